@@ -1,0 +1,127 @@
+#include "app/Unit20.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "app/BabyState.h"
+#include "assets/Art.h"
+#include "toolkit/Application.h"
+#include "toolkit/Bitmap.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+struct ButtonSetting {
+  int left;
+  int top;
+  const char* hint;
+  bool enabled;
+};
+
+// BitBtn1 .. BitBtn11, in their keyboard order.
+constexpr ButtonSetting kButtons[11] = {
+    {0, 0, "餵食", true},     {0, 35, "換尿布", true},    {0, 70, "加減衣服", true},
+    {0, 105, "吃奶嘴", true}, {140, 0, "存檔", true},     {140, 35, "抱抱", true},
+    {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true}, {35, 0, "左邊", false},
+    {70, 0, "玩遊戲", true},  {105, 0, "右邊", false},
+};
+
+// The banner's face stands in for the Ming face the texts were written for.
+QFont BannerFont() {
+  QFont font;
+  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setPixelSize(16);
+  font.setBold(true);
+  return font;
+}
+
+std::string CurrentFolder() {
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof buffer)) return {};
+  std::string folder = buffer;
+  // The root becomes empty so that WorkDir + "/4013.bmp" never holds "//".
+  return folder == "/" ? std::string() : folder;
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : Outline1{"", "", "", "", "", "", "****"},
+      Timer1([this] { Timer1Timer(this); }, 15000, false),
+      Timer2([this] { Timer2Timer(this); }, 4000, true) {
+  SetCaption(form1_text::kCaption);
+  setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+  SetClientSize(175, 160);
+  SetColor(clFuchsia);
+  SetStayOnTop(true);
+  SetKeyPreview(true);
+  SetShowHint(true);
+
+  TBitBtn** buttons[11] = {&BitBtn1, &BitBtn2, &BitBtn3, &BitBtn4, &BitBtn5, &BitBtn6,
+                           &BitBtn7, &BitBtn8, &BitBtn9, &BitBtn10, &BitBtn11};
+  for (int i = 0; i < 11; ++i) {
+    TBitBtn* button = *buttons[i] = new TBitBtn(this);
+    button->setGeometry(kButtons[i].left, kButtons[i].top, 35, 35);
+    button->SetHint(QString::fromUtf8(kButtons[i].hint));
+    button->SetGlyph(art::DrawButtonGlyph(i + 1));
+    button->SetEnabled(kButtons[i].enabled);
+    if (i > 0) setTabOrder(*buttons[i - 1], button);
+  }
+  BitBtn5->OnClick = [this] { BitBtn5Click(BitBtn5); };
+
+  Animated1 = new TAnimated(this);
+  Animated1->SetLeft(35);
+  Animated1->SetTop(35);
+  Animated1->SetWidth(105);
+  Animated1->SetInterval(300);
+  Animated1->SetFrameCount(4);
+  Animated1->SetFrame(0);
+  Animated1->SetPlay(true);
+  Animated1->SetReverse(false);
+  Animated1->SetLoop(true);
+  Animated1->SetTransparentColor(clFuchsia);
+  Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
+
+  Banner1 = new TBanner(this);
+  Banner1->setGeometry(0, 140, 177, 20);
+  Banner1->SetColor(clBlue);
+  Banner1->SetTextFont(BannerFont(), clWhite);
+  Banner1->SetScrollText(Big5(form1_text::kFirstBanner));
+  Banner1->SetScrollInterval(20);
+  Banner1->SetScrollPixels(1);
+  Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
+
+  App().Dispatch([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+TBitBtn* TForm1::Button(int number) const {
+  TBitBtn* const buttons[11] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6,
+                                BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11};
+  return buttons[number - 1];
+}
+
+void TForm1::FormCreate(QObject*) {
+  BabyState.WorkDir = CurrentFolder();
+  SetOuterSize(177, 181);
+  SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
+  Animated1->SetBounds(35, 35, 105, 105);
+  Animated1->BitMap() = LoadBitmapFile(AssetPath("/4013.bmp").Bytes());
+  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), 20);
+
+  BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
+  BabyState.GameState = "No";
+  BabyState.AnimInterval = 300;
+  BabyState.TickInterval = 15000;
+  for (std::int16_t& decay : BabyState.Decay) decay = 4;
+  BabyState.SoundOn = true;
+
+  PlaySoundAlways("/1111.wav");
+  BabyState.ExhibitionMode = false;
+  EnsureDataFolder(DataFolderCaller::ProgramStart);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The main window: the baby in the middle, eleven picture buttons around it, the banner below.
+// Each handler is defined in the folder of its subsystem.
+#include "toolkit/TBanner.h"
+#include "toolkit/TBitBtn.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TMediaPlayer.h"
+#include "toolkit/TOutline.h"
+#include "toolkit/TTimer.h"
+#include "widgets/Animate.h"
+
+class TForm1 : public TForm {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  TBitBtn* BitBtn1;
+  TBitBtn* BitBtn2;
+  TBitBtn* BitBtn3;
+  TBitBtn* BitBtn4;
+  TBitBtn* BitBtn5;
+  TBitBtn* BitBtn6;
+  TBitBtn* BitBtn7;
+  TBitBtn* BitBtn8;
+  TBitBtn* BitBtn9;
+  TBitBtn* BitBtn10;
+  TBitBtn* BitBtn11;
+  TAnimated* Animated1;
+  TBanner* Banner1;
+  TOutline Outline1;
+  TMediaPlayer MediaPlayer1;
+  TTimer Timer1;
+  TTimer Timer2;
+
+  // app/
+  void FormCreate(QObject* sender);
+  void Timer2Timer(QObject* sender);
+  // sim/
+  void Timer1Timer(QObject* sender);
+  void Cry(QObject* sender);
+  void BigCry(QObject* sender);
+  // store/
+  void BitBtn5Click(QObject* sender);
+
+  TBitBtn* Button(int number) const;
+};
+
+extern TForm1* Form1;
+
+// The main window's first texts, shared with the tests that check them.
+namespace form1_text {
+inline constexpr const char* kCaption = "Lumio";
+inline constexpr const char* kFirstBanner = "幸福的母親,正準備迎接新生命的來臨......    ";
+inline constexpr const char* kBannerHint = "音效開啟及關閉";
+inline constexpr const char* kAnimationHint = "Lumio: 一個需要你照顧的小寶寶";
+}  // namespace form1_text

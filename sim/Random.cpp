@@ -1,0 +1,18 @@
+#include "sim/Random.h"
+
+#include <chrono>
+#include <random>
+
+namespace {
+std::mt19937& Generator() {
+  static std::mt19937 generator;
+  return generator;
+}
+}  // namespace
+
+std::function<int()> DrawEventNumber = [] { return std::uniform_int_distribution<int>(0, 12)(Generator()); };
+
+void SeedRandomSource() {
+  Generator().seed(static_cast<std::mt19937::result_type>(
+      std::chrono::system_clock::now().time_since_epoch().count()));
+}

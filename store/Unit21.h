@@ -1,0 +1,29 @@
+#pragma once
+// The new-baby dialog: the baby's name and the speed at which its needs fall.
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "toolkit/TForm.h"
+#include "toolkit/TOutline.h"
+
+class TForm2 : public TForm {
+ public:
+  TForm2();
+
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  TOutline Outline1;
+  QGroupBox* GroupBox1;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QRadioButton* RadioButton3;
+
+  void Button1Click(QObject* sender);
+  void RadioButton1Click(QObject* sender);
+  void RadioButton2Click(QObject* sender);
+  void RadioButton3Click(QObject* sender);
+};
+
+extern TForm2* Form2;

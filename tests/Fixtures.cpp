@@ -1,0 +1,137 @@
+#include "tests/Fixtures.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "store/Unit21.h"
+#include "toolkit/Errors.h"
+
+namespace fs = std::filesystem;
+
+ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
+                                        MsgIcon icon) {
+  boxes.push_back({text.toStdString(), caption.toStdString(), buttons, icon});
+  if (answers.empty()) return ModalResult::Ok;
+  auto answer = std::move(answers.front());
+  answers.pop_front();
+  return answer(boxes.back());
+}
+
+void ScriptedDialogs::ShowModal(TForm& form) {
+  ++modalShowings;
+  if (modalScripts.empty()) return;
+  auto script = std::move(modalScripts.front());
+  modalScripts.pop_front();
+  script(form);
+}
+
+std::vector<std::string> ScriptedDialogs::ErrorTexts() const {
+  std::vector<std::string> texts;
+  for (const BoxRecord& box : boxes) {
+    if (box.icon == MsgIcon::Stop) texts.push_back(box.text);
+  }
+  return texts;
+}
+
+void RecordingAudio::Open(const std::string& path) {
+  Close();
+  if (!deviceError.empty()) throw EMCIDeviceError(deviceError);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw EMCIDeviceError("Couldn't open " + path);
+  char header[12] = {};
+  file.read(header, sizeof header);
+  if (std::string(header, 4) != "RIFF" || std::string(header + 8, 4) != "WAVE") {
+    throw EMCIDeviceError("Unknown WAVE format");
+  }
+  open = fs::path(path).filename().string();
+}
+
+void RecordingAudio::Play() {
+  if (!open.empty()) played.push_back(open);
+}
+
+void RecordingAudio::Close() { open.clear(); }
+
+std::string Utf8(const Text& text) { return Utf8FromBig5(text.Bytes()); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+}
+
+fs::path GeneratedAssets() {
+  const char* folder = std::getenv("LUMIO_ASSETS");
+  return folder ? fs::path(folder) : fs::current_path();
+}
+
+void GameTest::SetUp() {
+  char pattern[] = "/tmp/lumio-test-XXXXXX";
+  root_ = mkdtemp(pattern);
+  workDir = root_ / "work";
+  dataHome = root_ / "data";
+  fs::create_directories(workDir);
+  fs::create_directories(dataHome);
+  for (const auto& entry : fs::directory_iterator(GeneratedAssets())) {
+    auto extension = entry.path().extension();
+    if (extension == ".bmp" || extension == ".wav") fs::copy_file(entry.path(), workDir / entry.path().filename());
+  }
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  previousDir_ = fs::current_path();
+  fs::current_path(workDir);
+
+  BabyState = TBabyState{};
+  App().SetScheduler(&clock);
+  App().SetDialogs(&dialogs);
+  App().SetAudio(&audio);
+}
+
+void GameTest::TearDown() {
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  App().SetScheduler(nullptr);
+  App().SetDialogs(nullptr);
+  App().SetAudio(nullptr);
+  fs::current_path(previousDir_);
+  fs::remove_all(root_);
+}
+
+void GameTest::StartProgram() {
+  Form1 = new TForm1;
+  Form2 = new TForm2;
+  Form1->show();
+}
+
+std::string GameTest::BannerText() const { return Utf8(Form1->Banner1->ScrollText()); }
+
+int GameTest::ShownStrip() const {
+  static std::map<int, QImage> strips;
+  if (strips.empty()) {
+    for (int number = 4001; number <= 4022; ++number) {
+      QImage strip(QString::fromStdString((GeneratedAssets() / (std::to_string(number) + ".bmp")).string()));
+      strips[number] = strip.convertToFormat(QImage::Format_RGB32);
+    }
+  }
+  const QImage shown = Form1->Animated1->BitMap().convertToFormat(QImage::Format_RGB32);
+  for (const auto& [number, strip] : strips) {
+    if (strip == shown) return number;
+  }
+  return 0;
+}
+
+fs::path GameTest::SaveFile() const { return dataHome / "TAVEN" / "Lumio.Lst"; }

@@ -1,0 +1,83 @@
+#pragma once
+// What every suite shares: the manual clock, scripted boxes, recorded audio, a fresh working
+// folder holding the generated pictures and sounds, and a fresh data folder.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/Application.h"
+#include "toolkit/ManualClock.h"
+#include "toolkit/Text.h"
+
+struct BoxRecord {
+  std::string text;  // UTF-8
+  std::string caption;
+  MsgButtons buttons;
+  MsgIcon icon;
+};
+
+// Answers boxes from a script; a box with no scripted answer is recorded and answered OK.
+// A scripted answer may advance the clock while its box is open.
+class ScriptedDialogs : public Dialogs {
+ public:
+  ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
+  void ShowModal(TForm& form) override;
+
+  std::vector<BoxRecord> boxes;
+  std::deque<std::function<ModalResult(const BoxRecord&)>> answers;
+  // Each showing of a modal form runs the next of these with the form; none closes it unanswered.
+  std::deque<std::function<void(TForm&)>> modalScripts;
+  int modalShowings = 0;
+
+  // Texts of the standard error reports shown so far.
+  std::vector<std::string> ErrorTexts() const;
+};
+
+// Behaves like the wave device: opening a missing or non-wave file fails with a device error.
+class RecordingAudio : public AudioOutput {
+ public:
+  void Open(const std::string& path) override;
+  void Play() override;
+  void Close() override;
+
+  std::vector<std::string> played;  // file names without folder, in the order started
+  std::string open;                 // the file the device is open on, or empty
+  std::string deviceError;          // when set, opening the device fails with this text
+};
+
+std::string Utf8(const Text& text);
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The folder the build wrote the pictures and sounds into.
+std::filesystem::path GeneratedAssets();
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the main window and the hidden dialog, as program start does.
+  void StartProgram();
+  void Advance(std::int64_t ms) { clock.Advance(ms); }
+
+  std::string BannerText() const;
+  // Number of the strip the baby animation holds (4001 .. 4022), or 0 when it matches none.
+  int ShownStrip() const;
+  std::filesystem::path SaveFile() const;
+
+  ManualClock clock;
+  ScriptedDialogs dialogs;
+  RecordingAudio audio;
+  std::filesystem::path workDir;   // the program's current folder, holding the assets
+  std::filesystem::path dataHome;  // XDG_DATA_HOME
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path previousDir_;
+};

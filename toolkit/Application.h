@@ -1,0 +1,90 @@
+#pragma once
+// The application object: its title, the scheduler behind every timer, modal boxes, audio,
+// and the one dispatch point through which every event reaches a handler.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TForm;
+class Exception;
+
+// One countdown of the scheduler; Start restarts it with a period, Stop ends it.
+class TimerBackend {
+ public:
+  virtual ~TimerBackend() = default;
+  virtual void Start(int periodMs) = 0;
+  virtual void Stop() = 0;
+};
+
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+  virtual std::unique_ptr<TimerBackend> CreateTimer(std::function<void()> onExpiry) = 0;
+};
+
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgIcon { None, Stop, Information };
+enum class ModalResult { None, Ok, Cancel };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
+                                 MsgIcon icon) = 0;
+  // Shows the form modally and returns once it has been closed.
+  virtual void ShowModal(TForm& form) = 0;
+};
+
+// The wave-audio device. Open cuts off and releases an earlier sound first, then opens the
+// device on the file; it raises EMCIDeviceError with the audio system's text. Play returns at once.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual void Open(const std::string& path) = 0;
+  virtual void Play() = 0;
+  virtual void Close() = 0;
+};
+
+class Application {
+ public:
+  static Application& Instance();
+
+  // "Lumio" from ".../Lumio": no folder, no extension, first letter kept, rest lower case, 63 bytes.
+  void SetTitleFromExecutable(const std::string& executablePath);
+  const std::string& Title() const { return title_; }
+  QString TitleText() const { return QString::fromStdString(title_); }
+
+  // Replaceable for tests; when none is set the Qt event loop, Qt's boxes and SDL are used.
+  void SetScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+  void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+  void SetAudio(AudioOutput* audio) { audio_ = audio; }
+  Scheduler& GetScheduler();
+  Dialogs& GetDialogs();
+  AudioOutput& GetAudio();
+
+  ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+    return GetDialogs().MessageBox(text, caption, buttons, icon);
+  }
+  void ShowModal(TForm& form) { GetDialogs().ShowModal(form); }
+
+  // Runs an event's handler; an error it raises is shown by the standard error report.
+  void Dispatch(const std::function<void()>& handler);
+  // The standard error report: caption the title, stop icon, one OK button, message and ".".
+  void ShowException(const Exception& error);
+
+  // Releases the audio device; called when the program ends.
+  void Shutdown();
+
+ private:
+  Application();
+  std::string title_ = "Lumio";
+  Scheduler* scheduler_ = nullptr;
+  Dialogs* dialogs_ = nullptr;
+  AudioOutput* audio_ = nullptr;
+  std::unique_ptr<Scheduler> qtScheduler_;
+  std::unique_ptr<Dialogs> qtDialogs_;
+  std::unique_ptr<AudioOutput> sdlAudio_;
+};
+
+inline Application& App() { return Application::Instance(); }

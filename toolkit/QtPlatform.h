@@ -1,0 +1,15 @@
+#pragma once
+// The program's own scheduler and boxes: precise Qt timers on the event loop, Qt message boxes,
+// and modal forms in a nested event loop in which timers keep firing.
+#include "toolkit/Application.h"
+
+class QtScheduler : public Scheduler {
+ public:
+  std::unique_ptr<TimerBackend> CreateTimer(std::function<void()> onExpiry) override;
+};
+
+class QtDialogs : public Dialogs {
+ public:
+  ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
+  void ShowModal(TForm& form) override;
+};

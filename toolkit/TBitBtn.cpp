@@ -1,0 +1,32 @@
+#include "toolkit/TBitBtn.h"
+
+#include <QPainter>
+
+#include "toolkit/Application.h"
+#include "toolkit/Bitmap.h"
+
+TBitBtn::TBitBtn(QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (OnClick) App().Dispatch(OnClick);
+  });
+}
+
+void TBitBtn::LoadGlyph(const std::string& path) { SetGlyph(LoadBitmapFile(path)); }
+
+void TBitBtn::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (glyph_.isNull()) {
+    painter.fillRect(rect(), palette().button());
+    return;
+  }
+  int imageWidth = glyph_.width() / kNumGlyphs;
+  int index = !isEnabled() ? 1 : isDown() ? 2 : 0;
+  QRect source(index * imageWidth, 0, imageWidth, glyph_.height());
+  painter.drawImage(rect(), glyph_, source);
+  if (hasFocus()) {
+    QPen pen(Qt::white, 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(2, 2, -3, -3));
+  }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A picture button whose glyph holds three images side by side: normal, disabled, pressed.
+#include <QAbstractButton>
+#include <QImage>
+#include <functional>
+#include <string>
+
+class TBitBtn : public QAbstractButton {
+ public:
+  explicit TBitBtn(QWidget* parent);
+
+  void SetGlyph(const QImage& glyph) { glyph_ = glyph; update(); }
+  const QImage& Glyph() const { return glyph_; }
+  // Raises the bitmap errors of LoadBitmapFile; the old glyph stays on failure.
+  void LoadGlyph(const std::string& path);
+  void SetHint(const QString& hint) { setToolTip(hint); }
+  QString Hint() const { return toolTip(); }
+  void SetEnabled(bool enabled) { setEnabled(enabled); }
+  bool Enabled() const { return isEnabled(); }
+
+  std::function<void()> OnClick;
+
+  static constexpr int kNumGlyphs = 3;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  QSize sizeHint() const override { return {35, 35}; }
+
+ private:
+  QImage glyph_;
+};

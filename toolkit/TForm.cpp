@@ -1,0 +1,93 @@
+#include "toolkit/TForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "toolkit/Application.h"
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setAutoFillBackground(true);
+  ApplyWindowFlags();
+  qApp->installEventFilter(this);
+}
+
+TForm::~TForm() { qApp->removeEventFilter(this); }
+
+void TForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (windowFlags() & Qt::WindowMinimizeButtonHint) flags |= Qt::WindowMinimizeButtonHint;
+  if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+}
+
+void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
+
+void TForm::SetPosition(int left, int top) {
+  left_ = left;
+  top_ = top;
+  move(left, top);
+}
+
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, ToQColor(color));
+  setPalette(palette);
+}
+
+void TForm::SetStayOnTop(bool onTop) {
+  if (onTop == stayOnTop_) return;
+  stayOnTop_ = onTop;
+  // Changing the flag hides the window; show it again where it was.
+  bool wasVisible = isVisible();
+  QPoint place = pos();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (wasVisible) {
+    move(place);
+    show();
+  }
+}
+
+int TForm::ScreenWidth() const {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit Closed();
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  move(left_, top_);
+}
+
+bool TForm::IsOwnWidget(QObject* watched) const {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget && widget->window() == this;
+}
+
+// A key event travels from the focused control up to the form; it is previewed once, at the
+// first widget that receives it.
+static bool FirstReceiver(QObject* watched, const QWidget* form) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus->window() == form) return watched == focus;
+  return watched == form;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && keyPreview_ && OnKeyDown && FirstReceiver(watched, this)) {
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    auto key = keyEvent->key();
+    auto modifiers = keyEvent->modifiers();
+    App().Dispatch([&] { OnKeyDown(key, modifiers); });
+    // The key is not consumed: the focused control handles it afterwards.
+  }
+  if (event->type() == QEvent::ToolTip && !showHint_ && IsOwnWidget(watched)) return true;
+  return QWidget::eventFilter(watched, event);
+}
