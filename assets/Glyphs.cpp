@@ -1,0 +1,318 @@
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <cmath>
+#include <numbers>
+#include <functional>
+
+#include "Art.h"
+
+namespace art {
+namespace {
+
+constexpr int kSide = 35;
+
+const QColor kGreen(60, 170, 70), kBlue(50, 110, 220), kOrange(245, 140, 30),
+    kYellow(250, 220, 40), kSepia(150, 112, 74), kPurple(130, 60, 170), kRed(205, 40, 40),
+    kGolden(225, 175, 15), kLavender(185, 160, 235), kMagenta(215, 40, 195), kPink(250, 150, 190);
+const QColor kInk(40, 30, 30), kWhite(255, 255, 255), kSkin(255, 214, 178);
+
+using Picture = std::function<void(QPainter&, bool pressed)>;
+
+void Background(QPainter& p, int left, const QColor& colour) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(left, 0, kSide, kSide, colour);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(left, 0, kSide - 1, kSide - 1);
+}
+
+// Normal, disabled and pressed side by side; the disabled look is the empty background.
+QImage ThreeLooks(const QColor& colour, const Picture& picture, QColor pressedColour = {}) {
+  if (!pressedColour.isValid()) pressedColour = colour;
+  QImage image(3 * kSide, kSide, QImage::Format_RGB32);
+  QPainter p(&image);
+  Background(p, 0, colour);
+  Background(p, kSide, colour);
+  Background(p, 2 * kSide, pressedColour);
+  for (bool pressed : {false, true}) {
+    p.save();
+    p.setClipRect(QRect(pressed ? 2 * kSide + 1 : 1, 1, kSide - 2, kSide - 2));
+    p.translate(pressed ? 2 * kSide : 0, 0);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    picture(p, pressed);
+    p.restore();
+  }
+  return image;
+}
+
+QPen Outline(double width = 1.2) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+void Bottle(QPainter& p, bool empty) {
+  p.translate(17.5, 18);
+  p.rotate(-35);
+  p.setPen(Outline());
+  p.setBrush(QColor(225, 240, 250));
+  p.drawRoundedRect(QRectF(-6, -6, 12, 20), 3, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 252, 240));
+  if (empty)
+    p.drawRect(QRectF(-5.3, 11.5, 10.6, 1.8));
+  else
+    p.drawRoundedRect(QRectF(-5.3, -1, 10.6, 14.3), 2, 2);
+  p.setPen(QPen(QColor(120, 150, 180), 0.8));
+  for (int y = 0; y < 3; ++y) p.drawLine(QLineF(-5, 2 + 4 * y, -2, 2 + 4 * y));
+  p.setPen(Outline());
+  p.setBrush(QColor(70, 130, 230));
+  p.drawRect(QRectF(-7, -9, 14, 3.5));
+  p.setBrush(QColor(235, 175, 110));
+  QPainterPath teat;
+  teat.moveTo(-4, -9);
+  teat.cubicTo(-4, -17, 4, -17, 4, -9);
+  p.drawPath(teat);
+}
+
+void Diaper(QPainter& p, bool soiled) {
+  QPainterPath shape;
+  shape.moveTo(5, 9);
+  shape.lineTo(30, 9);
+  shape.lineTo(28, 17);
+  shape.cubicTo(25, 27, 10, 27, 7, 17);
+  shape.closeSubpath();
+  p.setPen(Outline());
+  p.setBrush(soiled ? QColor(240, 232, 200) : kWhite);
+  p.drawPath(shape);
+  p.setBrush(QColor(120, 200, 255));
+  p.drawRect(QRectF(4, 8, 5, 4));
+  p.drawRect(QRectF(26, 8, 5, 4));
+  if (soiled) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 110, 30));
+    p.drawEllipse(QRectF(12, 15, 11, 7));
+    p.setPen(QPen(QColor(90, 120, 40), 1.2));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i) {
+      QPainterPath wisp;
+      wisp.moveTo(11 + 6 * i, 7);
+      wisp.cubicTo(9 + 6 * i, 5, 13 + 6 * i, 4, 11 + 6 * i, 2);
+      p.drawPath(wisp);
+    }
+  }
+}
+
+void Shirt(QPainter& p, bool worn) {
+  QPainterPath shape;
+  shape.moveTo(12, 6);
+  shape.lineTo(4, 11);
+  shape.lineTo(7, 17);
+  shape.lineTo(10, 15);
+  shape.lineTo(10, 29);
+  shape.lineTo(25, 29);
+  shape.lineTo(25, 15);
+  shape.lineTo(28, 17);
+  shape.lineTo(31, 11);
+  shape.lineTo(23, 6);
+  shape.cubicTo(21, 10, 14, 10, 12, 6);
+  p.setPen(Outline());
+  p.setBrush(worn ? QColor(225, 220, 205) : kWhite);
+  p.drawPath(shape);
+  if (worn) {
+    p.setBrush(QColor(90, 160, 230));
+    p.drawRect(QRectF(12, 19, 6, 6));
+    p.setBrush(QColor(230, 80, 80));
+    p.drawRect(QRectF(19, 12, 4, 5));
+    p.setPen(QPen(kInk, 0.7, Qt::DotLine));
+    p.drawLine(QLineF(6, 12, 8, 15));
+  }
+}
+
+void Pacifier(QPainter& p, bool broken) {
+  p.setPen(Outline());
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(230, 70, 120), 2.4));
+  p.drawEllipse(QRectF(11, 3, 13, 11));
+  p.setPen(Outline());
+  p.setBrush(QColor(70, 190, 200));
+  p.drawRoundedRect(QRectF(6, 13, 23, 8), 4, 4);
+  p.setBrush(QColor(240, 190, 110));
+  if (broken) {
+    p.save();
+    p.translate(22, 28);
+    p.rotate(35);
+    p.drawRoundedRect(QRectF(-4, -4, 8, 9), 4, 4);
+    p.restore();
+    p.setPen(QPen(kInk, 0.8));
+    p.drawLine(QLineF(13, 24, 11, 27));
+    p.drawLine(QLineF(16, 25, 16, 28));
+  } else {
+    p.drawRoundedRect(QRectF(13.5, 20, 8, 10), 4, 4);
+  }
+}
+
+void ArrowAtTarget(QPainter& p, bool pressed) {
+  p.setPen(QPen(QColor(235, 220, 190), 1.5));
+  p.setBrush(QColor(120, 86, 55));
+  p.drawRect(QRectF(4, 4, 27, 27));  // the photograph's pale border
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(245, 235, 210));
+  p.drawEllipse(QPointF(24, 17.5), 5.5, 5.5);
+  p.setBrush(QColor(60, 40, 30));
+  p.drawEllipse(QPointF(24, 17.5), 2, 2);
+  QPainterPath arrow;
+  arrow.moveTo(6, 15);
+  arrow.lineTo(12, 15);
+  arrow.lineTo(12, 11);
+  arrow.lineTo(18, 17.5);
+  arrow.lineTo(12, 24);
+  arrow.lineTo(12, 20);
+  arrow.lineTo(6, 20);
+  arrow.closeSubpath();
+  p.setBrush(pressed ? QColor(255, 225, 40) : QColor(255, 120, 180));
+  p.drawPath(arrow);
+}
+
+void Cradle(QPainter& p, bool moved) {
+  p.translate(moved ? 1 : 0, moved ? -1.5 : 0);
+  p.setPen(Outline());
+  p.setBrush(QColor(255, 150, 200));
+  p.drawEllipse(QRectF(7, 9, 21, 15));
+  p.setBrush(kSkin);
+  p.drawEllipse(QPointF(13, 15), 5, 5);
+  p.setPen(QPen(kInk, 1.4, Qt::SolidLine, Qt::RoundCap));
+  p.drawPoint(QPointF(11.5, 14.5));
+  p.drawPoint(QPointF(14.5, 14.5));
+  QPainterPath arms;
+  arms.moveTo(3, 18);
+  arms.cubicTo(6, 32, 28, 32, 32, 18);
+  p.setPen(QPen(kInk, 6.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(arms);
+  p.setPen(QPen(kSkin, 4.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(arms);
+}
+
+void Syringe(QPainter& p, bool moved) {
+  p.translate(17.5, 17.5);
+  p.rotate(-45);
+  p.setPen(Outline());
+  p.setBrush(kWhite);
+  p.drawRect(QRectF(-8, -3.5, 15, 7));
+  p.setBrush(QColor(120, 200, 255));
+  p.drawRect(QRectF(-2, -2.5, 8.5, 5));
+  p.setPen(QPen(kInk, 0.7));
+  for (int i = 0; i < 4; ++i) p.drawLine(QLineF(-6 + 3 * i, -3.5, -6 + 3 * i, -1.5));
+  p.setPen(QPen(QColor(90, 90, 100), 1.3));
+  p.drawLine(QLineF(7, 0, 14, 0));
+  const double push = moved ? 3 : 0;
+  p.setPen(Outline());
+  p.setBrush(QColor(200, 200, 210));
+  p.drawRect(QRectF(-14 + push, -1, 6, 2));
+  p.drawRect(QRectF(-15 + push, -4, 2, 8));
+}
+
+void Magnifier(QPainter& p, bool face) {
+  p.setPen(QPen(QColor(90, 50, 20), 4.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QLineF(21, 21, 30, 30));
+  p.setPen(QPen(kInk, 2.4));
+  p.setBrush(face ? kSkin : QColor(200, 235, 255));
+  p.drawEllipse(QPointF(14, 14), 9, 9);
+  if (face) {
+    p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawPoint(QPointF(11, 12));
+    p.drawPoint(QPointF(17, 12));
+    p.setPen(QPen(kInk, 1.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(10.5, 12, 7, 6), 200 * 16, 140 * 16);
+  } else {
+    p.setPen(QPen(kWhite, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(8, 8, 12, 12), 100 * 16, 70 * 16);
+  }
+}
+
+void Arrow(QPainter& p, bool pointsLeft) {
+  QPainterPath arrow;
+  arrow.moveTo(5, 17.5);
+  arrow.lineTo(16, 7);
+  arrow.lineTo(16, 13);
+  arrow.lineTo(29, 13);
+  arrow.lineTo(29, 22);
+  arrow.lineTo(16, 22);
+  arrow.lineTo(16, 28);
+  arrow.closeSubpath();
+  if (!pointsLeft) {
+    p.translate(35, 0);
+    p.scale(-1, 1);
+  }
+  p.setPen(Outline(1.3));
+  p.setBrush(kWhite);
+  p.drawPath(arrow);
+}
+
+void PelletDrum(QPainter& p, bool swung) {
+  p.setPen(QPen(QColor(120, 70, 30), 2.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QLineF(17.5, 20, 17.5, 32));
+  const double side = swung ? -1 : 1;
+  p.setPen(QPen(kInk, 0.9));
+  p.setBrush(QColor(255, 235, 80));
+  const QPointF left(swung ? 5 : 6, swung ? 6 : 18), right(swung ? 27 : 30, swung ? 20 : 8);
+  p.drawLine(QLineF(10, 13, left.x(), left.y()));
+  p.drawLine(QLineF(25, 13, right.x(), right.y()));
+  p.drawEllipse(left, 2.4, 2.4);
+  p.drawEllipse(right, 2.4, 2.4);
+  p.save();
+  p.translate(17.5, 13);
+  p.rotate(8 * side);
+  p.setPen(Outline());
+  p.setBrush(QColor(230, 40, 50));
+  p.drawEllipse(QPointF(0, 0), 8, 8);
+  p.setBrush(QColor(255, 210, 60));
+  p.drawEllipse(QPointF(0, 0), 4, 4);
+  p.restore();
+}
+
+void StopSign(QPainter& p, bool pressed) {
+  const double shift = pressed ? 1 : 0;
+  QPolygonF octagon;
+  for (int i = 0; i < 8; ++i) {
+    const double angle = (22.5 + 45 * i) * std::numbers::pi / 180;
+    octagon << QPointF(17.5 + shift + 13 * std::cos(angle), 17.5 + shift + 13 * std::sin(angle));
+  }
+  p.setPen(QPen(kWhite, 2));
+  p.setBrush(QColor(220, 20, 30));
+  p.drawPolygon(octagon);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  p.drawRect(QRectF(10 + shift, 15 + shift, 15, 5));
+}
+
+// Buttons other than 5 are stored as 256-colour images, as the window expects.
+QImage ToIndexed(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  if (colours.size() > 256) return image;
+  return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+}
+
+}  // namespace
+
+QImage DrawPlayGlyph() { return ThreeLooks(kMagenta, PelletDrum); }
+
+QImage DrawStopGlyph() { return ThreeLooks(kMagenta, StopSign); }
+
+QImage DrawButtonGlyph(int button) {
+  switch (button) {
+    case 1: return ToIndexed(ThreeLooks(kGreen, Bottle));
+    case 2: return ToIndexed(ThreeLooks(kBlue, Diaper));
+    case 3: return ToIndexed(ThreeLooks(kOrange, Shirt));
+    case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier));
+    case 5: return ThreeLooks(kSepia, ArrowAtTarget);
+    case 6: return ToIndexed(ThreeLooks(kPurple, Cradle));
+    case 7: return ToIndexed(ThreeLooks(kRed, Syringe));
+    case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier));
+    case 9: return ToIndexed(ThreeLooks(kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink));
+    case 10: return ToIndexed(ThreeLooks(kMagenta, PelletDrum));
+    case 11: return ToIndexed(ThreeLooks(kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender));
+  }
+  return {};
+}
+
+}  // namespace art

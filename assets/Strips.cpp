@@ -1,0 +1,1068 @@
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+#include "Art.h"
+
+namespace art {
+namespace {
+
+constexpr int kFrame = 105;
+constexpr int kFrames = 4;
+constexpr double kPi = std::numbers::pi;
+
+const QColor kSkin(255, 220, 185), kSkinLine(170, 105, 75), kHair(150, 90, 40);
+const QColor kEye(40, 30, 60), kCheek(255, 140, 150), kSuit(130, 195, 255), kSuitLine(60, 110, 170);
+const QColor kMouth(170, 40, 60), kTongue(255, 125, 130), kTear(90, 175, 255), kTearLine(30, 110, 210);
+const QColor kWhite(255, 255, 255), kInk(45, 35, 40), kGold(255, 210, 40), kRed(220, 40, 40);
+
+enum class Eyes { Open, Blink, Closed, Happy, Squeezed, Blank, Droopy, Up, Dizzy };
+enum class Mouth { Smile, Grin, Cry, Wail, Flat, Small, Panting, Wavy, None };
+enum class Arms { Down, Up, Wave, Chin, None };
+
+struct Baby {
+  QPointF centre{52.5, 42};  // of the head
+  double radius = 26;
+  double turn = 0;  // -1 .. 1: the face slides toward the viewer's left or right
+  Eyes eyes = Eyes::Open;
+  Mouth mouth = Mouth::Smile;
+  Arms arms = Arms::Down;
+  double swing = 0;    // arm movement, in pixels
+  double breathe = 0;  // 0 .. 1, the tummy swells
+  QColor skin = kSkin;
+  QColor suit = kSuit;
+  bool cheeks = true;
+  bool body = true;
+  bool diaper = false;  // bare tummy and a fresh diaper instead of the suit
+};
+
+QPen Line(const QColor& colour, double width) {
+  return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void Blob(QPainter& p, QPointF centre, double rx, double ry, const QColor& fill,
+          const QColor& outline, double width = 2) {
+  p.setPen(width > 0 ? Line(outline, width) : QPen(Qt::NoPen));
+  p.setBrush(fill);
+  p.drawEllipse(centre, rx, ry);
+}
+
+void Stroke(QPainter& p, const QPainterPath& path, const QColor& colour, double width) {
+  p.setPen(Line(colour, width));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+}
+
+// A limb: an outlined thick stroke so it reads against any background.
+void Limb(QPainter& p, QPointF from, QPointF to, const QColor& colour, double width, QPointF bend) {
+  QPainterPath path(from);
+  path.quadTo(bend, to);
+  Stroke(p, path, kSkinLine, width + 3);
+  Stroke(p, path, colour, width);
+}
+
+void Drop(QPainter& p, QPointF tip, double size, const QColor& fill, const QColor& outline) {
+  QPainterPath drop(tip);
+  drop.cubicTo(tip + QPointF(size * 0.9, size * 1.2), tip + QPointF(size * 0.8, size * 2.2),
+               tip + QPointF(0, size * 2.2));
+  drop.cubicTo(tip + QPointF(-size * 0.8, size * 2.2), tip + QPointF(-size * 0.9, size * 1.2), tip);
+  p.setPen(Line(outline, 1.2));
+  p.setBrush(fill);
+  p.drawPath(drop);
+}
+
+void Heart(QPainter& p, QPointF centre, double size, const QColor& fill) {
+  QPainterPath heart(centre + QPointF(0, size * 0.9));
+  heart.cubicTo(centre + QPointF(-size * 1.4, -size * 0.1), centre + QPointF(-size * 0.6, -size * 1.2),
+                centre + QPointF(0, -size * 0.35));
+  heart.cubicTo(centre + QPointF(size * 0.6, -size * 1.2), centre + QPointF(size * 1.4, -size * 0.1),
+                centre + QPointF(0, size * 0.9));
+  p.setPen(Line(QColor(150, 20, 40), 1.2));
+  p.setBrush(fill);
+  p.drawPath(heart);
+}
+
+void Sparkle(QPainter& p, QPointF centre, double size, const QColor& fill) {
+  QPainterPath star(centre + QPointF(0, -size));
+  const double w = size * 0.22;
+  star.quadTo(centre + QPointF(w, -w), centre + QPointF(size, 0));
+  star.quadTo(centre + QPointF(w, w), centre + QPointF(0, size));
+  star.quadTo(centre + QPointF(-w, w), centre + QPointF(-size, 0));
+  star.quadTo(centre + QPointF(-w, -w), centre + QPointF(0, -size));
+  p.setPen(Line(QColor(200, 140, 0), 1));
+  p.setBrush(fill);
+  p.drawPath(star);
+}
+
+void Star(QPainter& p, QPointF centre, double size, double angle = 0) {
+  QPolygonF star;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? size * 0.45 : size;
+    const double a = (angle + 36 * i - 90) * kPi / 180;
+    star << centre + QPointF(r * std::cos(a), r * std::sin(a));
+  }
+  p.setPen(Line(QColor(190, 120, 0), 1.3));
+  p.setBrush(kGold);
+  p.drawPolygon(star);
+}
+
+void Zed(QPainter& p, QPointF topLeft, double size, const QColor& colour) {
+  QPainterPath z(topLeft);
+  z.lineTo(topLeft + QPointF(size, 0));
+  z.lineTo(topLeft + QPointF(0, size));
+  z.lineTo(topLeft + QPointF(size, size));
+  Stroke(p, z, kWhite, size * 0.3 + 3);
+  Stroke(p, z, colour, size * 0.3);
+}
+
+void Cloud(QPainter& p, QPointF centre, double size, const QColor& fill, const QColor& outline) {
+  QPainterPath cloud;
+  cloud.addEllipse(centre + QPointF(-size * 0.55, size * 0.1), size * 0.45, size * 0.35);
+  cloud.addEllipse(centre + QPointF(0, -size * 0.15), size * 0.5, size * 0.45);
+  cloud.addEllipse(centre + QPointF(size * 0.55, size * 0.1), size * 0.45, size * 0.35);
+  cloud.addRoundedRect(QRectF(centre.x() - size * 0.8, centre.y() - size * 0.05, size * 1.6, size * 0.45),
+                       size * 0.2, size * 0.2);
+  cloud.setFillRule(Qt::WindingFill);
+  const QPainterPath outlineShape = cloud.simplified();
+  p.setPen(Line(outline, 1.8));
+  p.setBrush(fill);
+  p.drawPath(outlineShape);
+}
+
+void QuestionMark(QPainter& p, QPointF centre, double size, const QColor& colour) {
+  QPainterPath hook;
+  hook.moveTo(centre + QPointF(-size * 0.45, -size * 0.45));
+  hook.cubicTo(centre + QPointF(-size * 0.45, -size * 1.1), centre + QPointF(size * 0.55, -size * 1.1),
+               centre + QPointF(size * 0.5, -size * 0.45));
+  hook.cubicTo(centre + QPointF(size * 0.45, -size * 0.05), centre + QPointF(0, -size * 0.1),
+               centre + QPointF(0, size * 0.3));
+  Stroke(p, hook, colour, size * 0.28);
+  Blob(p, centre + QPointF(0, size * 0.75), size * 0.16, size * 0.16, colour, colour, 0);
+}
+
+// ---- the baby ----
+
+QPointF EyeCentre(const Baby& b, int side) {
+  const double r = b.radius;
+  return b.centre + QPointF(side * r * 0.38 + b.turn * r * 0.36, r * 0.02);
+}
+
+QPointF MouthCentre(const Baby& b) {
+  return b.centre + QPointF(b.turn * b.radius * 0.38, b.radius * 0.5);
+}
+
+void DrawEye(QPainter& p, const Baby& b, int side) {
+  const QPointF c = EyeCentre(b, side);
+  const double s = b.radius / 26;  // everything was designed at radius 26
+  switch (b.eyes) {
+    case Eyes::Open:
+    case Eyes::Up: {
+      Blob(p, c, 4.2 * s, 5.2 * s, kEye, kEye, 0);
+      const QPointF shine = b.eyes == Eyes::Up ? QPointF(1.2, -2.6) : QPointF(-1.4, -1.9);
+      Blob(p, c + shine * s, 1.7 * s, 1.7 * s, kWhite, kWhite, 0);
+      if (b.eyes == Eyes::Up) Blob(p, c + QPointF(-1.5, 1.5) * s, 0.9 * s, 0.9 * s, kWhite, kWhite, 0);
+      break;
+    }
+    case Eyes::Blink:
+      p.setPen(Line(kEye, 2.2 * s));
+      p.drawLine(c + QPointF(-4.5, 0.5) * s, c + QPointF(4.5, 0.5) * s);
+      break;
+    case Eyes::Closed: {
+      QPainterPath lid(c + QPointF(-5, -0.5) * s);
+      lid.quadTo(c + QPointF(0, 4.5) * s, c + QPointF(5, -0.5) * s);
+      Stroke(p, lid, kEye, 2.2 * s);
+      break;
+    }
+    case Eyes::Happy: {
+      QPainterPath arch(c + QPointF(-5, 2) * s);
+      arch.quadTo(c + QPointF(0, -6) * s, c + QPointF(5, 2) * s);
+      Stroke(p, arch, kEye, 2.6 * s);
+      break;
+    }
+    case Eyes::Squeezed: {
+      QPainterPath chevron(c + QPointF(-side * 4.5, -4) * s);
+      chevron.lineTo(c + QPointF(side * 3.5, 0) * s);
+      chevron.lineTo(c + QPointF(-side * 4.5, 4) * s);
+      Stroke(p, chevron, kEye, 2.5 * s);
+      break;
+    }
+    case Eyes::Blank:
+      Blob(p, c, 5.2 * s, 5.8 * s, kWhite, kEye, 1.6 * s);
+      Blob(p, c + QPointF(0, 0.5) * s, 1.5 * s, 1.5 * s, kEye, kEye, 0);
+      break;
+    case Eyes::Droopy: {
+      Blob(p, c + QPointF(0, 1) * s, 4 * s, 4 * s, kEye, kEye, 0);
+      p.setPen(Qt::NoPen);
+      p.setBrush(b.skin);
+      p.drawRect(QRectF(c.x() - 6 * s, c.y() - 5 * s, 12 * s, 5.2 * s));
+      p.setPen(Line(kEye, 2 * s));
+      p.drawLine(c + QPointF(-5, 0.2) * s, c + QPointF(5, 0.2) * s);
+      break;
+    }
+    case Eyes::Dizzy:
+      p.setPen(Line(kEye, 2.2 * s));
+      p.drawLine(c + QPointF(-4, -4) * s, c + QPointF(4, 4) * s);
+      p.drawLine(c + QPointF(-4, 4) * s, c + QPointF(4, -4) * s);
+      break;
+  }
+}
+
+void DrawMouth(QPainter& p, const Baby& b) {
+  const QPointF c = MouthCentre(b);
+  const double s = b.radius / 26;
+  switch (b.mouth) {
+    case Mouth::Smile: {
+      QPainterPath smile(c + QPointF(-6, -2) * s);
+      smile.quadTo(c + QPointF(0, 5) * s, c + QPointF(6, -2) * s);
+      Stroke(p, smile, kMouth, 2.2 * s);
+      break;
+    }
+    case Mouth::Grin: {
+      QPainterPath grin(c + QPointF(-7, -3) * s);
+      grin.lineTo(c + QPointF(7, -3) * s);
+      grin.cubicTo(c + QPointF(6, 7) * s, c + QPointF(-6, 7) * s, c + QPointF(-7, -3) * s);
+      p.setPen(Line(kMouth, 1.6 * s));
+      p.setBrush(kMouth);
+      p.drawPath(grin);
+      Blob(p, c + QPointF(0, 2.6) * s, 3.6 * s, 1.8 * s, kTongue, kTongue, 0);
+      break;
+    }
+    case Mouth::Cry:
+      Blob(p, c + QPointF(0, 1) * s, 6 * s, 5 * s, kMouth, kMouth, 1.2);
+      Blob(p, c + QPointF(0, 3.5) * s, 3.5 * s, 1.8 * s, kTongue, kTongue, 0);
+      break;
+    case Mouth::Wail:
+      Blob(p, c + QPointF(0, 2) * s, 9.5 * s, 8 * s, kMouth, QColor(120, 20, 40), 1.5);
+      Blob(p, c + QPointF(0, 6.5) * s, 6 * s, 3 * s, kTongue, kTongue, 0);
+      break;
+    case Mouth::Flat:
+      p.setPen(Line(kMouth, 2.2 * s));
+      p.drawLine(c + QPointF(-4.5, 0) * s, c + QPointF(4.5, 0) * s);
+      break;
+    case Mouth::Small:
+      Blob(p, c, 2.4 * s, 2.2 * s, kMouth, kMouth, 0);
+      break;
+    case Mouth::Panting:
+      Blob(p, c, 5 * s, 4 * s, kMouth, kMouth, 1);
+      Blob(p, c + QPointF(0, 4) * s, 3 * s, 3.5 * s, kTongue, kMouth, 1);
+      break;
+    case Mouth::Wavy: {
+      QPainterPath wave(c + QPointF(-6, 0) * s);
+      wave.quadTo(c + QPointF(-4.5, -3) * s, c + QPointF(-2, 0) * s);
+      wave.quadTo(c + QPointF(0.5, 3) * s, c + QPointF(2, 0) * s);
+      wave.quadTo(c + QPointF(4.5, -3) * s, c + QPointF(6, 0) * s);
+      Stroke(p, wave, kMouth, 2 * s);
+      break;
+    }
+    case Mouth::None:
+      break;
+  }
+}
+
+void DrawHead(QPainter& p, const Baby& b) {
+  const double r = b.radius, s = r / 26;
+  const QPointF c = b.centre;
+  // The ear on the far side hides behind the head when it turns.
+  for (int side : {-1, 1}) {
+    if (b.turn * side > 0.5) continue;
+    Blob(p, c + QPointF(side * r * 0.97 + b.turn * r * 0.15, r * 0.1), 6 * s, 7 * s, b.skin, kSkinLine);
+  }
+  Blob(p, c, r, r * 0.95, b.skin, kSkinLine, 2.2);
+  // the tuft of hair
+  const QPointF top = c + QPointF(b.turn * r * 0.25, -r * 0.93);
+  QPainterPath curl(top + QPointF(-6, 2) * s);
+  curl.cubicTo(top + QPointF(-6, -9) * s, top + QPointF(7, -11) * s, top + QPointF(6, -3) * s);
+  curl.cubicTo(top + QPointF(5, 1) * s, top + QPointF(0, 0) * s, top + QPointF(1, -4) * s);
+  Stroke(p, curl, kHair, 3.2 * s);
+  QPainterPath lock(top + QPointF(-9, 3) * s);
+  lock.quadTo(top + QPointF(-12, -4) * s, top + QPointF(-6, -6) * s);
+  Stroke(p, lock, kHair, 2.6 * s);
+
+  if (b.cheeks) {
+    for (int side : {-1, 1})
+      Blob(p, c + QPointF(side * r * 0.62 + b.turn * r * 0.28, r * 0.36), 5 * s, 3.4 * s, kCheek, kCheek, 0);
+  }
+  for (int side : {-1, 1}) DrawEye(p, b, side);
+  QPainterPath nose(c + QPointF(b.turn * r * 0.45 - 1.5 * s, r * 0.27));
+  nose.quadTo(c + QPointF(b.turn * r * 0.45, r * 0.33), c + QPointF(b.turn * r * 0.45 + 1.5 * s, r * 0.27));
+  Stroke(p, nose, kSkinLine, 1.6 * s);
+  DrawMouth(p, b);
+}
+
+QPointF BodyCentre(const Baby& b) { return b.centre + QPointF(0, b.radius * 1.5); }
+
+void DrawArm(QPainter& p, const Baby& b, int side) {
+  const double r = b.radius;
+  const QPointF shoulder = BodyCentre(b) + QPointF(side * r * 0.55, -r * 0.35);
+  QPointF hand, bend;
+  Arms pose = b.arms;
+  if (pose == Arms::Wave) pose = side > 0 ? Arms::Up : Arms::Down;
+  switch (pose) {
+    case Arms::Down:
+      hand = shoulder + QPointF(side * r * 0.38, r * 0.55);
+      bend = shoulder + QPointF(side * r * 0.4, r * 0.15);
+      break;
+    case Arms::Up:
+      hand = b.centre + QPointF(side * r * 1.35, -r * 0.45 + (side > 0 ? b.swing : -b.swing));
+      bend = shoulder + QPointF(side * r * 0.7, -r * 0.05);
+      break;
+    case Arms::Chin:
+      if (side < 0) {
+        hand = shoulder + QPointF(-r * 0.38, r * 0.55);
+        bend = shoulder + QPointF(-r * 0.4, r * 0.15);
+      } else {
+        hand = b.centre + QPointF(r * 0.25, r * 0.95);
+        bend = shoulder + QPointF(r * 0.55, r * 0.3);
+      }
+      break;
+    default:
+      return;
+  }
+  const QColor sleeve = b.diaper ? b.skin : b.suit;
+  Limb(p, shoulder, hand, sleeve, r * 0.32, bend);
+  Blob(p, hand, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
+}
+
+void DrawBody(QPainter& p, const Baby& b) {
+  const double r = b.radius;
+  const QPointF c = BodyCentre(b);
+  const double rx = r * (0.78 + 0.04 * b.breathe), ry = r * 0.72;
+  if (b.diaper) {
+    Blob(p, c, rx, ry, b.skin, kSkinLine);
+    Blob(p, c + QPointF(0, -r * 0.1), 1.5, 1.5, kSkinLine, kSkinLine, 0);  // belly button
+    QPainterPath diaper(c + QPointF(-rx * 1.02, r * 0.15));
+    diaper.lineTo(c + QPointF(rx * 1.02, r * 0.15));
+    diaper.cubicTo(c + QPointF(rx * 1.0, r * 0.95), c + QPointF(-rx * 1.0, r * 0.95),
+                   c + QPointF(-rx * 1.02, r * 0.15));
+    p.setPen(Line(QColor(120, 140, 170), 2));
+    p.setBrush(kWhite);
+    p.drawPath(diaper);
+    for (int side : {-1, 1})
+      Blob(p, c + QPointF(side * rx * 0.7, r * 0.25), 4, 3, QColor(120, 210, 255), QColor(60, 140, 200), 1);
+  } else {
+    Blob(p, c, rx, ry, b.suit, kSuitLine);
+    Blob(p, c + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
+    // the bib
+    QPainterPath bib(c + QPointF(-r * 0.35, -r * 0.62));
+    bib.quadTo(c + QPointF(0, -r * 0.05), c + QPointF(r * 0.35, -r * 0.62));
+    p.setPen(Line(kSuitLine, 1.5));
+    p.setBrush(kWhite);
+    p.drawPath(bib);
+  }
+}
+
+void DrawBaby(QPainter& p, const Baby& b) {
+  if (b.body) {
+    DrawBody(p, b);
+    for (int side : {-1, 1}) {
+      if (b.arms != Arms::Chin || side < 0) DrawArm(p, b, side);
+    }
+  }
+  DrawHead(p, b);
+  if (b.body && b.arms == Arms::Chin) DrawArm(p, b, 1);
+}
+
+// A tear or sweat drop that falls from start and returns to it every four frames.
+void FallingDrop(QPainter& p, QPointF start, int frame, double step, double size = 3.2) {
+  Drop(p, start + QPointF(0, (frame % kFrames) * step), size, kTear, kTearLine);
+}
+
+// ---- the pictures ----
+
+void Hugged(QPainter& p, int f) {
+  Baby b;
+  b.eyes = Eyes::Happy;
+  b.mouth = Mouth::Grin;
+  b.arms = Arms::None;
+  b.breathe = f % 2;
+  DrawBaby(p, b);
+  const double squeeze = f % 2 ? 2.5 : 0;
+  const QColor sleeve(250, 130, 90), hand(240, 190, 150);
+  QPainterPath left(QPointF(-4, 78));
+  left.cubicTo(QPointF(20, 95 - squeeze), QPointF(40, 92 - squeeze), QPointF(60 - squeeze, 78));
+  QPainterPath right(QPointF(109, 70));
+  right.cubicTo(QPointF(90, 86 - squeeze), QPointF(70, 86 - squeeze), QPointF(46 + squeeze, 72));
+  for (const QPainterPath& arm : {right, left}) {
+    Stroke(p, arm, QColor(170, 70, 50), 15);
+    Stroke(p, arm, sleeve, 12);
+    Blob(p, arm.currentPosition(), 7, 6.5, hand, kSkinLine, 1.8);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const int phase = (f + 2 * i) % kFrames;
+    Heart(p, QPointF(i ? 90 : 14, 34 - phase * 7), 4 + phase * 0.8, QColor(255, 70, 100));
+  }
+}
+
+void Crying(QPainter& p, int f) {
+  Baby b;
+  b.centre += QPointF(f % 2 ? 1.5 : -1.5, 0);
+  b.eyes = Eyes::Squeezed;
+  b.mouth = Mouth::Cry;
+  b.cheeks = true;
+  DrawBaby(p, b);
+  for (int side : {-1, 1}) {
+    const QPointF eye = EyeCentre(b, side) + QPointF(side * 2, 5);
+    FallingDrop(p, eye, f + (side > 0 ? 2 : 0), 6);
+  }
+}
+
+void CryingHard(QPainter& p, int f) {
+  Baby b;
+  b.centre += QPointF(f % 2 ? 2 : -2, 0);
+  b.eyes = Eyes::Squeezed;
+  b.mouth = Mouth::Wail;
+  b.arms = Arms::Up;
+  b.swing = f % 2 ? -6 : 4;
+  DrawBaby(p, b);
+  for (int side : {-1, 1}) {
+    const QPointF eye = EyeCentre(b, side) + QPointF(side * 1, 4);
+    QPainterPath stream(eye);
+    stream.cubicTo(eye + QPointF(side * 4, 10), eye + QPointF(side * 6, 22), eye + QPointF(side * 5, 42));
+    Stroke(p, stream, kTearLine, 7.5);
+    Stroke(p, stream, kTear, 5);
+    for (int k = 0; k < 2; ++k) {
+      const int phase = (f + k * 2) % kFrames;
+      const QPointF spray = eye + QPointF(side * (12 + phase * 5), -6 + phase * 7 + k * 3);
+      Drop(p, spray, 2.6, kTear, kTearLine);
+    }
+  }
+}
+
+void Smiling(QPainter& p, int f) {
+  Baby b;
+  b.centre += QPointF(0, f % 2 ? -1 : 0);
+  b.eyes = f == 3 ? Eyes::Blink : Eyes::Open;
+  b.mouth = f == 1 ? Mouth::Grin : Mouth::Smile;
+  b.breathe = f % 2;
+  DrawBaby(p, b);
+}
+
+void Sleeping(QPainter& p, int f) {
+  Baby b;
+  b.eyes = Eyes::Closed;
+  b.mouth = Mouth::Small;
+  b.breathe = f % 2;
+  p.save();
+  p.translate(52, 100);
+  p.rotate(-10);
+  p.translate(-52, -100);
+  DrawBaby(p, b);
+  p.restore();
+  const QColor blue(50, 80, 190);
+  Zed(p, QPointF(70, 26 - f * 3), 9, blue);
+  Zed(p, QPointF(84, 12 - f * 2), 6.5, blue);
+}
+
+void SoundAsleep(QPainter& p, int f) {
+  // pillow, the sleeper, then the blanket over it
+  Blob(p, QPointF(44, 58), 38, 20, kWhite, QColor(150, 160, 190));
+  Baby b;
+  b.centre = QPointF(42, 52);
+  b.radius = 24;
+  b.eyes = Eyes::Closed;
+  b.mouth = Mouth::Small;
+  b.body = false;
+  p.save();
+  p.translate(b.centre);
+  p.rotate(-20);
+  p.translate(-b.centre);
+  DrawHead(p, b);
+  p.restore();
+  const double rise = f % 2 ? -2 : 0;
+  QPainterPath blanket(QPointF(0, 80 + rise));
+  blanket.cubicTo(QPointF(30, 68 + rise), QPointF(70, 66 + rise), QPointF(105, 74 + rise));
+  blanket.lineTo(105, 105);
+  blanket.lineTo(0, 105);
+  blanket.closeSubpath();
+  p.setPen(Line(QColor(200, 150, 40), 2));
+  p.setBrush(QColor(255, 225, 120));
+  p.drawPath(blanket);
+  for (int i = 0; i < 5; ++i)
+    Blob(p, QPointF(12 + 20 * i, 92 - (i % 2) * 6 + rise), 3, 3, QColor(255, 160, 60), QColor(255, 160, 60), 0);
+  // the bubble at the nose swells and shrinks with each breath
+  const double bubble[] = {3, 6, 9, 6};
+  Blob(p, QPointF(62, 60) + QPointF(bubble[f], -bubble[f] * 0.3), bubble[f], bubble[f],
+       QColor(200, 235, 255), QColor(90, 150, 220), 1.4);
+  // moon and a drifting Z
+  QPainterPath moon;
+  moon.addEllipse(QPointF(88, 16), 11, 11);
+  QPainterPath bite;
+  bite.addEllipse(QPointF(94, 12), 9, 9);
+  p.setPen(Line(QColor(200, 150, 0), 1.5));
+  p.setBrush(kGold);
+  p.drawPath(moon.subtracted(bite));
+  Zed(p, QPointF(66 + f * 2, 26 - f * 4), 10, QColor(50, 80, 190));
+  Star(p, QPointF(14 + (f % 2), 14), f % 2 ? 5 : 3.5);
+}
+
+void Pacifier(QPainter& p, int f) {
+  Baby b;
+  b.eyes = f == 3 ? Eyes::Blink : Eyes::Open;
+  b.mouth = Mouth::None;
+  b.breathe = f % 2;
+  DrawBaby(p, b);
+  const QPointF m = MouthCentre(b) + QPointF(0, f % 2 ? 1 : 0);
+  p.setPen(Line(QColor(200, 40, 100), 3));
+  p.setBrush(Qt::NoBrush);
+  const double pull = f % 2 ? 2.5 : 0;  // sucking pulls the ring
+  p.drawEllipse(m + QPointF(0, 7 + pull), 5, 4.5);
+  p.setPen(Line(QColor(30, 120, 130), 1.6));
+  p.setBrush(QColor(80, 200, 210));
+  p.drawRoundedRect(QRectF(m.x() - 10, m.y() - 3.5, 20, 7), 3.5, 3.5);
+  Blob(p, m, 2.5, 2.5, QColor(255, 200, 90), QColor(200, 140, 40), 1);
+}
+
+void Bottle(QPainter& p, int f) {
+  Baby b;
+  b.eyes = f == 2 ? Eyes::Blink : Eyes::Droopy;
+  b.mouth = Mouth::None;
+  b.arms = Arms::None;
+  DrawBaby(p, b);
+  const QPointF m = MouthCentre(b);
+  p.save();
+  p.translate(m);
+  p.rotate(-40);
+  p.setPen(Line(kSkinLine, 1.5));
+  p.setBrush(QColor(235, 175, 110));
+  p.drawRoundedRect(QRectF(-2, -3.5, 10, 7), 3.5, 3.5);  // teat
+  p.setBrush(QColor(80, 140, 235));
+  p.drawRect(QRectF(7, -8, 5, 16));  // collar
+  p.setPen(Line(QColor(90, 120, 160), 1.8));
+  p.setBrush(QColor(215, 235, 250));
+  p.drawRoundedRect(QRectF(12, -8, 34, 16), 4, 4);
+  const double milk = 30 - f * 6;  // the level drops while it drinks
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 253, 240));
+  p.drawRoundedRect(QRectF(13, -6.8, milk, 13.6), 3, 3);
+  p.setPen(Line(QColor(90, 120, 160), 1.2));
+  for (int i = 0; i < 3; ++i) p.drawLine(QPointF(20 + 8 * i, -8), QPointF(20 + 8 * i, -4));
+  p.restore();
+  // little hands hold the bottle
+  const QPointF hold = m + QPointF(22 * std::cos(-40 * kPi / 180), 22 * std::sin(-40 * kPi / 180));
+  Limb(p, BodyCentre(b) + QPointF(-12, -8), hold + QPointF(-3, 8), kSuit, 8, hold + QPointF(-20, 12));
+  Blob(p, hold + QPointF(-3, 7), 5, 5, kSkin, kSkinLine, 1.6);
+  Limb(p, BodyCentre(b) + QPointF(14, -8), hold + QPointF(10, 3), kSuit, 8, hold + QPointF(14, 18));
+  Blob(p, hold + QPointF(10, 3), 5, 5, kSkin, kSkinLine, 1.6);
+}
+
+void HotSun(QPainter& p, int f) {
+  const QPointF sun(18, 18);
+  p.setPen(Line(QColor(255, 140, 0), 3));
+  for (int i = 0; i < 10; ++i) {
+    const double a = (i * 36 + f * 9) * kPi / 180;
+    const double reach = i % 2 ? 19 : 23;
+    p.drawLine(sun + QPointF(15 * std::cos(a), 15 * std::sin(a)), sun + QPointF(reach * std::cos(a), reach * std::sin(a)));
+  }
+  Blob(p, sun, 12.5, 12.5, QColor(255, 200, 30), QColor(235, 120, 0), 2);
+  Baby b;
+  b.centre = QPointF(60, 46);
+  b.radius = 25;
+  b.skin = QColor(255, 190, 160);
+  b.eyes = Eyes::Droopy;
+  b.mouth = Mouth::Panting;
+  b.suit = QColor(255, 240, 150);
+  DrawBaby(p, b);
+  FallingDrop(p, b.centre + QPointF(21, -14), f, 5, 3);
+  FallingDrop(p, b.centre + QPointF(-23, -6), f + 2, 5, 2.6);
+  FallingDrop(p, b.centre + QPointF(6, -22), f + 1, 3, 2.4);
+  // heat shimmer
+  for (int i = 0; i < 2; ++i) {
+    QPainterPath wave(QPointF(6 + i * 9, 48 + (f % 2) * 3));
+    for (int k = 0; k < 3; ++k) wave.quadTo(QPointF(9 + i * 9, 52 + k * 10), QPointF(6 + i * 9, 58 + k * 10));
+    Stroke(p, wave, QColor(255, 120, 30), 2);
+  }
+}
+
+void Rain(QPainter& p, int f) {
+  Cloud(p, QPointF(24, 12), 22, QColor(150, 160, 180), QColor(90, 100, 120));
+  Cloud(p, QPointF(82, 10), 20, QColor(170, 178, 195), QColor(90, 100, 120));
+  p.setPen(Line(QColor(40, 120, 230), 2.2));
+  for (int column = 0; column < 8; ++column) {
+    const double x = 6 + column * 13;
+    for (int k = 0; k < 3; ++k) {
+      const double y = 22 + std::fmod(column * 11 + k * 28 + f * 9, 84);
+      p.drawLine(QPointF(x, y), QPointF(x - 2.5, y + 7));
+    }
+  }
+  Baby b;
+  b.centre = QPointF(52.5, 56);
+  b.radius = 23;
+  b.eyes = f == 2 ? Eyes::Blink : Eyes::Up;
+  b.mouth = Mouth::Small;
+  b.suit = QColor(255, 220, 60);  // a yellow raincoat
+  DrawBaby(p, b);
+  // the umbrella
+  const QPointF tip(52.5, 22);
+  p.setPen(Line(QColor(90, 60, 30), 2.5));
+  p.drawLine(tip, QPointF(52.5, 28));
+  QPainterPath canopy(QPointF(14, 36));
+  canopy.cubicTo(QPointF(16, 14), QPointF(89, 14), QPointF(91, 36));
+  for (int i = 3; i >= 0; --i) canopy.quadTo(QPointF(14 + 19.25 * i + 9.6, 30), QPointF(14 + 19.25 * i, 36));
+  p.setPen(Line(QColor(150, 20, 30), 2));
+  p.setBrush(QColor(230, 50, 60));
+  p.drawPath(canopy);
+  p.setPen(Line(QColor(150, 20, 30), 1.4));
+  for (int i = 1; i < 4; ++i) p.drawLine(tip + QPointF(0, 2), QPointF(14 + 19.25 * i, 35));
+  Blob(p, tip + QPointF(0, -1), 2.5, 2.5, QColor(90, 60, 30), QColor(90, 60, 30), 0);
+  // splashes on the canopy
+  for (int i = 0; i < 2; ++i) {
+    const QPointF at(28 + 48 * i + (f % 2) * 4, 22);
+    p.setPen(Line(QColor(40, 120, 230), 1.5));
+    p.drawLine(at, at + QPointF(-3, -3));
+    p.drawLine(at, at + QPointF(3, -3));
+  }
+}
+
+void RedCross(QPainter& p, QPointF centre, double size) {
+  p.setPen(Line(QColor(160, 160, 170), 1.5));
+  p.setBrush(kWhite);
+  p.drawRoundedRect(QRectF(centre.x() - size, centre.y() - size, 2 * size, 2 * size), 3, 3);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kRed);
+  p.drawRect(QRectF(centre.x() - size * 0.25, centre.y() - size * 0.75, size * 0.5, size * 1.5));
+  p.drawRect(QRectF(centre.x() - size * 0.75, centre.y() - size * 0.25, size * 1.5, size * 0.5));
+}
+
+void Doctor(QPainter& p, int f) {
+  RedCross(p, QPointF(15, 15), 11);
+  Baby b;
+  b.centre = QPointF(55, 42);
+  b.eyes = f == 3 ? Eyes::Blink : Eyes::Blank;
+  b.mouth = Mouth::Small;
+  DrawBaby(p, b);
+  // the stethoscope comes in from the doctor at the right edge
+  const QPointF disc = BodyCentre(b) + QPointF(-10 + f * 5, -2 + (f % 2) * 2);
+  QPainterPath tube(QPointF(108, 52));
+  tube.cubicTo(QPointF(90, 58), QPointF(96, 100), disc + QPointF(10, 6));
+  tube.lineTo(disc);
+  Stroke(p, tube, QColor(40, 40, 50), 4);
+  Stroke(p, tube, QColor(90, 90, 110), 2.5);
+  Blob(p, disc, 6.5, 6.5, QColor(210, 215, 225), QColor(80, 80, 95), 2);
+  Blob(p, disc, 3, 3, QColor(160, 165, 180), QColor(160, 165, 180), 0);
+  if (f % 2) Heart(p, QPointF(88, 24), 5, QColor(255, 70, 100));
+  p.setPen(Line(kRed, 1.8));
+  if (f % 2) {
+    QPainterPath beat(QPointF(76, 38));
+    beat.lineTo(82, 38);
+    beat.lineTo(85, 31);
+    beat.lineTo(89, 44);
+    beat.lineTo(92, 38);
+    beat.lineTo(100, 38);
+    Stroke(p, beat, kRed, 1.8);
+  }
+}
+
+void Diaper(QPainter& p, int f) {
+  Baby b;
+  b.diaper = true;
+  b.eyes = f == 3 ? Eyes::Blink : Eyes::Happy;
+  b.mouth = Mouth::Grin;
+  b.arms = f % 2 ? Arms::Up : Arms::Down;
+  b.swing = -4;
+  DrawBaby(p, b);
+  const QPointF places[] = {{16, 78}, {90, 70}, {22, 98}, {86, 96}};
+  for (int i = 0; i < 4; ++i) {
+    const double size = (i + f) % 2 ? 7 : 3.5;
+    Sparkle(p, places[i], size, QColor(255, 240, 120));
+  }
+}
+
+void Stork(QPainter& p, int f) {
+  Cloud(p, QPointF(84 - f * 4, 88), 18, kWhite, QColor(150, 170, 200));
+  Cloud(p, QPointF(30 - f * 3, 97), 12, kWhite, QColor(150, 170, 200));
+  // the bundle swings from the beak
+  const QPointF beakTip(12, 36);
+  const QPointF bundle(18 + (f % 2 ? 3 : -1), 66);
+  p.setPen(Line(QColor(120, 90, 60), 1.5));
+  p.drawLine(beakTip + QPointF(3, 0), bundle + QPointF(0, -12));
+  Blob(p, bundle, 13, 11, QColor(255, 170, 200), QColor(200, 90, 130), 2);
+  Blob(p, bundle + QPointF(0, -11), 4, 3, QColor(255, 140, 180), QColor(200, 90, 130), 1.5);
+  for (int i = -1; i <= 1; i += 2) Blob(p, bundle + QPointF(i * 5, 3), 1.5, 1.5, kWhite, kWhite, 0);
+  // legs trailing
+  p.setPen(Line(QColor(240, 120, 40), 2.4));
+  p.drawLine(QPointF(76, 44), QPointF(98, 52));
+  p.drawLine(QPointF(74, 46), QPointF(96, 57));
+  const double flap[] = {-38, -12, 18, -12};
+  const QPointF shoulder(62, 34);
+  auto wing = [&](double lift, const QColor& fill) {
+    p.save();
+    p.translate(shoulder);
+    p.rotate(flap[f] + lift);
+    QPainterPath w(QPointF(-10, 0));
+    w.cubicTo(QPointF(-8, -30), QPointF(14, -36), QPointF(22, -32));
+    w.cubicTo(QPointF(14, -18), QPointF(8, -4), QPointF(10, 2));
+    w.closeSubpath();
+    p.setPen(Line(QColor(120, 130, 150), 1.8));
+    p.setBrush(fill);
+    p.drawPath(w);
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(18, -30), 4, 3);  // black wing tip
+    p.restore();
+  };
+  wing(-12, QColor(225, 230, 240));
+  // body, neck and head
+  Blob(p, QPointF(60, 40), 19, 10, kWhite, QColor(120, 130, 150));
+  QPainterPath neck(QPointF(45, 36));
+  neck.quadTo(QPointF(36, 26), QPointF(28, 30));
+  Stroke(p, neck, QColor(120, 130, 150), 9);
+  Stroke(p, neck, kWhite, 6);
+  Blob(p, QPointF(26, 29), 7, 6, kWhite, QColor(120, 130, 150));
+  QPainterPath beak(QPointF(21, 27));
+  beak.lineTo(beakTip);
+  beak.lineTo(QPointF(21, 32));
+  beak.closeSubpath();
+  p.setPen(Line(QColor(200, 90, 20), 1.2));
+  p.setBrush(QColor(250, 140, 40));
+  p.drawPath(beak);
+  Blob(p, QPointF(25, 27), 1.6, 1.6, kInk, kInk, 0);
+  wing(0, kWhite);
+}
+
+void Newborn(QPainter& p, int f) {
+  const QPointF sparkles[] = {{14, 18}, {92, 16}, {10, 64}, {96, 62}, {84, 92}, {18, 96}};
+  for (int i = 0; i < 6; ++i) Sparkle(p, sparkles[i], (i + f) % 3 == 0 ? 8 : 4.5, QColor(255, 240, 110));
+  Baby b;
+  b.centre = QPointF(52.5, 40);
+  b.radius = 24;
+  b.eyes = f == 2 ? Eyes::Happy : Eyes::Open;
+  b.mouth = Mouth::Grin;
+  b.body = false;
+  // the swaddle
+  QPainterPath wrap(QPointF(24, 52));
+  wrap.cubicTo(QPointF(18, 80), QPointF(34, 104), QPointF(52.5, 104));
+  wrap.cubicTo(QPointF(71, 104), QPointF(87, 80), QPointF(81, 52));
+  wrap.closeSubpath();
+  p.setPen(Line(QColor(200, 150, 40), 2));
+  p.setBrush(QColor(255, 230, 140));
+  p.drawPath(wrap);
+  QPainterPath fold(QPointF(28, 62));
+  fold.quadTo(QPointF(52, 84), QPointF(78, 60));
+  fold.lineTo(QPointF(72, 90));
+  fold.quadTo(QPointF(52, 80), QPointF(32, 90));
+  fold.closeSubpath();
+  p.setBrush(QColor(255, 190, 200));
+  p.drawPath(fold);
+  DrawHead(p, b);
+  // a tiny hand waves hello
+  const double wave = f % 2 ? -5 : 3;
+  Limb(p, QPointF(70, 70), QPointF(86 + wave * 0.4, 50 + wave), QColor(255, 230, 140), 7, QPointF(84, 68));
+  Blob(p, QPointF(86 + wave * 0.4, 50 + wave), 5, 5, kSkin, kSkinLine, 1.6);
+}
+
+void LookingAround(QPainter& p, int f) {
+  Baby b;
+  const double side = f % 2 ? 1 : -1;  // frames 0 and 2 look to the viewer's left
+  b.turn = side;
+  b.centre += QPointF(side * 6, 0);
+  b.eyes = Eyes::Open;
+  b.mouth = Mouth::Smile;
+  DrawBaby(p, b);
+  // swish lines behind the turning head
+  for (int i = 0; i < 3; ++i) {
+    const QPointF at = b.centre + QPointF(-side * (b.radius + 12), -10 + i * 10);
+    QPainterPath swish(at);
+    swish.quadTo(at + QPointF(-side * 4, 3), at + QPointF(-side * 9, 0));
+    Stroke(p, swish, QColor(110, 110, 160), 2);
+  }
+}
+
+void BackOfHead(QPainter& p) {
+  Baby b;
+  b.eyes = Eyes::Open;
+  b.mouth = Mouth::None;
+  b.cheeks = false;
+  DrawBody(p, b);
+  for (int side : {-1, 1}) DrawArm(p, b, side);
+  const double r = b.radius;
+  for (int side : {-1, 1}) Blob(p, b.centre + QPointF(side * r * 0.97, r * 0.1), 6, 7, kSkin, kSkinLine);
+  Blob(p, b.centre, r, r * 0.95, QColor(170, 110, 55), QColor(110, 65, 25), 2.2);
+  QPainterPath swirl(b.centre + QPointF(0, -6));
+  swirl.cubicTo(b.centre + QPointF(8, -10), b.centre + QPointF(10, 4), b.centre + QPointF(0, 4));
+  swirl.cubicTo(b.centre + QPointF(-12, 4), b.centre + QPointF(-12, -16), b.centre + QPointF(4, -16));
+  Stroke(p, swirl, QColor(110, 65, 25), 2.2);
+  QPainterPath curl(b.centre + QPointF(-6, -r * 0.93 + 2));
+  curl.cubicTo(b.centre + QPointF(-6, -r - 9), b.centre + QPointF(7, -r - 11), b.centre + QPointF(6, -r - 3));
+  Stroke(p, curl, kHair, 3.2);
+}
+
+void Ball(QPainter& p) {
+  const QPointF c(52.5, 56);
+  const double r = 34;
+  const QColor stripes[] = {QColor(230, 50, 50), kWhite, QColor(50, 120, 230), kWhite,
+                            QColor(255, 210, 40), kWhite};
+  for (int i = 0; i < 6; ++i) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(stripes[i]);
+    p.drawPie(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), (90 + i * 60) * 16, 60 * 16);
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(Line(kInk, 2.2));
+  p.drawEllipse(c, r, r);
+  Blob(p, c, 6, 6, kWhite, kInk, 1.8);
+  Blob(p, c + QPointF(-14, -16), 5, 3.5, QColor(255, 255, 240), QColor(255, 255, 240), 0);
+}
+
+void Teddy(QPainter& p) {
+  const QColor fur(190, 130, 70), dark(110, 65, 30), muzzle(240, 205, 160);
+  const QPointF c(52.5, 40);
+  Blob(p, QPointF(52.5, 84), 24, 20, fur, dark);
+  Blob(p, QPointF(52.5, 88), 13, 11, muzzle, dark, 1.5);
+  for (int side : {-1, 1}) {
+    Blob(p, QPointF(52.5 + side * 26, 78), 8, 11, fur, dark);
+    Blob(p, c + QPointF(side * 21, -20), 10, 10, fur, dark);
+    Blob(p, c + QPointF(side * 21, -20), 5, 5, muzzle, muzzle, 0);
+  }
+  Blob(p, c, 27, 24, fur, dark);
+  Blob(p, c + QPointF(0, 9), 12, 9, muzzle, dark, 1.5);
+  Blob(p, c + QPointF(0, 5), 4, 3, QColor(20, 20, 20), QColor(20, 20, 20), 0);
+  QPainterPath smile(c + QPointF(-4, 11));
+  smile.quadTo(c + QPointF(0, 15), c + QPointF(4, 11));
+  Stroke(p, smile, QColor(20, 20, 20), 1.6);
+  for (int side : {-1, 1}) Blob(p, c + QPointF(side * 10, -5), 3, 3, QColor(20, 20, 20), QColor(20, 20, 20), 0);
+  // a red bow tie
+  QPainterPath bow(QPointF(52.5, 66));
+  bow.lineTo(42, 60);
+  bow.lineTo(42, 72);
+  bow.closeSubpath();
+  bow.moveTo(52.5, 66);
+  bow.lineTo(63, 60);
+  bow.lineTo(63, 72);
+  bow.closeSubpath();
+  p.setPen(Line(QColor(140, 20, 30), 1.2));
+  p.setBrush(kRed);
+  p.drawPath(bow);
+}
+
+void Playing(QPainter& p, int f) {
+  switch (f) {
+    case 0: {  // the only frame that shows the baby's face from the front
+      Baby b;
+      b.mouth = Mouth::Grin;
+      DrawBaby(p, b);
+      break;
+    }
+    case 1: BackOfHead(p); break;
+    case 2: Ball(p); break;
+    default: Teddy(p); break;
+  }
+}
+
+void MusicNote(QPainter& p, QPointF head, const QColor& colour) {
+  p.save();
+  p.translate(head);
+  p.rotate(-20);
+  Blob(p, QPointF(0, 0), 4, 3, colour, colour, 0);
+  p.restore();
+  p.setPen(Line(colour, 1.8));
+  p.drawLine(head + QPointF(3.5, -1), head + QPointF(3.5, -14));
+  p.drawLine(head + QPointF(3.5, -14), head + QPointF(8, -10));
+}
+
+void VeryHappy(QPainter& p, int f) {
+  Baby b;
+  b.centre += QPointF(0, f % 2 ? -5 : 1);
+  b.eyes = Eyes::Happy;
+  b.mouth = Mouth::Grin;
+  b.arms = Arms::Up;
+  b.swing = f % 2 ? -5 : 2;
+  DrawBaby(p, b);
+  MusicNote(p, QPointF(12, 28 - (f % 2) * 4), QColor(60, 90, 220));
+  MusicNote(p, QPointF(88, 22 + (f % 2) * 4), QColor(240, 120, 20));
+  Sparkle(p, QPointF(16, 86), f % 2 ? 7 : 4, QColor(255, 240, 110));
+  Sparkle(p, QPointF(92, 86), f % 2 ? 4 : 7, QColor(255, 240, 110));
+}
+
+void RunnyNose(QPainter& p, int f) {
+  Baby b;
+  b.eyes = Eyes::Droopy;
+  b.mouth = Mouth::Wavy;
+  DrawBaby(p, b);
+  const QPointF nose = b.centre + QPointF(-3, b.radius * 0.3);
+  const double length = 3 + (f % kFrames) * 4;  // the drip creeps down, then is sniffed up
+  Drop(p, nose + QPointF(0, 0), 2.2 + length * 0.08, QColor(170, 225, 110), QColor(100, 160, 50));
+  p.setPen(Line(QColor(170, 225, 110), 3.2));
+  p.drawLine(nose, nose + QPointF(0, length));
+  Blob(p, nose + QPointF(0, length + 2), 2.6, 3, QColor(170, 225, 110), QColor(100, 160, 50), 1.2);
+  Blob(p, b.centre + QPointF(0, b.radius * 0.28), 3.2, 2.6, QColor(255, 120, 120), QColor(255, 120, 120), 0);
+  // a tissue waiting at the side
+  p.setPen(Line(QColor(150, 170, 200), 1.5));
+  p.setBrush(kWhite);
+  QPainterPath tissue(QPointF(84, 70));
+  tissue.lineTo(100, 74);
+  tissue.lineTo(96, 92);
+  tissue.lineTo(80, 88);
+  tissue.closeSubpath();
+  p.drawPath(tissue);
+  if (f == 3) Sparkle(p, QPointF(20, 22), 5, QColor(200, 240, 255));
+}
+
+void Staring(QPainter& p, int f) {
+  Baby b;
+  b.eyes = Eyes::Blank;
+  b.mouth = Mouth::Flat;
+  b.cheeks = false;
+  DrawBaby(p, b);
+  // dots appear one by one, and a fly buzzes about
+  for (int i = 0; i < f; ++i) Blob(p, QPointF(76 + i * 8, 12), 2.4, 2.4, kInk, kInk, 0);
+  const double angle = f * kPi / 2;
+  const QPointF fly = QPointF(52.5, 38) + QPointF(44 * std::cos(angle), 30 * std::sin(angle));
+  Blob(p, fly + QPointF(-2.5, -3), 3, 2, QColor(210, 230, 255), QColor(120, 140, 170), 1);
+  Blob(p, fly + QPointF(2.5, -3), 3, 2, QColor(210, 230, 255), QColor(120, 140, 170), 1);
+  Blob(p, fly, 2.8, 2.5, kInk, kInk, 0);
+}
+
+void Thinking(QPainter& p, int f) {
+  Baby b;
+  b.centre = QPointF(42, 50);
+  b.radius = 24;
+  b.eyes = Eyes::Up;
+  b.mouth = Mouth::Small;
+  b.turn = 0.25;
+  b.arms = Arms::Chin;
+  DrawBaby(p, b);
+  // the thought grows bubble by bubble
+  const QColor edge(120, 130, 170), fill(245, 248, 255);
+  if (f >= 0) Blob(p, QPointF(66, 24), 2.8, 2.8, fill, edge, 1.5);
+  if (f >= 1) Blob(p, QPointF(73, 16), 4, 4, fill, edge, 1.5);
+  if (f >= 2) {
+    Cloud(p, QPointF(88, 14), 15, fill, edge);
+    if (f == 3) QuestionMark(p, QPointF(88, 14), 9, QColor(230, 90, 30));
+  }
+}
+
+void Unwell(QPainter& p, int f) {
+  Baby b;
+  b.skin = QColor(200, 228, 170);
+  b.eyes = Eyes::Droopy;
+  b.mouth = Mouth::None;
+  b.cheeks = false;
+  b.centre += QPointF(f % 2 ? 1 : -1, 0);
+  DrawBaby(p, b);
+  // the thermometer in the mouth, its red column climbing
+  const QPointF m = MouthCentre(b);
+  p.save();
+  p.translate(m);
+  p.rotate(25);
+  p.setPen(Line(QColor(120, 130, 150), 1.5));
+  p.setBrush(kWhite);
+  p.drawRoundedRect(QRectF(-2, -3, 34, 6), 3, 3);
+  Blob(p, QPointF(-1, 0), 3.5, 3.5, kRed, QColor(150, 20, 20), 1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kRed);
+  p.drawRect(QRectF(0, -1.3, 12 + f * 5, 2.6));
+  p.restore();
+  // dizzy squiggles over the head
+  for (int i = 0; i < 3; ++i) {
+    const double x = 32 + i * 20, y = 8 + ((i + f) % 2) * 3;
+    QPainterPath squiggle(QPointF(x - 5, y));
+    squiggle.quadTo(QPointF(x - 2.5, y - 4), QPointF(x, y));
+    squiggle.quadTo(QPointF(x + 2.5, y + 4), QPointF(x + 5, y));
+    Stroke(p, squiggle, QColor(120, 70, 170), 2);
+  }
+  FallingDrop(p, b.centre + QPointF(-22, -12), f, 4, 2.6);
+}
+
+void FellOutOfBed(QPainter& p, int f) {
+  // floor boards and the bed above
+  p.setPen(Line(QColor(120, 70, 30), 1.5));
+  p.setBrush(QColor(205, 150, 90));
+  p.drawRect(QRectF(-1, 86, 107, 20));
+  p.drawLine(QPointF(30, 86), QPointF(26, 105));
+  p.drawLine(QPointF(72, 86), QPointF(70, 105));
+  p.setBrush(QColor(170, 110, 60));
+  p.drawRect(QRectF(70, 20, 36, 8));
+  p.drawRect(QRectF(74, 28, 5, 58));
+  p.setBrush(QColor(150, 200, 255));
+  p.drawRoundedRect(QRectF(70, 12, 40, 9), 3, 3);
+  // the baby lies on its back, head to the left
+  Baby b;
+  b.centre = QPointF(0, 0);
+  b.radius = 20;
+  b.eyes = Eyes::Dizzy;
+  b.mouth = Mouth::Wavy;
+  b.arms = Arms::Up;
+  p.save();
+  p.translate(32, 68);
+  p.rotate(-80);
+  DrawBaby(p, b);
+  p.restore();
+  // a bump on the forehead
+  Blob(p, QPointF(13, 62), 5, 5, QColor(255, 110, 110), QColor(200, 50, 50), 1.5);
+  // stars circle above the head
+  for (int i = 0; i < 3; ++i) {
+    const double a = (i * 120 + f * 30) * kPi / 180;
+    Star(p, QPointF(32 + 24 * std::cos(a), 32 + 9 * std::sin(a)), 6, f * 18);
+  }
+}
+
+using Scene = void (*)(QPainter&, int frame);
+
+Scene SceneFor(int number) {
+  switch (number) {
+    case 4001: return Hugged;
+    case 4002: return Crying;
+    case 4003: return CryingHard;
+    case 4004: return Smiling;
+    case 4005: return Sleeping;
+    case 4006: return Pacifier;
+    case 4007: return Bottle;
+    case 4008: return SoundAsleep;
+    case 4009: return HotSun;
+    case 4010: return Rain;
+    case 4011: return Doctor;
+    case 4012: return Diaper;
+    case 4013: return Stork;
+    case 4014: return Newborn;
+    case 4015: return LookingAround;
+    case 4016: return Playing;
+    case 4017: return VeryHappy;
+    case 4018: return RunnyNose;
+    case 4019: return Staring;
+    case 4020: return Thinking;
+    case 4021: return Unwell;
+    case 4022: return FellOutOfBed;
+  }
+  return nullptr;
+}
+
+bool LooksFuchsia(QRgb c) { return qRed(c) > 200 && qGreen(c) < 70 && qBlue(c) > 200; }
+
+// Hard edge against the fuchsia: a pixel is either the background or fully drawn, never a blend.
+void FlattenOnto(const QImage& layer, QImage& strip, int left) {
+  for (int y = 0; y < kFrame; ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(strip.scanLine(y)) + left;
+    for (int x = 0; x < kFrame; ++x) {
+      const QRgb c = qUnpremultiply(in[x]);
+      if (qAlpha(c) < 128) {
+        out[x] = kFuchsia;
+      } else {
+        const QRgb solid = qRgb(qRed(c), qGreen(c), qBlue(c));
+        out[x] = LooksFuchsia(solid) ? qRgb(170, 60, 170) : solid;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QImage DrawStrip(int number) {
+  const Scene scene = SceneFor(number);
+  if (!scene) return {};
+  QImage strip(kFrames * kFrame, kFrame, QImage::Format_RGB32);
+  strip.fill(kFuchsia);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    QImage layer(kFrame, kFrame, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QPainter p(&layer);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      scene(p, frame);
+    }
+    FlattenOnto(layer, strip, frame * kFrame);
+  }
+  return strip;
+}
+
+}  // namespace art
