@@ -1,6 +1,8 @@
 #include <QPainter>
 #include <QPainterPath>
-#include <QSet>
+#include <QHash>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <functional>
@@ -283,13 +285,38 @@ void StopSign(QPainter& p, bool pressed) {
   p.drawRect(QRectF(10 + shift, 15 + shift, 15, 5));
 }
 
-// Buttons other than 5 are stored as 256-colour images, as the window expects.
+// Buttons other than 5 are stored as 256-colour images: the most used colours make the
+// palette, so the flat backgrounds and frames stay exact and only edge blends move.
 QImage ToIndexed(const QImage& image) {
-  QSet<QRgb> colours;
+  QHash<QRgb, int> uses;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
-  if (colours.size() > 256) return image;
-  return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    for (int x = 0; x < image.width(); ++x) ++uses[image.pixel(x, y)];
+  QList<QRgb> palette = uses.keys();
+  std::stable_sort(palette.begin(), palette.end(), [&](QRgb a, QRgb b) {
+    return uses[a] != uses[b] ? uses[a] > uses[b] : a < b;
+  });
+  if (palette.size() > 256) palette.resize(256);
+  auto nearest = [&](QRgb c) {
+    int best = 0, bestDistance = INT_MAX;
+    for (int i = 0; i < palette.size(); ++i) {
+      const int dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]),
+                db = qBlue(c) - qBlue(palette[i]);
+      const int distance = dr * dr + dg * dg + db * db;
+      if (distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
+  };
+  QImage indexed(image.size(), QImage::Format_Indexed8);
+  indexed.setColorTable(palette);
+  QHash<QRgb, int> index;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      auto found = index.find(c);
+      if (found == index.end()) found = index.insert(c, nearest(c));
+      indexed.setPixel(x, y, uint(*found));
+    }
+  return indexed;
 }
 
 }  // namespace

@@ -1,0 +1,462 @@
+// The generated pictures and sounds: the layout the game relies on, and that each one
+// shows or sounds like its occasion.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "assets/Art.h"
+
+namespace {
+
+constexpr int kFrame = 105;
+
+// The folder written once by the generator for the whole suite.
+class Written : public testing::Environment {
+ public:
+  static QString Folder() { return folder_->path() + "/out/assets"; }
+  void SetUp() override {
+    folder_ = new QTemporaryDir;
+    QString error;
+    ASSERT_TRUE(art::WriteAll(Folder(), &error)) << error.toStdString();
+  }
+  void TearDown() override { delete folder_; }
+
+ private:
+  static inline QTemporaryDir* folder_ = nullptr;
+};
+const auto* const kWritten = testing::AddGlobalTestEnvironment(new Written);
+
+QImage FrameOf(const QImage& strip, int frame) { return strip.copy(frame * kFrame, 0, kFrame, kFrame); }
+
+bool IsFuchsia(QRgb c) { return (c & 0xffffff) == 0xff00ff; }
+
+// A blend of fuchsia with a drawn colour: strongly red and blue, little green.
+bool IsFringe(QRgb c) { return !IsFuchsia(c) && qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 80; }
+
+bool IsSkin(QRgb c) {
+  return qRed(c) > 240 && qGreen(c) > 200 && qGreen(c) < 235 && qBlue(c) > 170 && qBlue(c) < 200;
+}
+
+double SkinCentreX(const QImage& frame) {
+  double sum = 0, count = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (IsSkin(frame.pixel(x, y))) sum += x, ++count;
+  return count ? sum / count : -1;
+}
+
+int SkinCount(const QImage& frame) {
+  int count = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) count += IsSkin(frame.pixel(x, y));
+  return count;
+}
+
+// Share of pixels whose colours differ by less than a small tolerance.
+double Likeness(const QImage& a, const QImage& b) {
+  int same = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      same += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) < 30;
+    }
+  return double(same) / (a.width() * a.height());
+}
+
+// ---- picture strips ----
+
+class StripTest : public testing::TestWithParam<int> {
+ protected:
+  QImage Loaded() const {
+    return QImage(QDir(Written::Folder()).filePath(QString::number(GetParam()) + ".bmp"));
+  }
+};
+
+TEST_P(StripTest, LoadsBackAsFourFramesOnFuchsia) {
+  const QImage strip = Loaded();
+  ASSERT_FALSE(strip.isNull());
+  ASSERT_EQ(strip.size(), QSize(420, 105));
+  for (int frame = 0; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    int background = 0, fringe = 0;
+    for (int y = 0; y < kFrame; ++y)
+      for (int x = 0; x < kFrame; ++x) {
+        background += IsFuchsia(image.pixel(x, y));
+        fringe += IsFringe(image.pixel(x, y));
+      }
+    const int area = kFrame * kFrame;
+    EXPECT_GT(background, area / 20) << "frame " << frame << " has almost no background";
+    EXPECT_GT(area - background, area / 6) << "frame " << frame << " shows almost nothing";
+    EXPECT_EQ(fringe, 0) << "frame " << frame << " has pink fringes";
+  }
+}
+
+TEST_P(StripTest, FramesMove) {
+  const QImage strip = Loaded();
+  int identical = 0;
+  for (int frame = 1; frame < 4; ++frame) identical += FrameOf(strip, frame) == FrameOf(strip, 0);
+  EXPECT_LT(identical, 3) << "the four frames do not move";
+}
+
+TEST_P(StripTest, FileHoldsWhatIsDrawnAndDrawingRepeats) {
+  const QImage drawn = art::DrawStrip(GetParam());
+  EXPECT_EQ(Loaded().convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(art::DrawStrip(GetParam()), drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest, testing::ValuesIn(art::StripNumbers()));
+
+TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
+  QList<int> expected;
+  for (int n = 4001; n <= 4022; ++n) expected << n;
+  EXPECT_EQ(art::StripNumbers(), expected);
+  EXPECT_TRUE(art::DrawStrip(4000).isNull());
+  EXPECT_TRUE(art::DrawStrip(4023).isNull());
+}
+
+TEST(HeadTurn, FramesZeroAndTwoLookLeftOneAndThreeRight) {
+  const QImage strip = art::DrawStrip(4015);
+  const double front = SkinCentreX(FrameOf(art::DrawStrip(4004), 0));
+  for (int frame = 0; frame < 4; ++frame) {
+    const double centre = SkinCentreX(FrameOf(strip, frame));
+    if (frame % 2 == 0)
+      EXPECT_LT(centre, front - 3) << "frame " << frame << " should turn to the left";
+    else
+      EXPECT_GT(centre, front + 3) << "frame " << frame << " should turn to the right";
+  }
+}
+
+TEST(PictureGame, OnlyFrameZeroShowsTheFrontFace) {
+  const QImage strip = art::DrawStrip(4016);
+  const QImage front = FrameOf(art::DrawStrip(4004), 0);
+  const double winning = Likeness(FrameOf(strip, 0), front);
+  EXPECT_GT(winning, 0.9);
+  EXPECT_NEAR(SkinCentreX(FrameOf(strip, 0)), kFrame / 2.0, 2.0) << "the face looks straight ahead";
+  for (int frame = 1; frame < 4; ++frame) {
+    EXPECT_LT(Likeness(FrameOf(strip, frame), front), winning - 0.1) << "frame " << frame;
+    EXPECT_LT(SkinCount(FrameOf(strip, frame)), SkinCount(FrameOf(strip, 0)) / 3)
+        << "frame " << frame << " shows a face";
+  }
+}
+
+// ---- button glyphs ----
+
+struct GlyphCase {
+  const char* name;
+  QImage (*draw)();
+  int hue;          // of the normal background, degrees
+  int pressedHue;   // of the pressed background
+};
+
+QImage Button(int n) { return art::DrawButtonGlyph(n); }
+template <int N>
+QImage ButtonN() { return Button(N); }
+
+const GlyphCase kGlyphs[] = {
+    {"Feed", ButtonN<1>, 125, 125},      {"Diaper", ButtonN<2>, 220, 220},
+    {"Clothes", ButtonN<3>, 30, 30},     {"Pacifier", ButtonN<4>, 52, 52},
+    {"Status", ButtonN<5>, 30, 30},      {"Hug", ButtonN<6>, 280, 280},
+    {"Doctor", ButtonN<7>, 0, 0},        {"Look", ButtonN<8>, 45, 45},
+    {"Left", ButtonN<9>, 260, 335},      {"Play", ButtonN<10>, 305, 305},
+    {"Right", ButtonN<11>, 335, 260},    {"PlayFile", art::DrawPlayGlyph, 305, 305},
+    {"StopFile", art::DrawStopGlyph, 305, 305},
+};
+
+class GlyphTest : public testing::TestWithParam<GlyphCase> {
+ protected:
+  QImage Look(int index) const { return GetParam().draw().copy(index * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32); }
+};
+
+int HueDistance(int a, int b) {
+  const int d = std::abs(a - b) % 360;
+  return std::min(d, 360 - d);
+}
+
+TEST_P(GlyphTest, ThreeFramedLooksWithAnEmptyDisabledOne) {
+  ASSERT_EQ(GetParam().draw().size(), QSize(105, 35));
+  for (int look = 0; look < 3; ++look) {
+    const QImage image = Look(look);
+    for (int i = 0; i < 35; ++i) {
+      for (QPoint edge : {QPoint(i, 0), QPoint(i, 34), QPoint(0, i), QPoint(34, i)})
+        ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
+    }
+  }
+  const QImage normal = Look(0), disabled = Look(1), pressed = Look(2);
+  const QRgb background = normal.pixel(1, 1);
+  for (int y = 1; y < 34; ++y)
+    for (int x = 1; x < 34; ++x) ASSERT_EQ(disabled.pixel(x, y), background) << x << "," << y;
+  EXPECT_NE(normal, pressed);
+  EXPECT_NE(normal, disabled) << "the normal look shows a picture";
+}
+
+TEST_P(GlyphTest, BackgroundsHaveTheButtonsColour) {
+  EXPECT_LE(HueDistance(QColor(Look(0).pixel(1, 1)).hue(), GetParam().hue), 20);
+  EXPECT_LE(HueDistance(QColor(Look(2).pixel(1, 1)).hue(), GetParam().pressedHue), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::ValuesIn(kGlyphs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The column where the white arrow is tallest is its head's base, on the side it points to.
+int TallestWhiteColumn(const QImage& look) {
+  int best = 0, bestCount = -1;
+  for (int x = 1; x < 34; ++x) {
+    int count = 0;
+    for (int y = 1; y < 34; ++y) count += look.pixel(x, y) == qRgb(255, 255, 255);
+    if (count > bestCount) best = x, bestCount = count;
+  }
+  return best;
+}
+
+TEST(Glyphs, ArrowsPointTheirWay) {
+  for (int look : {0, 2}) {
+    EXPECT_LT(TallestWhiteColumn(Button(9).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
+    EXPECT_GT(TallestWhiteColumn(Button(11).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
+  }
+}
+
+TEST(Glyphs, StatusButtonIsTrueColourTheOthersUse256Colours) {
+  EXPECT_EQ(Button(5).format(), QImage::Format_RGB32);
+  for (int n : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
+    EXPECT_EQ(Button(n).format(), QImage::Format_Indexed8) << "button " << n;
+    EXPECT_LE(Button(n).colorCount(), 256);
+  }
+  EXPECT_TRUE(Button(0).isNull());
+  EXPECT_TRUE(Button(12).isNull());
+}
+
+TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
+  // The play button reloads its glyph from the file after every game; it must not change look.
+  EXPECT_EQ(QImage(Written::Folder() + "/B5.bmp").convertToFormat(QImage::Format_RGB32),
+            Button(10).convertToFormat(QImage::Format_RGB32));
+  EXPECT_NE(QImage(Written::Folder() + "/BStop.bmp").convertToFormat(QImage::Format_RGB32),
+            Button(10).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(Glyphs, StopGlyphShowsARedSign) {
+  const QImage normal = art::DrawStopGlyph().copy(0, 0, 35, 35);
+  int red = 0;
+  for (int y = 0; y < 35; ++y)
+    for (int x = 0; x < 35; ++x) {
+      const QColor c(normal.pixel(x, y));
+      red += c.red() > 180 && c.green() < 60 && c.blue() < 80;
+    }
+  EXPECT_GT(red, 35 * 35 / 5);
+}
+
+// ---- sounds ----
+
+struct Wave {
+  int rate = 0, channels = 0, bits = 0, format = 0;
+  std::vector<double> samples;  // -1 .. 1
+  QString problem;
+  double Seconds() const { return double(samples.size()) / rate; }
+};
+
+Wave Parse(const QByteArray& bytes) {
+  Wave wave;
+  auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  if (bytes.size() < 44) return wave.problem = "too short", wave;
+  if (bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE") return wave.problem = "not RIFF/WAVE", wave;
+  if (u32(4) != quint32(bytes.size() - 8)) return wave.problem = "RIFF size", wave;
+  if (bytes.mid(12, 4) != "fmt " || u32(16) != 16) return wave.problem = "fmt chunk", wave;
+  wave.format = u16(20), wave.channels = u16(22), wave.rate = int(u32(24)), wave.bits = u16(34);
+  if (u32(28) != quint32(wave.rate * wave.channels * wave.bits / 8) || u16(32) != wave.channels * wave.bits / 8)
+    return wave.problem = "byte rate or block align", wave;
+  if (bytes.mid(36, 4) != "data" || u32(40) != quint32(bytes.size() - 44)) return wave.problem = "data chunk", wave;
+  for (int at = 44; at + 1 < bytes.size(); at += 2) wave.samples.push_back(qint16(u16(at)) / 32768.0);
+  return wave;
+}
+
+Wave Sound(int number) {
+  QFile file(QDir(Written::Folder()).filePath(QString::number(number) + ".wav"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return Parse(file.readAll());
+}
+
+// Power spectrum of samples [from, to) seconds, zero-padded to a power of two.
+std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* size) {
+  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
+  size_t n = 1;
+  while (n < 2 * (last - first) || n < 8192) n <<= 1;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = first; i < last; ++i) a[i - first] = wave.samples[i];
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const auto step = std::polar(1.0, -2 * std::numbers::pi / double(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < len / 2; ++k, w *= step) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v, a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  std::vector<double> power(n / 2);
+  for (size_t i = 0; i < n / 2; ++i) power[i] = std::norm(a[i]);
+  *size = n;
+  return power;
+}
+
+double BandShare(const Wave& wave, double low, double high, double from = 0, double to = 1e9) {
+  size_t n = 0;
+  const std::vector<double> power = Spectrum(wave, from, to, &n);
+  double band = 0, total = 0;
+  for (size_t i = 1; i < power.size(); ++i) {
+    const double hz = double(i) * wave.rate / double(n);
+    total += power[i];
+    if (hz >= low && hz < high) band += power[i];
+  }
+  return band / total;
+}
+
+double StrongestHz(const Wave& wave, double from, double to) {
+  size_t n = 0;
+  const std::vector<double> power = Spectrum(wave, from, to, &n);
+  const size_t peak = size_t(std::max_element(power.begin() + 1, power.end()) - power.begin());
+  return double(peak) * wave.rate / double(n);
+}
+
+// Separate bursts of sound, counted on a 10 ms loudness envelope.
+int Bursts(const Wave& wave) {
+  const size_t window = size_t(wave.rate / 100);
+  std::vector<double> loudness;
+  for (size_t at = 0; at + window <= wave.samples.size(); at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) sum += wave.samples[i] * wave.samples[i];
+    loudness.push_back(std::sqrt(sum / double(window)));
+  }
+  const double loudest = *std::max_element(loudness.begin(), loudness.end());
+  int bursts = 0;
+  bool on = false;
+  for (double level : loudness) {
+    if (!on && level > 0.3 * loudest) ++bursts, on = true;
+    if (on && level < 0.1 * loudest) on = false;
+  }
+  return bursts;
+}
+
+class SoundTest : public testing::TestWithParam<int> {};
+
+TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
+  const Wave wave = Sound(GetParam());
+  ASSERT_TRUE(wave.problem.isEmpty()) << wave.problem.toStdString();
+  EXPECT_EQ(wave.format, 1);
+  EXPECT_EQ(wave.channels, 1);
+  EXPECT_EQ(wave.bits, 16);
+  EXPECT_EQ(wave.rate, 22050);
+  EXPECT_GE(wave.Seconds(), 0.3);
+  EXPECT_LE(wave.Seconds(), 2.5);
+  double peak = 0;
+  for (double s : wave.samples) peak = std::max(peak, std::abs(s));
+  EXPECT_GT(peak, 0.6) << "about -3 dBFS";
+  EXPECT_LT(peak, 0.8) << "headroom below full scale";
+  EXPECT_LT(std::abs(wave.samples.front()), 0.01);
+  EXPECT_LT(std::abs(wave.samples.back()), 0.01);
+}
+
+TEST_P(SoundTest, SameBytesOnEveryRun) {
+  EXPECT_EQ(art::SynthesiseWave(GetParam()), art::SynthesiseWave(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(art::SoundNumbers()));
+
+TEST(Sounds, AreTheFourteenTheGameReads) {
+  QList<int> expected;
+  for (int n = 1101; n <= 1113; ++n) expected << n;
+  expected << 1116;
+  EXPECT_EQ(art::SoundNumbers(), expected);
+  EXPECT_TRUE(art::SynthesiseWave(1114).isEmpty());
+}
+
+TEST(Sounds, ThumpIsLowChimesAreHigh) {
+  EXPECT_GT(BandShare(Sound(1105), 0, 200), 0.8);
+  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 11025), 0.85) << chime;
+}
+
+TEST(Sounds, VoicesSitInTheVoiceBand) {
+  for (int voice : {1102, 1107, 1108, 1110}) {
+    EXPECT_GT(BandShare(Sound(voice), 250, 3000), 0.85) << voice;
+    EXPECT_LT(BandShare(Sound(voice), 0, 200), 0.05) << voice;
+  }
+}
+
+TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 11025), 0.8); }
+
+TEST(Sounds, GiggleAndRattleAreManyShortBurstsCryingIsLongWails) {
+  EXPECT_GE(Bursts(Sound(1110)), 6);
+  EXPECT_GE(Bursts(Sound(1109)), 5);
+  EXPECT_LE(Bursts(Sound(1107)), 3);
+  EXPECT_GE(Bursts(Sound(1107)), 2);
+  EXPECT_GT(Bursts(Sound(1108)), Bursts(Sound(1107))) << "crying hard repeats faster";
+  EXPECT_EQ(Bursts(Sound(1105)), 1);
+}
+
+TEST(Sounds, SneezeEndsInANoisyChoo) {
+  const Wave sneeze = Sound(1103);
+  const double end = sneeze.Seconds();
+  EXPECT_GT(BandShare(sneeze, 2000, 11025, end - 0.45, end), 2 * BandShare(sneeze, 2000, 11025, 0, 0.6));
+}
+
+struct Contour {
+  int sound;
+  double earlyFrom, earlyTo, lateFrom, lateTo;
+  bool rises;
+};
+
+class PitchTest : public testing::TestWithParam<Contour> {};
+
+TEST_P(PitchTest, MovesTheRightWay) {
+  const Contour c = GetParam();
+  const Wave wave = Sound(c.sound);
+  const double early = StrongestHz(wave, c.earlyFrom, c.earlyTo), late = StrongestHz(wave, c.lateFrom, c.lateTo);
+  if (c.rises)
+    EXPECT_GT(late, early * 1.2) << early << " -> " << late;
+  else
+    EXPECT_LT(late, early / 1.2) << early << " -> " << late;
+}
+
+INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
+                         testing::Values(Contour{1101, 0.0, 0.25, 0.32, 0.6, false},    // wrong guess falls
+                                         Contour{1106, 0.0, 0.08, 0.3, 0.6, true},      // right guess rises
+                                         Contour{1104, 0.0, 0.3, 1.0, 1.6, false},      // farewell falls
+                                         Contour{1113, 0.0, 0.12, 0.4, 0.52, true},     // game choice rises
+                                         Contour{1112, 0.05, 0.5, 0.7, 1.3, false}));   // ding-dong
+
+// ---- writing ----
+
+TEST(WriteAll, CreatesTheFolderAndEveryFile) {
+  QStringList names{"B5.bmp", "BStop.bmp"};
+  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp";
+  for (int n : art::SoundNumbers()) names << QString::number(n) + ".wav";
+  const QDir folder(Written::Folder());
+  for (const QString& name : names) EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+  EXPECT_EQ(folder.entryList(QDir::Files).size(), names.size());
+}
+
+TEST(WriteAll, ReportsAFolderThatCannotBeMade) {
+  QTemporaryDir scratch;
+  QFile blocker(scratch.filePath("taken"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QString error;
+  EXPECT_FALSE(art::WriteAll(scratch.filePath("taken/assets"), &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
