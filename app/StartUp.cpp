@@ -1,3 +1,38 @@
-// placeholder until written
+// The start-up sequence: resume the saved baby or greet a new one, then start the tick.
+#include "app/BabyState.h"
 #include "app/Unit20.h"
-void TForm1::Timer2Timer(QObject*) {}
+#include "store/SaveFile.h"
+#include "store/Unit21.h"
+#include "toolkit/Application.h"
+
+void TForm1::Timer2Timer(QObject*) {
+  Timer2.SetEnabled(false);
+  Text decision = "No";
+  if (SaveFileExists()) {
+    const ModalResult answer = App().MessageBox(QString::fromUtf8("已找到舊資料,是否延用..."), QStringLiteral("Lumio"),
+                                                MsgButtons::OkCancel, MsgIcon::None);
+    if (answer == ModalResult::Ok) {
+      ReadSaveLines(6);
+      Timer1.SetEnabled(true);
+      decision = "Yes";
+      // The resumed baby's first tick comes at once.
+      Timer1Timer(this);
+    } else {
+      decision = "No";
+    }
+  }
+  if (decision == Text("No")) {
+    Timer1.SetEnabled(false);
+    Timer2.SetEnabled(false);
+    ShowPicture("/4014.bmp");
+    static const Text kGreeting = Big5("新生命終於降臨到這個世界.....   ");
+    Say(kGreeting);
+    PlaySound("/1116.wav");
+    // How the dialog was closed does not matter: the first tick loads whatever file there is.
+    App().ShowModal(*Form2);
+    BabyState.LoadPending = "Yes";
+    Timer1.SetInterval(30000);
+  }
+  Timer1.SetEnabled(true);
+  BabyState.SoundOn = true;
+}

@@ -1,5 +1,179 @@
-// placeholder until written
+// The tick: ageing, decay, crying or an everyday event, loss of the baby and the exhibition refill.
+#include <cstdint>
+#include <vector>
+
+#include "app/BabyState.h"
 #include "app/Unit20.h"
-void TForm1::Timer1Timer(QObject*) {}
-void TForm1::Cry(QObject*) {}
-void TForm1::BigCry(QObject*) {}
+#include "sim/Random.h"
+#include "store/SaveFile.h"
+#include "toolkit/Application.h"
+
+namespace {
+
+enum class Verdict { Good, Cry, BigCry };
+
+struct EventRow {
+  const char* picture;
+  bool startsWithName;
+  const char* text;  // UTF-8
+  std::int16_t health;
+  std::int16_t food;
+  std::int16_t comfort;
+  std::int16_t satisfaction;
+  const char* weather;  // nullptr: unchanged
+  const char* sound;    // nullptr: none
+  bool soundBeforeChanges;
+};
+
+constexpr EventRow kEvents[13] = {
+    {"/4004.bmp", true, "在微笑.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4005.bmp", true, "在睡覺.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4008.bmp", true, "正在熟睡.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4009.bmp", false, "現在很炎熱.....   ", -5, 0, -5, -5, "SunLight", nullptr, false},
+    {"/4010.bmp", false, "屋外正下大雨.....   ", -5, 0, -5, -5, "Rain", nullptr, false},
+    {"/4016.bmp", true, "正在玩.....   ", 0, -5, 0, 0, nullptr, "/1109.wav", false},
+    {"/4015.bmp", true, "東張西望.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4017.bmp", true, "很高興.....   ", 0, 0, 0, 0, nullptr, "/1110.wav", false},
+    {"/4018.bmp", true, "好像流鼻水了.....   ", -20, 0, -5, -5, nullptr, "/1103.wav", false},
+    {"/4019.bmp", true, "在發呆.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4020.bmp", true, "在沉思.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
+    {"/4021.bmp", true, "好像感到不舒服.....   ", 0, 0, -10, 0, nullptr, "/1102.wav", false},
+    {"/4022.bmp", true, "掉到床下.....   ", -10, 0, -10, -10, nullptr, "/1105.wav", true},
+};
+
+// Needs are 16-bit and wrap like the original arithmetic.
+void Add(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
+
+std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
+                                 &BabyState.Satisfaction};
+
+Verdict LowNeedVerdict(std::int16_t need, std::int16_t low, std::int16_t veryLow, Verdict current) {
+  if (need > low) return current;
+  return need > veryLow ? Verdict::Cry : Verdict::BigCry;
+}
+
+void ApplyChanges(const EventRow& row) {
+  Add(BabyState.Health, row.health);
+  Add(BabyState.Food, row.food);
+  Add(BabyState.Comfort, row.comfort);
+  Add(BabyState.Satisfaction, row.satisfaction);
+  if (row.weather) BabyState.Weather = row.weather;
+}
+
+const Text& EventText(int number) {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> converted;
+    for (const EventRow& row : kEvents) converted.push_back(Big5(row.text));
+    return converted;
+  }();
+  return texts[number];
+}
+
+void RunEvent(int number) {
+  const EventRow& row = kEvents[number];
+  ShowPicture(row.picture);
+  Say(row.startsWithName ? BabyState.BabyName + EventText(number) : EventText(number));
+  if (row.soundBeforeChanges && row.sound) PlaySound(row.sound);
+  ApplyChanges(row);
+  if (!row.soundBeforeChanges && row.sound) PlaySound(row.sound);
+}
+
+void LoadNewBaby() {
+  ReadSaveLines(7);
+  BabyState.LoadPending = "No";
+  // Any other word, "fast" too, keeps the decay the baby has.
+  std::int16_t decay;
+  if (BabyState.SpeedSetting == Text("Slow")) {
+    decay = 2;
+  } else if (BabyState.SpeedSetting == Text("Normal")) {
+    decay = 4;
+  } else if (BabyState.SpeedSetting == Text("Fast")) {
+    decay = 6;
+  } else {
+    return;
+  }
+  for (std::int16_t& value : BabyState.Decay) value = decay;
+}
+
+bool AllNeedsEmpty() {
+  return BabyState.Food == 0 && BabyState.Health == 0 && BabyState.Satisfaction == 0 && BabyState.Comfort == 0;
+}
+
+bool AnyNeedBelowTen() {
+  return BabyState.Food < 10 || BabyState.Health < 10 || BabyState.Satisfaction < 10 || BabyState.Comfort < 10;
+}
+
+}  // namespace
+
+void TForm1::Timer1Timer(QObject*) {
+  Timer1.SetInterval(BabyState.TickInterval);
+  SetStayOnTop(BabyState.ExhibitionMode);
+  BabyState.DoctorState = "Ok";
+  BabyState.Weather = "Good";
+  if (BabyState.LoadPending == Text("Yes")) LoadNewBaby();
+
+  // Stops at the top instead of wrapping to a negative age.
+  if (BabyState.AgeTicks < INT16_MAX) ++BabyState.AgeTicks;
+  for (std::int16_t* need : kNeeds) {
+    if (*need >= 100) *need = 100;
+  }
+  Animated1->SetInterval(BabyState.AnimInterval);
+
+  Verdict verdict = Verdict::Good;
+  for (int i = 0; i < 4; ++i) Add(*kNeeds[i], -BabyState.Decay[i]);
+
+  // The last low need in this order decides, not the lowest.
+  verdict = LowNeedVerdict(BabyState.Health, 40, 20, verdict);
+  verdict = LowNeedVerdict(BabyState.Satisfaction, 30, 10, verdict);
+  verdict = LowNeedVerdict(BabyState.Comfort, 30, 10, verdict);
+  verdict = LowNeedVerdict(BabyState.Food, 40, 20, verdict);
+
+  switch (verdict) {
+    case Verdict::BigCry: BigCry(this); break;
+    case Verdict::Cry: Cry(this); break;
+    case Verdict::Good:
+      BabyState.EventNumber = static_cast<std::int16_t>(DrawEventNumber());
+      RunEvent(BabyState.EventNumber);
+      break;
+  }
+
+  for (std::int16_t* need : kNeeds) {
+    if (*need <= 0) *need = 0;
+  }
+  BabyState.PacifierIn = false;
+  BabyState.GameState = "No";
+
+  if (AllNeedsEmpty()) {
+    Timer1.SetEnabled(false);
+    PlaySound("/1104.wav");
+    const ModalResult answer = App().MessageBox(QString::fromUtf8("養育不當,被法院判決取消監護權..."), App().TitleText(),
+                                                MsgButtons::Ok, MsgIcon::None);
+    if (answer == ModalResult::Ok) {
+      static const Text kFarewell = Big5("為人父母應善盡養育責任.....   ");
+      Say(kFarewell);
+      Timer2.SetEnabled(true);
+      FormCreate(this);
+    }
+  }
+
+  if (BabyState.ExhibitionMode && AnyNeedBelowTen()) {
+    for (std::int16_t* need : kNeeds) *need = 100;
+  }
+}
+
+void TForm1::Cry(QObject*) {
+  if (BabyState.Satisfaction >= 60) BabyState.Satisfaction = 51;
+  ShowPicture("/4002.bmp");
+  static const Text kCrying = Big5("正在哭,不知原因.....   ");
+  Say(BabyState.BabyName + kCrying);
+  PlaySound("/1107.wav");
+}
+
+void TForm1::BigCry(QObject*) {
+  SetStayOnTop(true);
+  if (BabyState.Satisfaction >= 50) BabyState.Satisfaction = 49;
+  ShowPicture("/4003.bmp");
+  static const Text kCryingHard = Big5("哭得很厲害,須趕快處理.....   ");
+  Say(BabyState.BabyName + kCryingHard);
+  PlaySound("/1108.wav");
+}
