@@ -54,7 +54,7 @@ void Bottle(QPainter& p, bool empty) {
   p.translate(17.5, 18);
   p.rotate(-35);
   p.setPen(Outline());
-  p.setBrush(QColor(225, 240, 250));
+  p.setBrush(QColor(170, 210, 240));
   p.drawRoundedRect(QRectF(-6, -6, 12, 20), 3, 3);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 252, 240));

@@ -200,11 +200,15 @@ void DrawEye(QPainter& p, const Baby& b, int side) {
       p.drawLine(c + QPointF(-5, 0.2) * s, c + QPointF(5, 0.2) * s);
       break;
     }
-    case Eyes::Dizzy:
-      p.setPen(Line(kEye, 2.2 * s));
-      p.drawLine(c + QPointF(-4, -4) * s, c + QPointF(4, 4) * s);
-      p.drawLine(c + QPointF(-4, 4) * s, c + QPointF(4, -4) * s);
+    case Eyes::Dizzy: {
+      QPainterPath spiral(c);
+      for (int step = 1; step <= 24; ++step) {
+        const double a = step * kPi / 7 * side, radius = step * 0.24 * s;
+        spiral.lineTo(c + QPointF(radius * std::cos(a), radius * std::sin(a)));
+      }
+      Stroke(p, spiral, kEye, 1.6 * s);
       break;
+    }
   }
 }
 
@@ -372,25 +376,44 @@ void FallingDrop(QPainter& p, QPointF start, int frame, double step, double size
 
 void Hugged(QPainter& p, int f) {
   Baby b;
+  b.centre = QPointF(42, 44);
   b.eyes = Eyes::Happy;
   b.mouth = Mouth::Grin;
   b.arms = Arms::None;
   b.breathe = f % 2;
   DrawBaby(p, b);
-  const double squeeze = f % 2 ? 2.5 : 0;
-  const QColor sleeve(250, 130, 90), hand(240, 190, 150);
-  QPainterPath left(QPointF(-4, 78));
-  left.cubicTo(QPointF(20, 95 - squeeze), QPointF(40, 92 - squeeze), QPointF(60 - squeeze, 78));
-  QPainterPath right(QPointF(109, 70));
-  right.cubicTo(QPointF(90, 86 - squeeze), QPointF(70, 86 - squeeze), QPointF(46 + squeeze, 72));
-  for (const QPainterPath& arm : {right, left}) {
-    Stroke(p, arm, QColor(170, 70, 50), 15);
-    Stroke(p, arm, sleeve, 12);
-    Blob(p, arm.currentPosition(), 7, 6.5, hand, kSkinLine, 1.8);
+  // a grown-up presses a cheek to the baby's and wraps both arms around it
+  const double squeeze = f % 2 ? 2 : 0;
+  const QColor skin(250, 200, 165), hair(95, 55, 35), sleeve(250, 130, 90);
+  const QPointF face(99 - squeeze, 46);
+  Blob(p, face + QPointF(4, -8), 27, 26, hair, QColor(60, 30, 20));
+  Blob(p, face, 22, 24, skin, kSkinLine);
+  QPainterPath fringe(face + QPointF(-24, -6));
+  fringe.cubicTo(face + QPointF(-22, -30), face + QPointF(10, -34), face + QPointF(20, -14));
+  fringe.lineTo(face + QPointF(-4, -16));
+  fringe.closeSubpath();
+  p.setPen(Line(QColor(60, 30, 20), 1.5));
+  p.setBrush(hair);
+  p.drawPath(fringe);
+  QPainterPath eye(face + QPointF(-15, -2));
+  eye.quadTo(face + QPointF(-10, -7), face + QPointF(-5, -2));
+  Stroke(p, eye, kEye, 2.2);
+  Blob(p, face + QPointF(-12, 7), 4.5, 3, kCheek, kCheek, 0);
+  QPainterPath smile(face + QPointF(-17, 13));
+  smile.quadTo(face + QPointF(-12, 17), face + QPointF(-8, 13));
+  Stroke(p, smile, kMouth, 2);
+  QPainterPath lower(QPointF(110, 102));
+  lower.cubicTo(QPointF(84, 108 - squeeze), QPointF(40, 106 - squeeze), QPointF(16 + squeeze, 86));
+  QPainterPath upper(QPointF(110, 80));
+  upper.cubicTo(QPointF(86, 80 - squeeze), QPointF(50, 68 + squeeze), QPointF(26 + squeeze, 70));
+  for (const QPainterPath& arm : {lower, upper}) {
+    Stroke(p, arm, QColor(170, 70, 50), 14);
+    Stroke(p, arm, sleeve, 11);
+    Blob(p, arm.currentPosition(), 7, 6, skin, kSkinLine, 1.8);
   }
   for (int i = 0; i < 2; ++i) {
     const int phase = (f + 2 * i) % kFrames;
-    Heart(p, QPointF(i ? 90 : 14, 34 - phase * 7), 4 + phase * 0.8, QColor(255, 70, 100));
+    Heart(p, QPointF(i ? 70 : 12, 30 - phase * 6), 4 + phase * 0.9, QColor(255, 70, 100));
   }
 }
 
@@ -671,33 +694,47 @@ void Diaper(QPainter& p, int f) {
 void Stork(QPainter& p, int f) {
   Cloud(p, QPointF(84 - f * 4, 88), 18, kWhite, QColor(150, 170, 200));
   Cloud(p, QPointF(30 - f * 3, 97), 12, kWhite, QColor(150, 170, 200));
+  p.translate(0, 6);
   // the bundle swings from the beak
   const QPointF beakTip(12, 36);
-  const QPointF bundle(18 + (f % 2 ? 3 : -1), 66);
-  p.setPen(Line(QColor(120, 90, 60), 1.5));
-  p.drawLine(beakTip + QPointF(3, 0), bundle + QPointF(0, -12));
-  Blob(p, bundle, 13, 11, QColor(255, 170, 200), QColor(200, 90, 130), 2);
-  Blob(p, bundle + QPointF(0, -11), 4, 3, QColor(255, 140, 180), QColor(200, 90, 130), 1.5);
-  for (int i = -1; i <= 1; i += 2) Blob(p, bundle + QPointF(i * 5, 3), 1.5, 1.5, kWhite, kWhite, 0);
+  const QPointF bundle(17 + (f % 2 ? 3 : -1), 68);
+  p.setPen(Line(QColor(200, 90, 130), 2));
+  p.drawLine(beakTip + QPointF(3, 0), bundle + QPointF(0, -14));
+  Blob(p, bundle, 15, 13, QColor(255, 170, 200), QColor(200, 90, 130), 2);
+  for (int side : {-1, 1}) {
+    QPainterPath flap(bundle + QPointF(0, -13));
+    flap.lineTo(bundle + QPointF(side * 9, -20));
+    flap.lineTo(bundle + QPointF(side * 6, -10));
+    flap.closeSubpath();
+    p.setPen(Line(QColor(200, 90, 130), 1.5));
+    p.setBrush(QColor(255, 140, 180));
+    p.drawPath(flap);
+  }
+  Blob(p, bundle + QPointF(0, -13), 3.5, 3, QColor(255, 140, 180), QColor(200, 90, 130), 1.5);
+  Heart(p, bundle + QPointF(0, 2), 4, QColor(255, 90, 130));
   // legs trailing
   p.setPen(Line(QColor(240, 120, 40), 2.4));
   p.drawLine(QPointF(76, 44), QPointF(98, 52));
   p.drawLine(QPointF(74, 46), QPointF(96, 57));
-  const double flap[] = {-38, -12, 18, -12};
-  const QPointF shoulder(62, 34);
+  const double flap[] = {-28, -5, 22, -5};
+  const QPointF shoulder(60, 34);
   auto wing = [&](double lift, const QColor& fill) {
     p.save();
     p.translate(shoulder);
     p.rotate(flap[f] + lift);
-    QPainterPath w(QPointF(-10, 0));
-    w.cubicTo(QPointF(-8, -30), QPointF(14, -36), QPointF(22, -32));
-    w.cubicTo(QPointF(14, -18), QPointF(8, -4), QPointF(10, 2));
+    QPainterPath w(QPointF(-10, 2));
+    w.cubicTo(QPointF(-6, -20), QPointF(18, -30), QPointF(42, -28));
+    w.cubicTo(QPointF(34, -18), QPointF(22, -6), QPointF(12, 4));
     w.closeSubpath();
+    QPainterPath tip(QPointF(26, -27));
+    tip.cubicTo(QPointF(32, -29), QPointF(38, -29), QPointF(42, -28));
+    tip.cubicTo(QPointF(38, -22), QPointF(33, -17), QPointF(28, -13));
+    tip.closeSubpath();
     p.setPen(Line(QColor(120, 130, 150), 1.8));
     p.setBrush(fill);
     p.drawPath(w);
     p.setBrush(kInk);
-    p.drawEllipse(QPointF(18, -30), 4, 3);  // black wing tip
+    p.drawPath(tip);  // black flight feathers
     p.restore();
   };
   wing(-12, QColor(225, 230, 240));
@@ -923,11 +960,11 @@ void Thinking(QPainter& p, int f) {
   DrawBaby(p, b);
   // the thought grows bubble by bubble
   const QColor edge(120, 130, 170), fill(245, 248, 255);
-  if (f >= 0) Blob(p, QPointF(66, 24), 2.8, 2.8, fill, edge, 1.5);
-  if (f >= 1) Blob(p, QPointF(73, 16), 4, 4, fill, edge, 1.5);
+  Blob(p, QPointF(62, 34), 3, 3, fill, edge, 1.5);
+  if (f >= 1) Blob(p, QPointF(68, 26), 4.5, 4.5, fill, edge, 1.5);
   if (f >= 2) {
-    Cloud(p, QPointF(88, 14), 15, fill, edge);
-    if (f == 3) QuestionMark(p, QPointF(88, 14), 9, QColor(230, 90, 30));
+    Cloud(p, QPointF(83, 17), 21, fill, edge);
+    if (f == 3) QuestionMark(p, QPointF(83, 18), 11, QColor(230, 90, 30));
   }
 }
 
@@ -964,35 +1001,51 @@ void Unwell(QPainter& p, int f) {
 }
 
 void FellOutOfBed(QPainter& p, int f) {
-  // floor boards and the bed above
+  // the bed it came from, with the blanket slipping over the edge
+  p.setPen(Line(QColor(120, 70, 30), 1.5));
+  p.setBrush(QColor(170, 110, 60));
+  p.drawRect(QRectF(76, 44, 32, 8));
+  p.drawRect(QRectF(80, 52, 5, 36));
+  p.setBrush(QColor(150, 200, 255));
+  p.drawRoundedRect(QRectF(76, 36, 34, 9), 3, 3);
+  QPainterPath blanket(QPointF(78, 38));
+  blanket.lineTo(106, 38);
+  blanket.lineTo(106, 56);
+  blanket.quadTo(QPointF(94, 66), QPointF(86, 58));
+  blanket.quadTo(QPointF(80, 54), QPointF(74, 62));
+  blanket.closeSubpath();
+  p.setPen(Line(QColor(200, 150, 40), 1.5));
+  p.setBrush(QColor(255, 225, 120));
+  p.drawPath(blanket);
+  // the floor
   p.setPen(Line(QColor(120, 70, 30), 1.5));
   p.setBrush(QColor(205, 150, 90));
-  p.drawRect(QRectF(-1, 86, 107, 20));
-  p.drawLine(QPointF(30, 86), QPointF(26, 105));
-  p.drawLine(QPointF(72, 86), QPointF(70, 105));
-  p.setBrush(QColor(170, 110, 60));
-  p.drawRect(QRectF(70, 20, 36, 8));
-  p.drawRect(QRectF(74, 28, 5, 58));
-  p.setBrush(QColor(150, 200, 255));
-  p.drawRoundedRect(QRectF(70, 12, 40, 9), 3, 3);
-  // the baby lies on its back, head to the left
+  p.drawRect(QRectF(-1, 88, 107, 20));
+  p.drawLine(QPointF(20, 88), QPointF(16, 105));
+  p.drawLine(QPointF(66, 88), QPointF(64, 105));
+  // sitting where it landed, dazed
   Baby b;
-  b.centre = QPointF(0, 0);
-  b.radius = 20;
+  b.centre = QPointF(42, 44 + (f % 2 ? 1 : 0));
+  b.radius = 23;
   b.eyes = Eyes::Dizzy;
-  b.mouth = Mouth::Wavy;
-  b.arms = Arms::Up;
-  p.save();
-  p.translate(32, 68);
-  p.rotate(-80);
+  b.mouth = Mouth::Cry;
+  b.arms = Arms::Down;
+  for (int side : {-1, 1})
+    Blob(p, QPointF(42 + side * 17, 92), 8, 5, kSkin, kSkinLine, 1.8);
   DrawBaby(p, b);
-  p.restore();
-  // a bump on the forehead
-  Blob(p, QPointF(13, 62), 5, 5, QColor(255, 110, 110), QColor(200, 50, 50), 1.5);
-  // stars circle above the head
+  const QPointF bump = b.centre + QPointF(9, -21);
+  Blob(p, bump, 6, 5, QColor(255, 110, 110), QColor(200, 50, 50), 1.5);
+  Blob(p, bump + QPointF(-1.5, -1.5), 1.6, 1.2, kWhite, kWhite, 0);
+  // impact marks on the floor, and stars circling the head
+  p.setPen(Line(QColor(120, 70, 30), 2));
+  for (int i = 0; i < 3; ++i) {
+    const double a = (200 + i * 25) * kPi / 180;
+    p.drawLine(QPointF(16, 90) + QPointF(6 * std::cos(a), 6 * std::sin(a)),
+               QPointF(16, 90) + QPointF(12 * std::cos(a), 12 * std::sin(a)));
+  }
   for (int i = 0; i < 3; ++i) {
     const double a = (i * 120 + f * 30) * kPi / 180;
-    Star(p, QPointF(32 + 24 * std::cos(a), 32 + 9 * std::sin(a)), 6, f * 18);
+    Star(p, QPointF(42 + 27 * std::cos(a), 14 + 7 * std::sin(a)), 6, f * 18);
   }
 }
 
