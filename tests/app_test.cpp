@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <filesystem>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ProgramStart = GameTest;
+
+TEST_F(ProgramStart, SetsTheStartValuesPlaysTheStartSoundAndMakesTheDataFolder) {
+  StartProgram();
+  EXPECT_EQ(Utf8(BabyState.WorkDir), workDir.string());
+  EXPECT_EQ(BabyState.Health, 60);
+  EXPECT_EQ(BabyState.Food, 60);
+  EXPECT_EQ(BabyState.Comfort, 60);
+  EXPECT_EQ(BabyState.Satisfaction, 60);
+  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.AnimInterval, 300);
+  EXPECT_EQ(BabyState.TickInterval, 15000);
+  for (std::int16_t decay : BabyState.Decay) EXPECT_EQ(decay, 4);
+  EXPECT_TRUE(BabyState.SoundOn);
+  EXPECT_FALSE(BabyState.ExhibitionMode);
+  EXPECT_TRUE(BabyState.BabyName.Empty());
+  EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+  EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));
+  EXPECT_FALSE(fs::exists(SaveFile()));
+  EXPECT_EQ(ShownStrip(), 4013);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(fs::current_path(), workDir);
+}
+
+TEST_F(ProgramStart, BuildsTheFixedWindowAtTheTopRight) {
+  StartProgram();
+  EXPECT_EQ(Form1->windowTitle(), "Lumio");
+  EXPECT_EQ(Form1->size(), QSize(175, 160));
+  EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
+  EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(Form1->StayOnTop());
+  EXPECT_EQ(Form1->Color(), clFuchsia);
+  const int screenWidth = Form1->screen()->geometry().width();
+  EXPECT_EQ(Form1->Left(), screenWidth - 181);
+  EXPECT_EQ(Form1->Top(), 0);
+  EXPECT_EQ(Form1->Animated1->geometry(), QRect(35, 35, 105, 105));
+  EXPECT_EQ(Form1->Banner1->geometry(), QRect(0, 140, 177, 20));
+}
+
+TEST_F(ProgramStart, PlacesEveryButtonWithItsHint) {
+  struct Expected {
+    int left, top;
+    const char* hint;
+    bool enabled;
+  };
+  const Expected buttons[11] = {
+      {0, 0, "餵食", true},      {0, 35, "換尿布", true},     {0, 70, "加減衣服", true},
+      {0, 105, "吃奶嘴", true},  {140, 0, "存檔", true},      {140, 35, "抱抱", true},
+      {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true}, {35, 0, "左邊", false},
+      {70, 0, "玩遊戲", true},   {105, 0, "右邊", false},
+  };
+  StartProgram();
+  for (int n = 1; n <= 11; ++n) {
+    const TBitBtn* button = Form1->Button(n);
+    const Expected& expected = buttons[n - 1];
+    EXPECT_EQ(button->geometry(), QRect(expected.left, expected.top, 35, 35)) << "BitBtn" << n;
+    EXPECT_EQ(button->Hint().toStdString(), expected.hint) << "BitBtn" << n;
+    EXPECT_EQ(button->Enabled(), expected.enabled) << "BitBtn" << n;
+    EXPECT_EQ(button->Glyph().size(), QSize(105, 35)) << "BitBtn" << n;
+    if (n < 11) EXPECT_EQ(button->nextInFocusChain(), Form1->Button(n + 1)) << "BitBtn" << n;
+  }
+  EXPECT_EQ(Form1->Banner1->toolTip().toStdString(), "音效開啟及關閉");
+  EXPECT_FALSE(Form1->Animated1->toolTip().isEmpty());
+}
+
+TEST_F(ProgramStart, BannerShowsTheFirstTextAndTimersAreArmed) {
+  StartProgram();
+  EXPECT_EQ(BannerText(), "幸福的母親,正準備迎接新生命的來臨......    ");
+  EXPECT_EQ(Form1->Banner1->Color(), clBlue);
+  EXPECT_FALSE(Form1->Timer1.Enabled());
+  EXPECT_EQ(Form1->Timer1.Interval(), 15000);
+  EXPECT_TRUE(Form1->Timer2.Enabled());
+  EXPECT_EQ(Form1->Timer2.Interval(), 4000);
+  EXPECT_EQ(Form1->Animated1->Interval(), 300);
+  EXPECT_TRUE(Form1->Animated1->Play());
+  EXPECT_EQ(Form1->Animated1->FrameCount(), 4);
+  EXPECT_EQ(Form1->Animated1->TransparentColor(), clFuchsia);
+  clock.Advance(900);
+  EXPECT_EQ(Form1->Animated1->Frame(), 3);
+}
+
+TEST_F(ProgramStart, MissingStartPictureLeavesTheStartValuesUnset) {
+  fs::remove(workDir / "4013.bmp");
+  StartProgram();
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Cannot open file " + (workDir / "4013.bmp").string() + ".");
+  EXPECT_EQ(dialogs.boxes[0].caption, "Lumio");
+  EXPECT_EQ(BabyState.Health, 0);
+  EXPECT_EQ(BabyState.TickInterval, 0);
+  EXPECT_EQ(BabyState.Decay[0], 0);
+  EXPECT_FALSE(BabyState.SoundOn);
+  EXPECT_TRUE(BabyState.GameState.Empty());
+  EXPECT_TRUE(audio.played.empty());
+  EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
+  // The window is still created and shown.
+  EXPECT_TRUE(Form1->isVisible());
+}
+
+TEST_F(ProgramStart, InvalidStartPictureIsReported) {
+  WriteBytes(workDir / "4013.bmp", "not a bitmap");
+  StartProgram();
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Bitmap image is not valid."});
+}
+
+TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
+  fs::remove(workDir / "1111.wav");
+  StartProgram();
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / "1111.wav").string() + ".");
+  EXPECT_EQ(BabyState.Health, 60);
+  EXPECT_TRUE(BabyState.SoundOn);
+  EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
+}
+
+TEST_F(ProgramStart, SoundDeviceThatCannotOpenIsReportedWithItsText) {
+  audio.deviceError = "ALSA: Couldn't open audio device";
+  StartProgram();
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"ALSA: Couldn't open audio device."});
+}
+
+TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
+  WriteBytes(dataHome / "TAVEN", "in the way");
+  StartProgram();
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(fs::current_path(), workDir);
+}
+
+TEST_F(ProgramStart, MissingParentsOfTheDataFolderAreCreated) {
+  setenv("XDG_DATA_HOME", (dataHome / "deeper" / "still").c_str(), 1);
+  StartProgram();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(fs::is_directory(dataHome / "deeper" / "still" / "TAVEN"));
+}
+
+TEST_F(ProgramStart, ExistingDataFolderIsLeftAlone) {
+  fs::create_directories(dataHome / "TAVEN");
+  WriteBytes(dataHome / "TAVEN" / "other", "kept");
+  StartProgram();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(ReadBytes(dataHome / "TAVEN" / "other"), "kept");
+}
+
+TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
+  StartProgram();
+  BabyState.Health = 3;
+  BabyState.Decay[2] = 6;
+  BabyState.SoundOn = false;
+  BabyState.ExhibitionMode = true;
+  BabyState.AgeTicks = 77;
+  BabyState.BabyName = "Mei";
+  BabyState.Weather = "Rain";
+  Form1->SetPosition(5, 300);
+  Form1->Banner1->SetScrollText("farewell");
+  Form1->Animated1->SetInterval(50);
+
+  Form1->FormCreate(Form1);
+  EXPECT_EQ(BabyState.Health, 60);
+  EXPECT_EQ(BabyState.Decay[2], 4);
+  EXPECT_TRUE(BabyState.SoundOn);
+  EXPECT_FALSE(BabyState.ExhibitionMode);
+  EXPECT_EQ(BabyState.AgeTicks, 77);
+  EXPECT_EQ(BabyState.BabyName, Text("Mei"));
+  EXPECT_EQ(BabyState.Weather, Text("Rain"));
+  EXPECT_EQ(Form1->Top(), 0);
+  EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - 181);
+  EXPECT_EQ(BannerText(), "farewell");
+  EXPECT_EQ(Form1->Animated1->Interval(), 50);
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1111.wav"}));
+}
+
+TEST_F(ProgramStart, SecondRunStoppedBySoundKeepsExhibitionMode) {
+  StartProgram();
+  BabyState.ExhibitionMode = true;
+  fs::remove(workDir / "1111.wav");
+  EXPECT_THROW(Form1->FormCreate(Form1), EMCIDeviceError);
+  EXPECT_TRUE(BabyState.ExhibitionMode);
+}
+
+TEST(AssetPath, JoinsTheWorkingFolderAndTheName) {
+  BabyState.WorkDir = "/home/mei/baby";
+  EXPECT_EQ(AssetPath("/4013.bmp"), Text("/home/mei/baby/4013.bmp"));
+  // The root is kept as the empty text, so that the path holds one separator.
+  BabyState.WorkDir = "";
+  EXPECT_EQ(AssetPath("/4013.bmp"), Text("/4013.bmp"));
+  BabyState.WorkDir = std::string(250, 'd');
+  EXPECT_EQ(AssetPath("/4013.bmp").Length(), 255u);
+}
+
+TEST_F(ProgramStart, StartedInTheRootReadsItsPicturesFromTheRoot) {
+  fs::current_path("/");
+  StartProgram();
+  EXPECT_TRUE(BabyState.WorkDir.Empty());
+  ASSERT_FALSE(dialogs.ErrorTexts().empty());
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Cannot open file /4013.bmp.");
+}
+
+TEST_F(ProgramStart, SayRestartsTheBannerEvenWithTheSameText) {
+  StartProgram();
+  clock.Advance(1000);
+  ASSERT_GT(Form1->Banner1->ScrollOffset(), 0);
+  Say(Form1->Banner1->ScrollText());
+  EXPECT_EQ(Form1->Banner1->ScrollOffset(), 0);
+  Say("one");
+  Say("two");
+  Say("three");
+  EXPECT_EQ(BannerText(), "three");
+}
+
+TEST_F(ProgramStart, PlaySoundFollowsTheSoundSwitch) {
+  StartProgram();
+  BabyState.SoundOn = false;
+  PlaySound("/missing.wav");  // nothing is touched while the sound is off
+  EXPECT_TRUE(dialogs.boxes.empty());
+  BabyState.SoundOn = true;
+  PlaySound("/1110.wav");
+  EXPECT_EQ(audio.played.back(), "1110.wav");
+  EXPECT_EQ(audio.open, "1110.wav");
+  EXPECT_THROW(PlaySound("/missing.wav"), EMCIDeviceError);
+  EXPECT_TRUE(audio.open.empty());  // the earlier sound was cut off first
+}
+
+TEST_F(ProgramStart, ShowPictureFailureKeepsTheStripAndThePlayState) {
+  StartProgram();
+  Form1->Animated1->SetPlay(false);
+  try {
+    ShowPicture("/4099.bmp");
+    ADD_FAILURE() << "a missing picture was shown";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Message(), "Cannot open file " + (workDir / "4099.bmp").string());
+  }
+  EXPECT_FALSE(Form1->Animated1->Play());
+  EXPECT_EQ(ShownStrip(), 4013);
+  ShowPicture("/4017.bmp");
+  EXPECT_TRUE(Form1->Animated1->Play());
+  EXPECT_EQ(ShownStrip(), 4017);
+}
+
+}  // namespace

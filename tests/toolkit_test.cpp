@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <vector>
+
+#include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
+#include "toolkit/TBanner.h"
+#include "toolkit/TBitBtn.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TOutline.h"
+#include "toolkit/TTimer.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+class ToolkitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App().SetScheduler(&clock);
+    App().SetDialogs(&dialogs);
+  }
+  void TearDown() override {
+    App().SetScheduler(nullptr);
+    App().SetDialogs(nullptr);
+  }
+  ManualClock clock;
+  ScriptedDialogs dialogs;
+};
+
+// Records the clock's time at every expiry.
+struct FiringLog {
+  explicit FiringLog(ManualClock& clock) : clock(clock) {}
+  std::function<void()> Recorder() {
+    return [this] { times.push_back(clock.Now()); };
+  }
+  ManualClock& clock;
+  std::vector<std::int64_t> times;
+};
+
+TEST_F(ToolkitTest, TimerFiresOnePeriodApartAndStopsWhenDisabled) {
+  FiringLog log(clock);
+  TTimer timer(log.Recorder(), 100, true);
+  clock.Advance(350);
+  timer.SetEnabled(false);
+  clock.Advance(1000);
+  EXPECT_EQ(log.times, (std::vector<std::int64_t>{100, 200, 300}));
+}
+
+TEST_F(ToolkitTest, TimerIntervalRules) {
+  struct Case {
+    const char* what;
+    std::function<void(TTimer&)> at50;
+    std::vector<std::int64_t> expected;  // expiries within the first 400 ms
+  };
+  const std::vector<Case> cases = {
+      {"same interval changes nothing", [](TTimer& t) { t.SetInterval(100); }, {100, 200, 300, 400}},
+      {"a different interval restarts the countdown now", [](TTimer& t) { t.SetInterval(150); }, {200, 350}},
+      {"enabling a running timer changes nothing", [](TTimer& t) { t.SetEnabled(true); }, {100, 200, 300, 400}},
+      {"re-enabling a stopped timer starts a full period",
+       [](TTimer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       },
+       {150, 250, 350}},
+      {"interval 0 never fires", [](TTimer& t) { t.SetInterval(0); }, {}},
+  };
+  for (const Case& c : cases) {
+    ManualClock local;
+    App().SetScheduler(&local);
+    FiringLog log(local);
+    TTimer timer(log.Recorder(), 100, true);
+    local.Advance(50);
+    c.at50(timer);
+    local.Advance(350);
+    EXPECT_EQ(log.times, c.expected) << c.what;
+  }
+  App().SetScheduler(&clock);
+}
+
+TEST_F(ToolkitTest, StoppedTimerOnlyRecordsItsIntervalUntilEnabled) {
+  FiringLog log(clock);
+  TTimer timer(log.Recorder(), 100, false);
+  clock.Advance(50);
+  timer.SetInterval(300);
+  clock.Advance(500);
+  EXPECT_TRUE(log.times.empty());
+  timer.SetEnabled(true);
+  clock.Advance(300);
+  EXPECT_EQ(log.times, (std::vector<std::int64_t>{850}));
+}
+
+TEST_F(ToolkitTest, HandlerMayStopChangeOrDestroyItsOwnTimer) {
+  int fired = 0;
+  TTimer stopsItself(nullptr, 100, true);
+  stopsItself.OnTimer = [&] {
+    ++fired;
+    stopsItself.SetEnabled(false);
+  };
+  auto destroysItself = std::make_unique<TTimer>(nullptr, 100, true);
+  destroysItself->OnTimer = [&] {
+    ++fired;
+    destroysItself.reset();
+  };
+  FiringLog log(clock);
+  TTimer stretches(nullptr, 100, true);
+  stretches.OnTimer = [&] {
+    log.times.push_back(clock.Now());
+    stretches.SetInterval(250);
+  };
+  clock.Advance(1000);
+  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(destroysItself, nullptr);
+  EXPECT_EQ(log.times, (std::vector<std::int64_t>{100, 350, 600, 850}));
+}
+
+TEST_F(ToolkitTest, ErrorLeavingAHandlerIsReportedAndTheTimerGoesOn) {
+  int fired = 0;
+  TTimer timer(
+      [&] {
+        ++fired;
+        throw EFOpenError("Cannot open file /x/4013.bmp");
+      },
+      100, true);
+  clock.Advance(200);
+  EXPECT_EQ(fired, 2);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].text, "Cannot open file /x/4013.bmp.");
+  EXPECT_EQ(dialogs.boxes[0].caption, "Lumio");
+  EXPECT_EQ(dialogs.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(dialogs.boxes[0].icon, MsgIcon::Stop);
+}
+
+TEST(ApplicationTitle, DerivedFromTheExecutableName) {
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/usr/games/Lumio", "Lumio"},
+      {"./LUMIO.EXE", "Lumio"},
+      {"lumio", "lumio"},
+      {"/opt/x/BabyGame", "Babygame"},
+  };
+  for (const Case& c : cases) {
+    App().SetTitleFromExecutable(c.path);
+    EXPECT_EQ(App().Title(), c.title) << c.path;
+  }
+  App().SetTitleFromExecutable(std::string(100, 'A'));
+  EXPECT_EQ(App().Title().size(), 63u);
+  App().SetTitleFromExecutable("/usr/games/Lumio");
+}
+
+TEST(InOutError, MessagesFollowTheCode) {
+  EXPECT_EQ(EInOutError(5).Message(), "File access denied");
+  EXPECT_EQ(EInOutError(3).Message(), "Invalid filename");
+  EXPECT_EQ(EInOutError(15).Message(), "Invalid drive");
+  EXPECT_EQ(EInOutError(101).Message(), "Disk full");
+  EXPECT_EQ(EInOutError(28).Message(), "I/O error 28");
+}
+
+TEST(Big5Text, ConvertsWithTheCodePageAndCutsAt255Bytes) {
+  EXPECT_EQ(Big5("寶寶").Bytes(), "\xC4\x5F\xC4\x5F");
+  EXPECT_EQ(Big5("€").Bytes(), "\xA3\xE1");
+  EXPECT_EQ(Utf8FromBig5("\xF9\xFE"), "▓");
+  // A character with no Big5 form becomes "?"; the rest is kept.
+  EXPECT_EQ(Big5("a😀b").Bytes(), "a?b");
+  // A name cut after a lead byte shows nothing for the lone byte.
+  EXPECT_EQ(Utf8FromBig5("Ab\xC4"), "Ab");
+  EXPECT_EQ(Utf8FromBig5("\xC4\x5F" "cd"), "寶cd");
+  Text longText(std::string(300, 'x'));
+  EXPECT_EQ(longText.Length(), 255u);
+  EXPECT_EQ((longText + Text("y")).Length(), 255u);
+}
+
+TEST(LineList, ReadsWithDepthTabsAndRejectsIndexesPastTheEnd) {
+  TOutline list{"a", "b"};
+  list.Add("nested", 3);
+  EXPECT_EQ(list.Line(3).Bytes(), "\t\tnested");
+  list.SetLine(3, "deep");
+  EXPECT_EQ(list.Line(3).Bytes(), "\t\tdeep");
+  EXPECT_EQ(list.ItemAt(3).depth, 3);
+  list.Add(std::string(255, 'z'), 2);
+  EXPECT_EQ(list.Line(4).Length(), 255u);
+  EXPECT_EQ(list.Line(4).Bytes().front(), '\t');
+  for (int bad : {0, 5, 99}) {
+    try {
+      list.Line(bad);
+      ADD_FAILURE() << "line " << bad << " was read";
+    } catch (const EOutlineError& error) {
+      EXPECT_EQ(error.Message(), "Outline index not found");
+    }
+    EXPECT_THROW(list.SetLine(bad, "x"), EOutlineError);
+  }
+}
+
+TEST_F(ToolkitTest, BannerScrollsOnePixelEvery20msAndRestartsWhenTextIsSet) {
+  TForm form;
+  TBanner banner(&form);
+  banner.setGeometry(0, 0, 177, 20);
+  banner.SetScrollText("hello");
+  EXPECT_EQ(banner.TextLeft(), 177);  // enters at the right edge
+  clock.Advance(200);
+  EXPECT_EQ(banner.ScrollOffset(), 10);
+  EXPECT_EQ(banner.TextLeft(), 167);
+  banner.SetScrollText("hello");  // the same text restarts too
+  EXPECT_EQ(banner.ScrollOffset(), 0);
+  EXPECT_EQ(banner.TextLeft(), 177);
+}
+
+TEST_F(ToolkitTest, BannerRepeatsTheTextWithNoGap) {
+  TForm form;
+  TBanner banner(&form);
+  banner.setGeometry(0, 0, 100, 20);
+  banner.SetScrollText("repeat me  ");
+  const int textWidth = banner.TextWidth();
+  ASSERT_GT(textWidth, 10);
+  // After the whole text has passed the left edge, the copy behind it starts exactly there.
+  clock.Advance(20 * (100 + textWidth));
+  EXPECT_EQ(banner.TextLeft(), 0);
+  clock.Advance(20 * 3);
+  EXPECT_EQ(banner.TextLeft(), -3);
+}
+
+TEST_F(ToolkitTest, BannerClickReachesItsHandler) {
+  TForm form;
+  TBanner banner(&form);
+  banner.setGeometry(0, 0, 100, 20);
+  int clicks = 0;
+  banner.OnClick = [&] { ++clicks; };
+  QTest::mouseClick(&banner, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ToolkitTest, PictureButtonShowsTheImageOfItsState) {
+  QImage glyph(105, 35, QImage::Format_RGB32);
+  glyph.fill(Qt::red);
+  for (int y = 0; y < 35; ++y) {
+    for (int x = 35; x < 70; ++x) glyph.setPixel(x, y, qRgb(0, 255, 0));
+    for (int x = 70; x < 105; ++x) glyph.setPixel(x, y, qRgb(0, 0, 255));
+  }
+  TForm form;
+  TBitBtn button(&form);
+  button.setGeometry(0, 0, 35, 35);
+  button.SetGlyph(glyph);
+  auto centre = [&] { return button.grab().toImage().pixel(17, 17); };
+  EXPECT_EQ(centre(), qRgb(255, 0, 0));
+  button.setDown(true);
+  EXPECT_EQ(centre(), qRgb(0, 0, 255));
+  button.setDown(false);
+  button.SetEnabled(false);
+  EXPECT_EQ(centre(), qRgb(0, 255, 0));
+}
+
+TEST_F(ToolkitTest, PictureButtonGlyphErrorsKeepTheOldGlyph) {
+  TForm form;
+  TBitBtn button(&form);
+  QImage glyph(105, 35, QImage::Format_RGB32);
+  glyph.fill(Qt::red);
+  button.SetGlyph(glyph);
+  try {
+    button.LoadGlyph("/nonexistent/B5.bmp");
+    ADD_FAILURE() << "a missing glyph loaded";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Message(), "Cannot open file /nonexistent/B5.bmp");
+  }
+  EXPECT_EQ(button.Glyph(), glyph);
+}
+
+TEST_F(ToolkitTest, StayOnTopChangesOnlyWhenTheLevelChanges) {
+  TForm form;
+  form.SetClientSize(50, 50);
+  form.SetPosition(30, 0);
+  form.show();
+  const WId native = form.winId();
+  form.SetStayOnTop(false);  // already a normal window
+  EXPECT_EQ(form.winId(), native);
+  form.SetStayOnTop(true);
+  EXPECT_TRUE(form.StayOnTop());
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.pos(), QPoint(30, 0));
+}
+
+TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
+  TForm form;
+  form.SetKeyPreview(true);
+  TBitBtn button(&form);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  button.setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), &button);
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+  form.OnKeyDown = [&](int key, Qt::KeyboardModifiers modifiers) { keys.emplace_back(key, modifiers); };
+  QTest::keyClick(&button, Qt::Key_F10, Qt::AltModifier);
+  // The Alt key itself arrives first, then F10 with Alt held; each exactly once.
+  const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected = {
+      {Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, Qt::AltModifier}};
+  EXPECT_EQ(keys, expected);
+}
+
+}  // namespace
