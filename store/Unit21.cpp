@@ -1,4 +1,91 @@
-// placeholder until written
 #include "store/Unit21.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/BabyState.h"
+#include "store/SaveFile.h"
+#include "toolkit/Application.h"
+
 TForm2* Form2 = nullptr;
-TForm2::TForm2() {}
+
+namespace {
+
+constexpr int kClientWidth = 186;
+constexpr int kClientHeight = 169;
+
+// Typed leading blanks would make the written name unreadable: three give "File load error"
+// on the next load, one or two turn into a TAB.
+QString WithoutLeadingBlanks(const QString& typed) {
+  qsizetype start = 0;
+  while (start < typed.size() && (typed[start] == u' ' || typed[start] == u'\t')) ++start;
+  return typed.mid(start);
+}
+
+}  // namespace
+
+TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
+  SetCaption(QString::fromUtf8("輸入寶寶的乳名"));
+  SetClientSize(kClientWidth, kClientHeight);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(13);
+  setFont(font);
+
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(33, 15, 121, 24);
+  Edit1->setText("Baby");
+
+  Button1 = new QPushButton("OK", this);
+  Button1->setGeometry(49, 115, 89, 33);
+  // Enter in the name field must not press OK.
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+
+  GroupBox1 = new QGroupBox(QString::fromUtf8("執行速度"), this);
+  GroupBox1->setGeometry(9, 48, 168, 57);
+  RadioButton1 = new QRadioButton(QString::fromUtf8("快"), GroupBox1);
+  RadioButton1->setGeometry(12, 28, 45, 17);
+  RadioButton2 = new QRadioButton(QString::fromUtf8("中"), GroupBox1);
+  RadioButton2->setGeometry(68, 28, 45, 17);
+  RadioButton2->setChecked(true);
+  RadioButton3 = new QRadioButton(QString::fromUtf8("慢"), GroupBox1);
+  RadioButton3->setGeometry(124, 28, 37, 17);
+
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, RadioButton1);
+  setTabOrder(RadioButton1, RadioButton2);
+  setTabOrder(RadioButton2, RadioButton3);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { App().Dispatch([this] { Button1Click(Button1); }); });
+  // toggled(true) comes for a choice by mouse and by keyboard (arrows or space) alike.
+  auto onChosen = [this](QRadioButton* button, void (TForm2::*handler)(QObject*)) {
+    connect(button, &QRadioButton::toggled, this, [this, button, handler](bool checked) {
+      if (checked) App().Dispatch([this, button, handler] { (this->*handler)(button); });
+    });
+  };
+  onChosen(RadioButton1, &TForm2::RadioButton1Click);
+  onChosen(RadioButton2, &TForm2::RadioButton2Click);
+  onChosen(RadioButton3, &TForm2::RadioButton3Click);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (shownOn) {
+    const QRect area = shownOn->geometry();
+    const QSize outer = frameGeometry().size();
+    SetPosition(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+  }
+  TForm::showEvent(event);
+}
+
+void TForm2::RadioButton1Click(QObject*) { Outline1.SetLine(7, "Fast"); }
+void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, "Normal"); }
+void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
+
+void TForm2::Button1Click(QObject*) {
+  EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+  Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
+  WriteLines(Outline1, SaveFilePath());
+  close();
+}

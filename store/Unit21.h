@@ -24,6 +24,10 @@ class TForm2 : public TForm {
   void RadioButton1Click(QObject* sender);
   void RadioButton2Click(QObject* sender);
   void RadioButton3Click(QObject* sender);
+
+ protected:
+  // Centred on the screen each time it is shown.
+  void showEvent(QShowEvent* event) override;
 };
 
 extern TForm2* Form2;
