@@ -51,6 +51,8 @@ TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
       Timer1([this] { Timer1Timer(this); }, 15000, false),
       Timer2([this] { Timer2Timer(this); }, 4000, true) {
+  // The handlers reach the window through Form1, FormCreate included.
+  Form1 = this;
   SetCaption(form1_text::kCaption);
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
   SetClientSize(175, 160);
