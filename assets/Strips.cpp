@@ -716,7 +716,7 @@ void Stork(QPainter& p, int f) {
   p.setPen(Line(QColor(240, 120, 40), 2.4));
   p.drawLine(QPointF(76, 44), QPointF(98, 52));
   p.drawLine(QPointF(74, 46), QPointF(96, 57));
-  const double flap[] = {-28, -5, 22, -5};
+  const double flap[] = {-28, -5, 14, -5};
   const QPointF shoulder(60, 34);
   auto wing = [&](double lift, const QColor& fill) {
     p.save();
@@ -916,11 +916,13 @@ void RunnyNose(QPainter& p, int f) {
   b.mouth = Mouth::Wavy;
   DrawBaby(p, b);
   const QPointF nose = b.centre + QPointF(-3, b.radius * 0.3);
-  const double length = 3 + (f % kFrames) * 4;  // the drip creeps down, then is sniffed up
-  Drop(p, nose + QPointF(0, 0), 2.2 + length * 0.08, QColor(170, 225, 110), QColor(100, 160, 50));
-  p.setPen(Line(QColor(170, 225, 110), 3.2));
+  const double length = 4 + (f % kFrames) * 4;  // the drip creeps down, then is sniffed up
+  const QColor snot(160, 225, 90), snotEdge(90, 150, 40);
+  p.setPen(Line(snotEdge, 5.5));
   p.drawLine(nose, nose + QPointF(0, length));
-  Blob(p, nose + QPointF(0, length + 2), 2.6, 3, QColor(170, 225, 110), QColor(100, 160, 50), 1.2);
+  p.setPen(Line(snot, 3.5));
+  p.drawLine(nose, nose + QPointF(0, length));
+  Blob(p, nose + QPointF(0, length + 2.5), 3.2, 3.6, snot, snotEdge, 1.2);
   Blob(p, b.centre + QPointF(0, b.radius * 0.28), 3.2, 2.6, QColor(255, 120, 120), QColor(255, 120, 120), 0);
   // a tissue waiting at the side
   p.setPen(Line(QColor(150, 170, 200), 1.5));
