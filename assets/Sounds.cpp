@@ -189,8 +189,8 @@ QByteArray Coo() {
 
 QByteArray Sneeze() {
   Track track(1.25);
-  track.Voice(0.0, 0.30, 330, 390, 0.5, 0.3);
-  track.Voice(0.35, 0.32, 370, 460, 0.6, 0.5);
+  track.Voice(0.0, 0.30, 330, 390, 0.8, 0.3);
+  track.Voice(0.35, 0.32, 370, 460, 1.0, 0.5);
   track.Burst(0.75, 0.45, Biquad::BandPass(2500, 0.7), 2.5, 0.12);
   track.Burst(0.75, 0.30, Biquad::BandPass(600, 1.2), 1.5, 0.08);
   return track.Wav();

@@ -422,7 +422,6 @@ void Crying(QPainter& p, int f) {
   b.centre += QPointF(f % 2 ? 1.5 : -1.5, 0);
   b.eyes = Eyes::Squeezed;
   b.mouth = Mouth::Cry;
-  b.cheeks = true;
   DrawBaby(p, b);
   for (int side : {-1, 1}) {
     const QPointF eye = EyeCentre(b, side) + QPointF(side * 2, 5);
@@ -805,10 +804,7 @@ void LookingAround(QPainter& p, int f) {
 }
 
 void BackOfHead(QPainter& p) {
-  Baby b;
-  b.eyes = Eyes::Open;
-  b.mouth = Mouth::None;
-  b.cheeks = false;
+  const Baby b;
   DrawBody(p, b);
   for (int side : {-1, 1}) DrawArm(p, b, side);
   const double r = b.radius;
