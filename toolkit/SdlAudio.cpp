@@ -26,6 +26,8 @@ void SdlAudio::Open(const std::string& path) {
   Close();
   SDL_ClearError();
   if (!deviceOpen_) {
+    // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the program would not stop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) RaiseDeviceError();
     if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024) != 0) {
       std::string text = SDL_GetError();
