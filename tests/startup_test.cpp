@@ -1,0 +1,295 @@
+// Sessions of the start-up sequence: the question, a resumed baby, a new one, and its failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "sim/Random.h"
+#include "store/Unit21.h"
+#include "tests/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kQuestion = "已找到舊資料,是否延用...";
+const std::string kGreeting = "新生命終於降臨到這個世界.....   ";
+const std::string kDialogFile = "1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n";
+
+class StartUpTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    savedDraw_ = DrawEventNumber;
+    DrawEventNumber = [] { return 0; };  // quiet ticks change nothing and play nothing
+  }
+  void TearDown() override {
+    DrawEventNumber = savedDraw_;
+    GameTest::TearDown();
+  }
+
+  void WriteSave(const std::vector<std::string>& utf8Lines) {
+    fs::create_directories(SaveFile().parent_path());
+    std::string bytes;
+    for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
+    WriteBytes(SaveFile(), bytes);
+  }
+
+  // The user fills the new-baby dialog as given and presses OK.
+  void FillDialog(const std::string& name, QRadioButton* TForm2::*speed) {
+    dialogs.modalScripts.push_back([name, speed](TForm& form) {
+      auto& dialog = static_cast<TForm2&>(form);
+      if (!name.empty()) dialog.Edit1->setText(QString::fromStdString(name));
+      if (speed) (dialog.*speed)->click();
+      dialog.Button1->click();
+    });
+  }
+
+  static ModalResult Cancel(const BoxRecord&) { return ModalResult::Cancel; }
+
+ private:
+  std::function<int()> savedDraw_;
+};
+
+// ---- a new baby
+
+struct NewBabyCase {
+  const char* label;
+  std::string typedName;           // empty: left at "Baby"
+  QRadioButton* TForm2::*speed;    // nullptr: left at 中
+  std::string speedLine;
+  Text name;
+  int decay;
+};
+
+const NewBabyCase kNewBabyCases[] = {
+    {"Untouched", "", nullptr, "Normal", "Baby", 4},
+    {"Fast", "", &TForm2::RadioButton1, "Fast", "Baby", 6},
+    {"SlowNamed", "小明", &TForm2::RadioButton3, "Slow", Big5("小明"), 2},
+};
+
+class NewBabyTest : public StartUpTest, public ::testing::WithParamInterface<NewBabyCase> {};
+
+TEST_P(NewBabyTest, NoSaveFileGreetsANewBabyWhoseFirstTickComesThirtySecondsLater) {
+  const NewBabyCase& row = GetParam();
+  FillDialog(row.typedName, row.speed);
+  StartProgram();
+  Advance(3999);
+  EXPECT_EQ(dialogs.modalShowings, 0);
+  Advance(1);
+
+  EXPECT_TRUE(dialogs.boxes.empty()) << "no save file: no question";
+  EXPECT_EQ(dialogs.modalShowings, 1);
+  EXPECT_EQ(ShownStrip(), 4014);
+  EXPECT_EQ(BannerText(), kGreeting);
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1116.wav"}));
+  EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\n" +
+                                      Big5FromUtf8(row.typedName.empty() ? "Baby" : row.typedName) + "\r\n" +
+                                      row.speedLine + "\r\n");
+  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+  EXPECT_TRUE(Form1->Timer1.Enabled());
+  EXPECT_FALSE(Form1->Timer2.Enabled());
+  EXPECT_TRUE(BabyState.SoundOn);
+
+  Advance(29999);
+  EXPECT_EQ(BabyState.AgeTicks, 0) << "no tick before 30 s";
+  Advance(1);
+  EXPECT_EQ(BabyState.LoadPending, Text("No"));
+  EXPECT_EQ(BabyState.AgeTicks, 2);
+  EXPECT_EQ(BabyState.BabyName, row.name);
+  EXPECT_EQ(BabyState.SpeedSetting, Text(row.speedLine));
+  for (std::int16_t decay : BabyState.Decay) EXPECT_EQ(decay, row.decay);
+  EXPECT_EQ(BabyState.Health, 55 - row.decay);
+  EXPECT_EQ(BabyState.Satisfaction, 55 - row.decay);
+  EXPECT_EQ(BannerText(), Utf8(row.name) + "在微笑.....   ");
+  EXPECT_EQ(Form1->Timer1.Interval(), 15000);
+
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, 3);
+  EXPECT_EQ(BabyState.Food, 55 - 2 * row.decay);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, NewBabyTest, ::testing::ValuesIn(kNewBabyCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(StartUpTest, DecliningTheSavedBabyGreetsANewOneAndReplacesTheFile) {
+  WriteSave({"900", "20", "20", "20", "20", "Old", "Fast"});
+  dialogs.answers.push_back(Cancel);
+  FillDialog("", nullptr);
+  StartProgram();
+  Advance(4000);
+
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, kQuestion);
+  EXPECT_EQ(dialogs.modalShowings, 1);
+  EXPECT_EQ(ShownStrip(), 4014);
+  EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
+  EXPECT_EQ(BabyState.AgeTicks, 0) << "the declined baby is not read";
+
+  Advance(30000);
+  EXPECT_EQ(BabyState.BabyName, Text("Baby"));
+  EXPECT_EQ(BabyState.Health, 51);
+}
+
+// ---- a resumed baby
+
+class ResumeTest : public StartUpTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResumeTest, ResumedBabyTicksAtOnceThenEveryFifteenSecondsLosingFour) {
+  WriteSave({"480", "90", "80", "70", "65", "小明", GetParam()});
+  StartProgram();
+  BabyState.SoundOn = false;  // the user clicked the banner in the first seconds
+  Advance(4000);
+
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  const BoxRecord& question = dialogs.boxes[0];
+  EXPECT_EQ(question.text, kQuestion);
+  EXPECT_EQ(question.caption, "Lumio");
+  EXPECT_EQ(question.buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(question.icon, MsgIcon::None);
+  EXPECT_EQ(dialogs.modalShowings, 0);
+
+  // One tick ran at once.
+  EXPECT_EQ(BabyState.AgeTicks, 481);
+  EXPECT_EQ(BabyState.Health, 86);
+  EXPECT_EQ(BabyState.Food, 76);
+  EXPECT_EQ(BabyState.Comfort, 66);
+  EXPECT_EQ(BabyState.Satisfaction, 61);
+  EXPECT_EQ(BabyState.BabyName, Big5("小明"));
+  EXPECT_EQ(BannerText(), "小明在微笑.....   ");
+  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_TRUE(Form1->Timer1.Enabled());
+  EXPECT_FALSE(Form1->Timer2.Enabled());
+  EXPECT_TRUE(BabyState.SoundOn);
+  EXPECT_NE(BabyState.LoadPending, Text("Yes"));
+
+  Advance(14999);
+  EXPECT_EQ(BabyState.AgeTicks, 481);
+  Advance(1);
+  EXPECT_EQ(BabyState.AgeTicks, 482);
+  EXPECT_EQ(BabyState.Health, 82) << "the speed line is not read on resuming";
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, 483);
+  EXPECT_EQ(BabyState.Satisfaction, 53);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhateverSpeed, ResumeTest, ::testing::Values("Fast", "Slow", "Normal"));
+
+TEST_F(StartUpTest, ResumedBabyLostInItsFirstTickKeepsTickingUntilTheQuestionComesAgain) {
+  WriteSave({"50", "4", "4", "4", "4", "Baby", "Normal"});
+  StartProgram();
+  Advance(4000);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, "養育不當,被法院判決取消監護權...");
+  // The sequence goes on after the tick: the tick timer runs again beside the re-armed start-up timer.
+  EXPECT_TRUE(Form1->Timer1.Enabled());
+  EXPECT_TRUE(Form1->Timer2.Enabled());
+  EXPECT_TRUE(BabyState.SoundOn);
+  EXPECT_EQ(BabyState.Health, 60);
+
+  dialogs.answers.push_back(Cancel);
+  Advance(4000);
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[2].text, kQuestion);
+  EXPECT_EQ(dialogs.modalShowings, 1);
+  EXPECT_EQ(BabyState.AgeTicks, 51) << "no tick between the loss and the new question";
+}
+
+// ---- failures end the sequence at the failing step
+
+struct FailureCase {
+  const char* label;
+  std::vector<std::string> saveLines;  // empty: no save file
+  const char* missingAsset;            // removed from the working folder, or nullptr
+  bool soundOffFirst;
+  std::string error;                   // "{work}" stands for the working folder
+  bool dialogShown;
+  bool timer1Enabled;
+  bool soundOnAfter;
+  std::string banner;                  // UTF-8
+};
+
+const FailureCase kFailureCases[] = {
+    {"ResumeBadNumber", {"9", "70", "x7", "70", "70", "Baby", "Normal"}, nullptr, true,
+     "'x7' is not a valid integer value.", false, false, false, form1_text::kFirstBanner},
+    {"ResumeShortFile", {"9", "70", "70", "70"}, nullptr, true, "Outline index not found.", false, false, false,
+     form1_text::kFirstBanner},
+    {"ResumeTickFails", {"9", "70", "70", "70", "70", "Baby", "Normal"}, "4004.bmp", true,
+     "Cannot open file {work}/4004.bmp.", false, true, false, form1_text::kFirstBanner},
+    {"GreetingPictureMissing", {}, "4014.bmp", true, "Cannot open file {work}/4014.bmp.", false, false, false,
+     form1_text::kFirstBanner},
+    {"GreetingSoundMissing", {}, "1116.wav", false, "Couldn't open {work}/1116.wav.", false, false, true, kGreeting},
+};
+
+class StartUpFailureTest : public StartUpTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartUpFailureTest, FailureEndsTheSequence) {
+  const FailureCase& row = GetParam();
+  if (!row.saveLines.empty()) WriteSave(row.saveLines);
+  StartProgram();
+  if (row.missingAsset) fs::remove(workDir / row.missingAsset);
+  if (row.soundOffFirst) BabyState.SoundOn = false;
+  Advance(4000);
+
+  std::string error = row.error;
+  if (auto at = error.find("{work}"); at != std::string::npos) error.replace(at, 6, workDir.string());
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{error});
+  EXPECT_EQ(dialogs.modalShowings, row.dialogShown ? 1 : 0);
+  EXPECT_NE(BabyState.LoadPending, Text("Yes"));
+  EXPECT_EQ(Form1->Timer1.Enabled(), row.timer1Enabled);
+  EXPECT_FALSE(Form1->Timer2.Enabled());
+  EXPECT_EQ(BabyState.SoundOn, row.soundOnAfter);
+  EXPECT_EQ(BannerText(), row.banner);
+
+  // Nothing starts again by itself, except a tick timer that was already running.
+  Advance(60000);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), row.timer1Enabled ? 5u : 1u);
+  EXPECT_EQ(dialogs.modalShowings, row.dialogShown ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StartUpFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(StartUpTest, ResumeKeepsTheLinesReadBeforeTheBadOne) {
+  WriteSave({"9", "70", "x7", "70", "70", "Baby", "Normal"});
+  StartProgram();
+  Advance(4000);
+  EXPECT_EQ(BabyState.AgeTicks, 9);
+  EXPECT_EQ(BabyState.Health, 70);
+  EXPECT_EQ(BabyState.Food, 60);
+}
+
+TEST_F(StartUpTest, GreetingSoundIsSkippedWhenTheSoundIsOffAndTheSoundIsOnAfterwards) {
+  StartProgram();
+  BabyState.SoundOn = false;
+  fs::remove(workDir / "1116.wav");  // not touched while the sound is off
+  Advance(4000);
+
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+  EXPECT_EQ(dialogs.modalShowings, 1);
+  EXPECT_TRUE(BabyState.SoundOn);
+}
+
+TEST_F(StartUpTest, DialogClosedWithoutOkLoadsTheDeclinedBabyAtTheFirstTick) {
+  WriteSave({"900", "30", "70", "70", "70", "Old", "Slow"});
+  dialogs.answers.push_back(Cancel);
+  StartProgram();
+  Advance(4000);  // the dialog is closed by its system menu: nothing written
+  ASSERT_EQ(dialogs.modalShowings, 1);
+  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+
+  Advance(30000);
+  EXPECT_EQ(BabyState.AgeTicks, 901);
+  EXPECT_EQ(BabyState.BabyName, Text("Old"));
+  EXPECT_EQ(BabyState.Food, 68) << "the first tick reads the speed line";
+}
+
+}  // namespace

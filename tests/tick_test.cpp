@@ -1,0 +1,536 @@
+// Sessions around the tick: a baby resumed from a save file, or a new one whose first tick loads it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "sim/Random.h"
+#include "store/Unit21.h"
+#include "tests/Fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Needs {
+  int health;
+  int food;
+  int comfort;
+  int satisfaction;
+  friend bool operator==(const Needs&, const Needs&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Needs& needs) {
+  return out << "{health " << needs.health << ", food " << needs.food << ", comfort " << needs.comfort
+             << ", satisfaction " << needs.satisfaction << "}";
+}
+
+Needs NeedsNow() { return {BabyState.Health, BabyState.Food, BabyState.Comfort, BabyState.Satisfaction}; }
+
+const std::string kQuestion = "已找到舊資料,是否延用...";
+const std::string kLossText = "養育不當,被法院判決取消監護權...";
+const std::string kFarewell = "為人父母應善盡養育責任.....   ";
+const std::string kCryText = "正在哭,不知原因.....   ";
+const std::string kBigCryText = "哭得很厲害,須趕快處理.....   ";
+
+class TickTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    savedDraw_ = DrawEventNumber;
+    DrawEventNumber = [this] { return event; };
+  }
+  void TearDown() override {
+    DrawEventNumber = savedDraw_;
+    GameTest::TearDown();
+  }
+
+  void WriteSave(const std::vector<std::string>& utf8Lines) {
+    fs::create_directories(SaveFile().parent_path());
+    std::string bytes;
+    for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
+    WriteBytes(SaveFile(), bytes);
+  }
+
+  // Starts with a saved baby and agrees to go on with it; its first tick runs at once, 4 s in.
+  void ResumeBaby(Needs saved, const std::string& name = "Baby", const std::string& age = "100") {
+    WriteSave({age, std::to_string(saved.health), std::to_string(saved.food), std::to_string(saved.comfort),
+               std::to_string(saved.satisfaction), name, "Normal"});
+    StartProgram();
+    Advance(4000);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    ASSERT_EQ(dialogs.boxes[0].text, kQuestion);
+  }
+
+  // Starts with no save file and closes the new-baby dialog without writing; the test writes the
+  // file the first tick, 30 s after the dialog, then loads.
+  void StartNewBabyWithoutDialog() {
+    StartProgram();
+    Advance(4000);
+    ASSERT_EQ(dialogs.modalShowings, 1);
+    ASSERT_EQ(BabyState.LoadPending, Text("Yes"));
+  }
+
+  std::string ErrorFor(const std::string& asset) const {
+    return "Cannot open file " + (workDir / asset).string() + ".";
+  }
+
+  int event = 0;  // what the quiet tick draws; 0 changes nothing and plays nothing
+
+ private:
+  std::function<int()> savedDraw_;
+};
+
+// ---- the cry verdict, decided by the last low need in the order health, satisfaction, comfort, food
+
+enum class Reaction { Quiet, Cry, BigCry };
+
+struct VerdictCase {
+  const char* label;
+  Needs afterDecay;
+  Reaction reaction;
+  Needs atEnd;
+};
+
+const Needs kWell = {76, 76, 76, 76};
+
+const VerdictCase kVerdictCases[] = {
+    {"Health41", {41, 76, 76, 76}, Reaction::Quiet, {41, 76, 76, 76}},
+    {"Health40", {40, 76, 76, 76}, Reaction::Cry, {40, 76, 76, 51}},
+    {"Health21", {21, 76, 76, 76}, Reaction::Cry, {21, 76, 76, 51}},
+    {"Health20", {20, 76, 76, 76}, Reaction::BigCry, {20, 76, 76, 49}},
+    {"Food41", {76, 41, 76, 76}, Reaction::Quiet, {76, 41, 76, 76}},
+    {"Food40", {76, 40, 76, 76}, Reaction::Cry, {76, 40, 76, 51}},
+    {"Food21", {76, 21, 76, 76}, Reaction::Cry, {76, 21, 76, 51}},
+    {"Food20", {76, 20, 76, 76}, Reaction::BigCry, {76, 20, 76, 49}},
+    {"Satisfaction31", {76, 76, 76, 31}, Reaction::Quiet, {76, 76, 76, 31}},
+    {"Satisfaction30", {76, 76, 76, 30}, Reaction::Cry, {76, 76, 76, 30}},
+    {"Satisfaction11", {76, 76, 76, 11}, Reaction::Cry, {76, 76, 76, 11}},
+    {"Satisfaction10", {76, 76, 76, 10}, Reaction::BigCry, {76, 76, 76, 10}},
+    {"Comfort31", {76, 76, 31, 76}, Reaction::Quiet, {76, 76, 31, 76}},
+    {"Comfort30", {76, 76, 30, 76}, Reaction::Cry, {76, 76, 30, 51}},
+    {"Comfort11", {76, 76, 11, 76}, Reaction::Cry, {76, 76, 11, 51}},
+    {"Comfort10", {76, 76, 10, 76}, Reaction::BigCry, {76, 76, 10, 49}},
+    // The later test wins, whatever the lower need.
+    {"Health10Comfort25", {10, 76, 25, 76}, Reaction::Cry, {10, 76, 25, 51}},
+    {"Health5Food30", {5, 30, 76, 76}, Reaction::Cry, {5, 30, 76, 51}},
+    {"Satisfaction5Comfort25", {76, 76, 25, 5}, Reaction::Cry, {76, 76, 25, 5}},
+    {"Comfort5Satisfaction25", {76, 76, 5, 25}, Reaction::BigCry, {76, 76, 5, 25}},
+    {"Health30Satisfaction5", {30, 76, 76, 5}, Reaction::BigCry, {30, 76, 76, 5}},
+    {"Comfort5Food30", {76, 30, 5, 76}, Reaction::Cry, {76, 30, 5, 51}},
+    {"Food15", {76, 15, 76, 76}, Reaction::BigCry, {76, 15, 76, 49}},
+    // Satisfaction limits of the two reactions.
+    {"CrySatisfaction60", {40, 76, 76, 60}, Reaction::Cry, {40, 76, 76, 51}},
+    {"CrySatisfaction59", {40, 76, 76, 59}, Reaction::Cry, {40, 76, 76, 59}},
+    {"CrySatisfaction55", {40, 76, 76, 55}, Reaction::Cry, {40, 76, 76, 55}},
+    {"BigCrySatisfaction51", {20, 76, 76, 51}, Reaction::BigCry, {20, 76, 76, 49}},
+    {"BigCrySatisfaction50", {20, 76, 76, 50}, Reaction::BigCry, {20, 76, 76, 49}},
+    {"BigCrySatisfaction30", {76, 20, 76, 30}, Reaction::BigCry, {76, 20, 76, 30}},
+    // Below zero after the decay: floored at the end of the tick.
+    {"HealthBelowZero", {-3, 76, 76, 76}, Reaction::BigCry, {0, 76, 76, 49}},
+};
+
+class CryVerdictTest : public TickTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(CryVerdictTest, ReactsToTheLastLowNeed) {
+  const VerdictCase& row = GetParam();
+  const Needs& after = row.afterDecay;
+  ResumeBaby({after.health + 4, after.food + 4, after.comfort + 4, after.satisfaction + 4});
+
+  EXPECT_EQ(NeedsNow(), row.atEnd);
+  switch (row.reaction) {
+    case Reaction::Quiet:
+      EXPECT_EQ(ShownStrip(), 4004);
+      EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
+      EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+      break;
+    case Reaction::Cry:
+      EXPECT_EQ(ShownStrip(), 4002);
+      EXPECT_EQ(BannerText(), "Baby" + kCryText);
+      EXPECT_EQ(audio.played.back(), "1107.wav");
+      EXPECT_FALSE(Form1->StayOnTop());
+      break;
+    case Reaction::BigCry:
+      EXPECT_EQ(ShownStrip(), 4003);
+      EXPECT_EQ(BannerText(), "Baby" + kBigCryText);
+      EXPECT_EQ(audio.played.back(), "1108.wav");
+      EXPECT_TRUE(Form1->StayOnTop());
+      break;
+  }
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, CryVerdictTest, ::testing::ValuesIn(kVerdictCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- the thirteen everyday events
+
+struct EventCase {
+  int number;
+  int strip;
+  std::string banner;  // UTF-8, the name "小明" included where it belongs
+  Needs atEnd;         // from 76 each after the decay
+  const char* weather;
+  const char* sound;   // nullptr: none
+};
+
+const EventCase kEventCases[] = {
+    {0, 4004, "小明在微笑.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {1, 4005, "小明在睡覺.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {2, 4008, "小明正在熟睡.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {3, 4009, "現在很炎熱.....   ", {71, 76, 71, 71}, "SunLight", nullptr},
+    {4, 4010, "屋外正下大雨.....   ", {71, 76, 71, 71}, "Rain", nullptr},
+    {5, 4016, "小明正在玩.....   ", {76, 71, 76, 76}, "Good", "1109.wav"},
+    {6, 4015, "小明東張西望.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {7, 4017, "小明很高興.....   ", {76, 76, 76, 76}, "Good", "1110.wav"},
+    {8, 4018, "小明好像流鼻水了.....   ", {56, 76, 71, 71}, "Good", "1103.wav"},
+    {9, 4019, "小明在發呆.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {10, 4020, "小明在沉思.....   ", {76, 76, 76, 76}, "Good", nullptr},
+    {11, 4021, "小明好像感到不舒服.....   ", {76, 76, 66, 76}, "Good", "1102.wav"},
+    {12, 4022, "小明掉到床下.....   ", {66, 76, 66, 66}, "Good", "1105.wav"},
+};
+
+class EventRowTest : public TickTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(EventRowTest, QuietTickShowsTheDrawnEvent) {
+  const EventCase& row = GetParam();
+  event = row.number;
+  ResumeBaby({80, 80, 80, 80}, "小明");
+
+  EXPECT_EQ(BabyState.EventNumber, row.number);
+  EXPECT_EQ(ShownStrip(), row.strip);
+  EXPECT_EQ(BannerText(), row.banner);
+  EXPECT_EQ(NeedsNow(), row.atEnd);
+  EXPECT_EQ(BabyState.Weather, Text(row.weather));
+  std::vector<std::string> sounds = {"1111.wav"};
+  if (row.sound) sounds.push_back(row.sound);
+  EXPECT_EQ(audio.played, sounds);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThirteen, EventRowTest, ::testing::ValuesIn(kEventCases),
+                         [](const auto& info) { return "Event" + std::to_string(info.param.number); });
+
+// A missing sound shows whether the changes came before it: event 12 plays first, event 8 changes first.
+struct MissingSoundCase {
+  int number;
+  const char* sound;
+  Needs atEnd;
+};
+
+class EventSoundOrderTest : public TickTest, public ::testing::WithParamInterface<MissingSoundCase> {};
+
+TEST_P(EventSoundOrderTest, MissingSoundEndsTheTick) {
+  const MissingSoundCase& row = GetParam();
+  ResumeBaby({80, 80, 80, 80});
+  fs::remove(workDir / row.sound);
+  event = row.number;
+  BabyState.PacifierIn = true;
+  Advance(15000);
+
+  EXPECT_EQ(NeedsNow(), row.atEnd);
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / row.sound).string() + ".");
+  EXPECT_TRUE(BabyState.PacifierIn) << "the resets after the event must not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, EventSoundOrderTest,
+                         ::testing::Values(MissingSoundCase{12, "1105.wav", {72, 72, 72, 72}},
+                                           MissingSoundCase{8, "1103.wav", {52, 72, 67, 67}},
+                                           MissingSoundCase{11, "1102.wav", {72, 72, 62, 72}}));
+
+// ---- failures inside the tick
+
+TEST_F(TickTest, MissingPictureEndsTheTickAtThatStep) {
+  event = 1;
+  ResumeBaby({80, 80, 80, 80});
+  ASSERT_EQ(BannerText(), "Baby在睡覺.....   ");
+  fs::remove(workDir / "4004.bmp");
+  event = 0;
+  BabyState.PacifierIn = true;
+  BabyState.GameState = "Yes";
+  BabyState.Weather = "Rain";
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4004.bmp")});
+  // What came before the picture happened ...
+  EXPECT_EQ(BabyState.AgeTicks, 102);
+  EXPECT_EQ(NeedsNow(), (Needs{72, 72, 72, 72}));
+  EXPECT_EQ(BabyState.Weather, Text("Good"));
+  // ... what comes after it did not.
+  EXPECT_EQ(BannerText(), "Baby在睡覺.....   ");
+  EXPECT_EQ(ShownStrip(), 4005);
+  EXPECT_TRUE(BabyState.PacifierIn);
+  EXPECT_EQ(BabyState.GameState, Text("Yes"));
+
+  // The timer runs on: the next tick fails the same way.
+  Advance(15000);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+  EXPECT_EQ(BabyState.AgeTicks, 103);
+}
+
+TEST_F(TickTest, CryLowersSatisfactionBeforeItsPictureFails) {
+  ResumeBaby({80, 80, 80, 80});
+  fs::remove(workDir / "4002.bmp");
+  BabyState.Health = 44;  // 40 after the decay: Cry
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4002.bmp")});
+  EXPECT_EQ(BabyState.Satisfaction, 51);
+  EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
+}
+
+// ---- ageing
+
+TEST_F(TickTest, AgeStopsAtTheTopInsteadOfTurningNegative) {
+  ResumeBaby({80, 80, 80, 80}, "Baby", "32766");
+  EXPECT_EQ(BabyState.AgeTicks, 32767);
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, 32767);
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, 32767);
+}
+
+// ---- what a tick resets
+
+TEST_F(TickTest, TickUndoesWhatCareActionsAndGamesChanged) {
+  event = 3;
+  ResumeBaby({80, 80, 80, 80});
+  EXPECT_EQ(BabyState.Weather, Text("SunLight"));
+
+  BabyState.DoctorState = "Used";
+  BabyState.PacifierIn = true;
+  BabyState.GameState = "Select";
+  Form1->Animated1->SetInterval(50);
+  Form1->Timer1.SetInterval(25000);  // the status report stretches one wait
+  event = 0;
+
+  Advance(24999);
+  EXPECT_EQ(BabyState.AgeTicks, 101);
+  Advance(1);
+  EXPECT_EQ(BabyState.AgeTicks, 102);
+  EXPECT_EQ(BabyState.Weather, Text("Good"));
+  EXPECT_EQ(BabyState.DoctorState, Text("Ok"));
+  EXPECT_FALSE(BabyState.PacifierIn);
+  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(Form1->Animated1->Interval(), 300);
+  EXPECT_EQ(Form1->Timer1.Interval(), 15000);
+
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, 103);
+}
+
+TEST_F(TickTest, WindowStaysOnTopOnlyFromBigCryToTheNextTickOrInExhibition) {
+  StartProgram();
+  EXPECT_TRUE(Form1->StayOnTop()) << "created on top";
+  WriteSave({"1", "80", "80", "80", "80", "Baby", "Normal"});
+  Advance(4000);
+  EXPECT_FALSE(Form1->StayOnTop()) << "a quiet tick makes it a normal window";
+
+  BabyState.Comfort = 14;  // 10 after the decay: BigCry
+  Advance(15000);
+  EXPECT_EQ(ShownStrip(), 4003);
+  EXPECT_TRUE(Form1->StayOnTop());
+
+  BabyState.Comfort = 80;
+  Advance(15000);
+  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_FALSE(Form1->StayOnTop());
+
+  BabyState.ExhibitionMode = true;
+  Advance(15000);
+  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_TRUE(Form1->StayOnTop());
+}
+
+// ---- the first tick of a new baby loads the save file
+
+TEST_F(TickTest, NeedAboveHundredIsCappedBeforeTheFirstDecay) {
+  StartNewBabyWithoutDialog();
+  WriteSave({"1", "150", "100", "99", "101", "Baby", "Normal"});
+  Advance(30000);
+
+  EXPECT_EQ(BabyState.LoadPending, Text("No"));
+  EXPECT_EQ(NeedsNow(), (Needs{96, 96, 95, 96}));
+  EXPECT_EQ(BabyState.AgeTicks, 2);
+}
+
+struct SpeedCase {
+  const char* line;
+  std::int16_t decay[4];
+};
+
+// Decay starts at {1, 2, 3, 5} here so that "left unchanged" cannot pass for "set to 4".
+const SpeedCase kSpeedCases[] = {
+    {"Slow", {2, 2, 2, 2}},    {"Normal", {4, 4, 4, 4}}, {"Fast", {6, 6, 6, 6}}, {"fast", {1, 2, 3, 5}},
+    {"SLOW", {1, 2, 3, 5}},    {"", {1, 2, 3, 5}},       {"Fast ", {1, 2, 3, 5}}, {"****", {1, 2, 3, 5}},
+};
+
+class SpeedWordTest : public TickTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedWordTest, OnlyTheExactWordsSetTheDecay) {
+  const SpeedCase& row = GetParam();
+  StartNewBabyWithoutDialog();
+  WriteSave({"1", "80", "80", "80", "80", "Baby", row.line});
+  const std::int16_t start[4] = {1, 2, 3, 5};
+  std::copy(std::begin(start), std::end(start), BabyState.Decay);
+  Advance(30000);
+
+  EXPECT_EQ(BabyState.SpeedSetting, Text(row.line));
+  EXPECT_EQ(NeedsNow(), (Needs{80 - row.decay[0], 80 - row.decay[1], 80 - row.decay[2], 80 - row.decay[3]}));
+
+  // The speed is looked at only by the load: a changed file or speed later changes nothing.
+  WriteSave({"1", "80", "80", "80", "80", "Baby", "Slow"});
+  BabyState.SpeedSetting = "Fast";
+  Advance(15000);
+  EXPECT_EQ(NeedsNow(),
+            (Needs{80 - 2 * row.decay[0], 80 - 2 * row.decay[1], 80 - 2 * row.decay[2], 80 - 2 * row.decay[3]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, SpeedWordTest, ::testing::ValuesIn(kSpeedCases));
+
+TEST_F(TickTest, FailedLoadEndsTheTickAndIsRetriedEveryTick) {
+  StartNewBabyWithoutDialog();  // no file at all
+  BabyState.Weather = "Rain";
+  Advance(30000);
+
+  const std::string openError = "Cannot open file " + SaveFile().string() + ".";
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{openError});
+  EXPECT_EQ(BabyState.Weather, Text("Good")) << "the resets before the load run";
+  EXPECT_EQ(BabyState.AgeTicks, 0) << "no ageing after a failed load";
+  EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60})) << "no decay after a failed load";
+  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+
+  Advance(15000);  // the failed tick still put the period back to 15 s
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+
+  WriteSave({"7", "55", "abc", "55", "55", "Baby", "Fast"});
+  Advance(15000);
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 3u);
+  EXPECT_EQ(dialogs.ErrorTexts()[2], "'abc' is not a valid integer value.");
+  EXPECT_EQ(BabyState.AgeTicks, 7) << "lines before the bad one keep their values";
+  EXPECT_EQ(NeedsNow(), (Needs{55, 60, 60, 60}));
+  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+
+  WriteSave({"7", "55", "55", "55", "55", "Baby", "Fast"});
+  Advance(15000);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 3u);
+  EXPECT_EQ(BabyState.LoadPending, Text("No"));
+  EXPECT_EQ(BabyState.AgeTicks, 8);
+  EXPECT_EQ(NeedsNow(), (Needs{49, 49, 49, 49}));
+}
+
+// ---- loss of the baby
+
+TEST_F(TickTest, NeglectedBabyIsTakenAwayAndTheQuestionComesBack) {
+  ResumeBaby({8, 8, 8, 8}, "Baby", "500");
+  ASSERT_EQ(NeedsNow(), (Needs{4, 4, 4, 4}));
+  BabyState.ExhibitionMode = false;
+
+  bool timersStoppedWhileOpen = false;
+  int ageWhileOpen = 0;
+  dialogs.answers.push_back([&](const BoxRecord&) {
+    timersStoppedWhileOpen = !Form1->Timer1.Enabled() && !Form1->Timer2.Enabled();
+    Advance(60000);  // the user takes a minute: no tick and no start-up sequence meanwhile
+    ageWhileOpen = BabyState.AgeTicks;
+    return ModalResult::Ok;
+  });
+  Advance(15000);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  const BoxRecord& loss = dialogs.boxes[1];
+  EXPECT_EQ(loss.text, kLossText);
+  EXPECT_EQ(loss.caption, "Lumio");
+  EXPECT_EQ(loss.buttons, MsgButtons::Ok);
+  EXPECT_EQ(loss.icon, MsgIcon::None);
+  EXPECT_TRUE(timersStoppedWhileOpen);
+  EXPECT_EQ(ageWhileOpen, 502);
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1108.wav", "1108.wav", "1104.wav", "1111.wav"}));
+
+  // FormCreate ran again: fresh start values, the farewell stays on the banner.
+  EXPECT_EQ(BannerText(), kFarewell);
+  EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60}));
+  EXPECT_EQ(ShownStrip(), 4013);
+  EXPECT_FALSE(Form1->Timer1.Enabled());
+  EXPECT_TRUE(Form1->Timer2.Enabled());
+  EXPECT_EQ(BabyState.AgeTicks, 502) << "the age is left for the next baby to replace";
+
+  // Four seconds later the start-up sequence offers the saved baby again.
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Cancel; });
+  Advance(3999);
+  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  Advance(1);
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[2].text, kQuestion);
+  EXPECT_EQ(dialogs.modalShowings, 1) << "declined: the new-baby dialog follows";
+  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+}
+
+TEST_F(TickTest, LossWithSoundOffStillPlaysTheStartSoundAndTurnsSoundOn) {
+  ResumeBaby({8, 8, 8, 8});
+  BabyState.SoundOn = false;
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.boxes.back().text, kLossText);
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1108.wav", "1111.wav"}));
+  EXPECT_TRUE(BabyState.SoundOn);
+}
+
+TEST_F(TickTest, LossBoxClosedWithoutOkLeavesTheGameStopped) {
+  ResumeBaby({8, 8, 8, 8});
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::None; });
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.boxes.back().text, kLossText);
+  EXPECT_FALSE(Form1->Timer1.Enabled());
+  EXPECT_FALSE(Form1->Timer2.Enabled());
+  EXPECT_EQ(NeedsNow(), (Needs{0, 0, 0, 0}));
+  EXPECT_EQ(BannerText(), "Baby" + kBigCryText);
+  const auto boxes = dialogs.boxes.size();
+  Advance(60000);
+  EXPECT_EQ(dialogs.boxes.size(), boxes);
+}
+
+// ---- exhibition mode
+
+struct RefillCase {
+  int foodBefore;  // after the decay: this minus 4
+  Needs atEnd;
+};
+
+class ExhibitionRefillTest : public TickTest, public ::testing::WithParamInterface<RefillCase> {};
+
+TEST_P(ExhibitionRefillTest, RefillsWhenANeedFallsBelowTen) {
+  const RefillCase& row = GetParam();
+  ResumeBaby({80, 80, 80, 80});
+  BabyState.ExhibitionMode = true;
+  BabyState.Food = static_cast<std::int16_t>(row.foodBefore);
+  Advance(15000);
+
+  EXPECT_EQ(ShownStrip(), 4003);
+  EXPECT_EQ(NeedsNow(), row.atEnd);
+  EXPECT_EQ(dialogs.boxes.size(), 1u) << "not lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ExhibitionRefillTest,
+                         ::testing::Values(RefillCase{13, {100, 100, 100, 100}},  // 9
+                                           RefillCase{14, {72, 10, 72, 49}},      // 10
+                                           RefillCase{2, {100, 100, 100, 100}}));  // below 0, floored
+
+TEST_F(TickTest, ExhibitionBabyIsStillLostWhenAllFourEmptyInOneTick) {
+  ResumeBaby({80, 80, 80, 80});
+  BabyState.ExhibitionMode = true;
+  BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 4;
+  Advance(15000);
+
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, kLossText);
+  EXPECT_FALSE(BabyState.ExhibitionMode);
+  EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60})) << "no refill after the restart";
+  EXPECT_TRUE(Form1->Timer2.Enabled());
+}
+
+}  // namespace
