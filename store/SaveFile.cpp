@@ -99,8 +99,10 @@ void WriteLines(const TOutline& list, const std::string& path) {
   // The old file is replaced only once the new one is whole on disk; an uncommitted
   // QSaveFile removes its temporary file.
   QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create file " + path);
-  if (file.write(bytes) != bytes.size()) {
+  // Unbuffered, and synced here: QSaveFile's commit ignores a failing flush and fsync and would
+  // rename a cut file over the old one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw EFCreateError("Cannot create file " + path);
+  if (file.write(bytes) != bytes.size() || !file.flush() || fsync(file.handle()) != 0) {
     file.cancelWriting();
     throw EWriteError("Stream write error");
   }
