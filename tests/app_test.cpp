@@ -72,7 +72,9 @@ TEST_F(ProgramStart, PlacesEveryButtonWithItsHint) {
     EXPECT_EQ(button->Hint().toStdString(), expected.hint) << "BitBtn" << n;
     EXPECT_EQ(button->Enabled(), expected.enabled) << "BitBtn" << n;
     EXPECT_EQ(button->Glyph().size(), QSize(105, 35)) << "BitBtn" << n;
-    if (n < 11) EXPECT_EQ(button->nextInFocusChain(), Form1->Button(n + 1)) << "BitBtn" << n;
+    if (n < 11) {
+      EXPECT_EQ(button->nextInFocusChain(), Form1->Button(n + 1)) << "BitBtn" << n;
+    }
   }
   EXPECT_EQ(Form1->Banner1->toolTip().toStdString(), "音效開啟及關閉");
   EXPECT_FALSE(Form1->Animated1->toolTip().isEmpty());
