@@ -28,8 +28,6 @@ QString WithoutLeadingBlanks(const QString& typed) {
 TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
   SetCaption(QString::fromUtf8("輸入寶寶的乳名"));
   SetClientSize(kClientWidth, kClientHeight);
-  // A new top-level widget gets Qt's default minimise box; this dialog has none.
-  setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(13);
   setFont(font);

@@ -10,19 +10,13 @@
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
-  ApplyWindowFlags();
+  // A fixed frame: title, system menu and close box; a form that wants a minimise box adds it.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   qApp->installEventFilter(this);
 }
 
 TForm::~TForm() { qApp->removeEventFilter(this); }
-
-void TForm::ApplyWindowFlags() {
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (windowFlags() & Qt::WindowMinimizeButtonHint) flags |= Qt::WindowMinimizeButtonHint;
-  if (stayOnTop_) flags |= Qt::WindowStaysOnTopHint;
-  setWindowFlags(flags);
-}
 
 void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
 

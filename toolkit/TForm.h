@@ -53,7 +53,6 @@ class TForm : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void ApplyWindowFlags();
   bool IsOwnWidget(QObject* watched) const;
 
   int outerWidth_ = 0;
