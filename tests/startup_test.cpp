@@ -167,6 +167,7 @@ TEST_P(ResumeTest, ResumedBabyTicksAtOnceThenEveryFifteenSecondsLosingFour) {
   EXPECT_FALSE(Form1->Timer2.Enabled());
   EXPECT_TRUE(BabyState.SoundOn);
   EXPECT_NE(BabyState.LoadPending, Text("Yes"));
+  EXPECT_EQ(BabyState.SpeedSetting, Text()) << "the speed line is left for the first tick of a new baby";
 
   Advance(14999);
   EXPECT_EQ(BabyState.AgeTicks, 481);

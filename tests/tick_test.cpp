@@ -479,6 +479,18 @@ TEST_F(TickTest, LossWithSoundOffStillPlaysTheStartSoundAndTurnsSoundOn) {
   EXPECT_TRUE(BabyState.SoundOn);
 }
 
+TEST_F(TickTest, StartUpFollowsEvenWhenTheRestartFails) {
+  ResumeBaby({8, 8, 8, 8});
+  fs::remove(workDir / "4013.bmp");
+  Advance(15000);
+
+  ASSERT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4013.bmp")});
+  EXPECT_EQ(BannerText(), kFarewell);
+  EXPECT_EQ(NeedsNow(), (Needs{0, 0, 0, 0})) << "FormCreate stopped before the start values";
+  Advance(4000);
+  EXPECT_EQ(dialogs.boxes.back().text, kQuestion);
+}
+
 TEST_F(TickTest, LossBoxClosedWithoutOkLeavesTheGameStopped) {
   ResumeBaby({8, 8, 8, 8});
   dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::None; });
@@ -497,8 +509,21 @@ TEST_F(TickTest, LossBoxClosedWithoutOkLeavesTheGameStopped) {
 // ---- exhibition mode
 
 struct RefillCase {
-  int foodBefore;  // after the decay: this minus 4
+  const char* label;
+  Needs before;  // the decay takes 4 from each
   Needs atEnd;
+};
+
+const RefillCase kRefillCases[] = {
+    {"Health9", {13, 80, 80, 80}, {100, 100, 100, 100}},
+    {"Health10", {14, 80, 80, 80}, {10, 76, 76, 49}},
+    {"Food9", {80, 13, 80, 80}, {100, 100, 100, 100}},
+    {"Food10", {80, 14, 80, 80}, {76, 10, 76, 49}},
+    {"Comfort9", {80, 80, 13, 80}, {100, 100, 100, 100}},
+    {"Comfort10", {80, 80, 14, 80}, {76, 76, 10, 49}},
+    {"Satisfaction9", {80, 80, 80, 13}, {100, 100, 100, 100}},
+    {"Satisfaction10", {80, 80, 80, 14}, {76, 76, 76, 10}},
+    {"FoodBelowZero", {80, 2, 80, 80}, {100, 100, 100, 100}},
 };
 
 class ExhibitionRefillTest : public TickTest, public ::testing::WithParamInterface<RefillCase> {};
@@ -507,7 +532,10 @@ TEST_P(ExhibitionRefillTest, RefillsWhenANeedFallsBelowTen) {
   const RefillCase& row = GetParam();
   ResumeBaby({80, 80, 80, 80});
   BabyState.ExhibitionMode = true;
-  BabyState.Food = static_cast<std::int16_t>(row.foodBefore);
+  BabyState.Health = static_cast<std::int16_t>(row.before.health);
+  BabyState.Food = static_cast<std::int16_t>(row.before.food);
+  BabyState.Comfort = static_cast<std::int16_t>(row.before.comfort);
+  BabyState.Satisfaction = static_cast<std::int16_t>(row.before.satisfaction);
   Advance(15000);
 
   EXPECT_EQ(ShownStrip(), 4003);
@@ -515,10 +543,8 @@ TEST_P(ExhibitionRefillTest, RefillsWhenANeedFallsBelowTen) {
   EXPECT_EQ(dialogs.boxes.size(), 1u) << "not lost";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, ExhibitionRefillTest,
-                         ::testing::Values(RefillCase{13, {100, 100, 100, 100}},  // 9
-                                           RefillCase{14, {72, 10, 72, 49}},      // 10
-                                           RefillCase{2, {100, 100, 100, 100}}));  // below 0, floored
+INSTANTIATE_TEST_SUITE_P(Limits, ExhibitionRefillTest, ::testing::ValuesIn(kRefillCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TickTest, ExhibitionBabyIsStillLostWhenAllFourEmptyInOneTick) {
   ResumeBaby({80, 80, 80, 80});
