@@ -41,7 +41,7 @@ constexpr EventRow kEvents[13] = {
     {"/4022.bmp", true, "掉到床下.....   ", -10, 0, -10, -10, nullptr, "/1105.wav", true},
 };
 
-// Needs are 16-bit and wrap like the original arithmetic.
+// Needs are signed 16-bit; a sum out of range wraps rather than widening.
 void Add(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
 
 std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
