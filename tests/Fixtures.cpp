@@ -10,6 +10,7 @@
 
 #include "app/BabyState.h"
 #include "app/Unit20.h"
+#include "sim/Random.h"
 #include "store/Unit21.h"
 #include "toolkit/Errors.h"
 
@@ -94,12 +95,14 @@ void GameTest::SetUp() {
   fs::current_path(workDir);
 
   BabyState = TBabyState{};
+  savedEventDraw_ = DrawEventNumber;
   App().SetScheduler(&clock);
   App().SetDialogs(&dialogs);
   App().SetAudio(&audio);
 }
 
 void GameTest::TearDown() {
+  DrawEventNumber = savedEventDraw_;
   delete Form2;
   Form2 = nullptr;
   delete Form1;
@@ -135,3 +138,10 @@ int GameTest::ShownStrip() const {
 }
 
 fs::path GameTest::SaveFile() const { return dataHome / "TAVEN" / "Lumio.Lst"; }
+
+void GameTest::WriteSave(const std::vector<std::string>& utf8Lines) {
+  fs::create_directories(SaveFile().parent_path());
+  std::string bytes;
+  for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
+  WriteBytes(SaveFile(), bytes);
+}

@@ -70,6 +70,8 @@ class GameTest : public ::testing::Test {
   // Number of the strip the baby animation holds (4001 .. 4022), or 0 when it matches none.
   int ShownStrip() const;
   std::filesystem::path SaveFile() const;
+  // Writes a save file of these lines, each converted to Big5 and ended by CR LF.
+  void WriteSave(const std::vector<std::string>& utf8Lines);
 
   ManualClock clock;
   ScriptedDialogs dialogs;
@@ -79,5 +81,6 @@ class GameTest : public ::testing::Test {
 
  private:
   std::filesystem::path root_;
+  std::function<int()> savedEventDraw_;  // tests may replace the event draw; it comes back after each
   std::filesystem::path previousDir_;
 };

@@ -24,19 +24,7 @@ class StartUpTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    savedDraw_ = DrawEventNumber;
     DrawEventNumber = [] { return 0; };  // quiet ticks change nothing and play nothing
-  }
-  void TearDown() override {
-    DrawEventNumber = savedDraw_;
-    GameTest::TearDown();
-  }
-
-  void WriteSave(const std::vector<std::string>& utf8Lines) {
-    fs::create_directories(SaveFile().parent_path());
-    std::string bytes;
-    for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
-    WriteBytes(SaveFile(), bytes);
   }
 
   // The user fills the new-baby dialog as given and presses OK.
@@ -50,9 +38,6 @@ class StartUpTest : public GameTest {
   }
 
   static ModalResult Cancel(const BoxRecord&) { return ModalResult::Cancel; }
-
- private:
-  std::function<int()> savedDraw_;
 };
 
 // ---- a new baby

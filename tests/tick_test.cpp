@@ -40,19 +40,7 @@ class TickTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    savedDraw_ = DrawEventNumber;
     DrawEventNumber = [this] { return event; };
-  }
-  void TearDown() override {
-    DrawEventNumber = savedDraw_;
-    GameTest::TearDown();
-  }
-
-  void WriteSave(const std::vector<std::string>& utf8Lines) {
-    fs::create_directories(SaveFile().parent_path());
-    std::string bytes;
-    for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
-    WriteBytes(SaveFile(), bytes);
   }
 
   // Starts with a saved baby and agrees to go on with it; its first tick runs at once, 4 s in.
@@ -79,9 +67,6 @@ class TickTest : public GameTest {
   }
 
   int event = 0;  // what the quiet tick draws; 0 changes nothing and plays nothing
-
- private:
-  std::function<int()> savedDraw_;
 };
 
 // ---- the cry verdict, decided by the last low need in the order health, satisfaction, comfort, food
