@@ -1,0 +1,498 @@
+#!/usr/bin/env python3
+"""End-to-end test of the real Lumio program on a private Xvfb display.
+
+Usage: e2e_test.py <path to the Lumio executable>
+
+A player's two sessions, driven with xdotool:
+  1. No save file: the main window sits in the top right corner; the new-baby dialog comes
+     up by itself; the player names the baby "Mei", picks the slow speed and presses OK; the
+     save file then holds exactly the new baby; about 30 s later the first tick shows a new
+     picture, without any error box; closing the window ends the program with status 0.
+  2. The save file is there: the program asks whether to go on with it; the player answers
+     OK; no new-baby dialog appears, nothing is written, and the program closes cleanly.
+
+Screenshots of key moments are written to a temporary folder whose path is printed.
+Only the Python standard library is used; Xvfb, xdotool and xwd must be installed.
+"""
+
+import hashlib
+import os
+import random
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1024, 768
+MAIN_TITLE = "Lumio"
+DIALOG_TITLE = "輸入寶寶的乳名"
+CLIENT_W, CLIENT_H = 175, 160
+# The baby animation square inside the main window's client area; the banner below it
+# scrolls all the time, so only this square tells when a new picture strip is shown.
+ANIM_LEFT, ANIM_TOP, ANIM_SIZE = 35, 35, 105
+# Places in the new-baby dialog's client area (centre points of the controls).
+FIELD_POINT = (33 + 60, 15 + 12)
+SLOW_RADIO_POINT = (9 + 124 + 10, 48 + 28 + 8)
+OK_POINT = (49 + 44, 115 + 16)
+
+NEW_BABY_FILE = b"1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n"
+FIRST_TICK_DELAY = 30.0
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_for(predicate, timeout, what, interval=0.2, guard=None):
+    """Polls predicate until it returns a true value; guard() may raise to stop early."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if guard:
+            guard()
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TestFailure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class XDisplay:
+    """A private Xvfb server on the first free display number from 90 to 120."""
+
+    def __init__(self, workdir):
+        self.proc = None
+        self.number = None
+        for number in range(90, 121):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            log = open(os.path.join(workdir, f"xvfb-{number}.log"), "wb")
+            proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+                stdout=log, stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 10
+            while proc.poll() is None and time.monotonic() < deadline:
+                if self._answers(number):
+                    self.proc, self.number = proc, number
+                    return
+                time.sleep(0.1)
+            proc.kill()
+            proc.wait()
+        raise TestFailure("no free X display between :90 and :120 for Xvfb")
+
+    @staticmethod
+    def _answers(number):
+        env = dict(os.environ, DISPLAY=f":{number}")
+        return subprocess.run(["xdotool", "getdisplaygeometry"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+
+    @property
+    def name(self):
+        return f":{self.number}"
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class X:
+    """xdotool and xwd on one display."""
+
+    def __init__(self, display):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display.name)
+
+    def run(self, *args, check_status=True):
+        result = subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=20)
+        if check_status and result.returncode != 0:
+            raise TestFailure(f"{' '.join(args)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout
+
+    def windows(self, name_regex="."):
+        """Visible windows whose name matches, as a list of (id, name)."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", name_regex, check_status=False)
+        found = []
+        for wid in out.decode().split():
+            name = self.run("xdotool", "getwindowname", wid, check_status=False).decode().strip()
+            found.append((int(wid), name))
+        return found
+
+    def windows_named(self, title):
+        return [wid for wid, name in self.windows() if name == title]
+
+    def geometry(self, wid):
+        out = self.run("xdotool", "getwindowgeometry", "--shell", str(wid)).decode()
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click(self, wid, point):
+        self.run("xdotool", "mousemove", "--window", str(wid), str(point[0]), str(point[1]))
+        self.run("xdotool", "click", "1")
+
+    def focus(self, wid):
+        self.run("xdotool", "windowfocus", "--sync", str(wid))
+
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "80", text)
+
+    def window_pixels(self, wid, left, top, width, height):
+        """The pixels of a rectangle of a window, read from an xwd dump."""
+        data = self.run("xwd", "-silent", "-id", str(wid))
+        fields = struct.unpack(">25I", data[:100])
+        header_size, width_all, height_all = fields[0], fields[4], fields[5]
+        bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+        check(bits_per_pixel in (24, 32), f"unexpected xwd pixel size {bits_per_pixel}")
+        check(left + width <= width_all and top + height <= height_all,
+              f"window {wid} is only {width_all}x{height_all}")
+        pixels = data[header_size + 12 * ncolors:]
+        step = bits_per_pixel // 8
+        rows = [pixels[(top + y) * bytes_per_line + left * step:(top + y) * bytes_per_line + (left + width) * step]
+                for y in range(height)]
+        return b"".join(rows)
+
+    def screenshot(self, path):
+        """The whole screen as PNG (or as XWD when ImageMagick is missing); returns the path."""
+        dump = self.run("xwd", "-silent", "-root")
+        if shutil.which("convert"):
+            subprocess.run(["convert", "xwd:-", f"png:{path}"], input=dump, check=True, timeout=30)
+        else:
+            path = os.path.splitext(path)[0] + ".xwd"
+            with open(path, "wb") as f:
+                f.write(dump)
+        return path
+
+    def send_delete_window(self, wid):
+        """Asks a window to close as a window manager does: a WM_DELETE_WINDOW client message.
+
+        Spoken over the X protocol directly, since xdotool can only destroy the window."""
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        sock.settimeout(10)
+        sock.connect(f"/tmp/.X11-unix/X{self.display.number}")
+
+        def read(n):
+            buf = b""
+            while len(buf) < n:
+                chunk = sock.recv(n - len(buf))
+                if not chunk:
+                    raise TestFailure("X server closed the connection")
+                buf += chunk
+            return buf
+
+        def reply():
+            packet = read(32)
+            if packet[0] == 0:
+                raise TestFailure(f"X error {packet[1]} while closing window {wid}")
+            extra = struct.unpack("<I", packet[4:8])[0]
+            return packet + read(4 * extra)
+
+        def intern(name):
+            raw = name.encode()
+            pad = (4 - len(raw) % 4) % 4
+            sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + pad) // 4, len(raw)) + raw + b"\0" * pad)
+            return struct.unpack("<I", reply()[8:12])[0]
+
+        try:
+            sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+            head = read(8)
+            check(head[0] == 1, "the X server refused the connection")
+            read(4 * struct.unpack("<H", head[6:8])[0])
+            protocols, delete = intern("WM_PROTOCOLS"), intern("WM_DELETE_WINDOW")
+            event = struct.pack("<BBHII5I", 33, 32, 0, wid, protocols, delete, 0, 0, 0, 0)
+            sock.sendall(struct.pack("<BBHII", 25, 0, 11, wid, 0) + event)
+            sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus: its reply shows the event was taken
+            reply()
+        finally:
+            sock.close()
+
+
+class Lumio:
+    """The real program, started in the folder of its executable."""
+
+    def __init__(self, exe, display, data_home, logdir, run_number):
+        self.stderr_path = os.path.join(logdir, f"lumio-{run_number}.stderr")
+        self.stdout_path = os.path.join(logdir, f"lumio-{run_number}.stdout")
+        env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb",
+                   SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
+        env.pop("WAYLAND_DISPLAY", None)
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([exe], cwd=os.path.dirname(exe), env=env,
+                                     stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
+
+    def ensure_alive(self):
+        code = self.proc.poll()
+        if code is not None:
+            raise TestFailure(f"Lumio ended unexpectedly with status {code}")
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            if self.wait_exit(5) is None:
+                self.proc.kill()
+                self.proc.wait()
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+
+class Session:
+    def __init__(self, exe, workdir):
+        self.exe = exe
+        self.workdir = workdir
+        self.shots = os.path.join(workdir, "screenshots")
+        self.data_home = os.path.join(workdir, "data")
+        self.save_file = os.path.join(self.data_home, "TAVEN", "Lumio.Lst")
+        os.makedirs(self.shots)
+        os.makedirs(self.data_home)
+        self.display = None
+        self.main_place = None
+        self.x = None
+        self.lumio = None
+        self.runs = 0
+
+    def shot(self, label):
+        path = self.x.screenshot(os.path.join(self.shots, f"{len(os.listdir(self.shots)) + 1:02d}-{label}.png"))
+        print(f"  screenshot: {path}", flush=True)
+
+    def start_lumio(self):
+        self.runs += 1
+        self.lumio = Lumio(self.exe, self.display, self.data_home, self.workdir, self.runs)
+        return self.lumio
+
+    def first_window(self):
+        """The first window titled "Lumio" of a fresh start: the main window."""
+        wid = wait_for(lambda: self.x.windows_named(MAIN_TITLE), 20, "the main window \"Lumio\"",
+                       guard=self.lumio.ensure_alive)[0]
+        # Give the window a moment to be placed before looking at it.
+        wait_for(lambda: self.x.geometry(wid)[2:] == (CLIENT_W, CLIENT_H), 5,
+                 f"the main window to be {CLIENT_W}x{CLIENT_H}", guard=self.lumio.ensure_alive)
+        return wid
+
+    # The main window's native window is made anew whenever its stay-on-top level changes,
+    # so it is known by its title and place, not by one window id.
+    def titled_lumio(self):
+        found = []
+        for wid in self.x.windows_named(MAIN_TITLE):
+            try:
+                found.append((wid, self.x.geometry(wid)))
+            except TestFailure:  # gone between the search and the question
+                pass
+        return found
+
+    def main_id(self):
+        def find():
+            ids = [wid for wid, place in self.titled_lumio() if place == self.main_place]
+            return ids[-1] if ids else None
+        return wait_for(find, 5, "the main window at its place", interval=0.05, guard=self.lumio.ensure_alive)
+
+    def boxes(self):
+        """Top-level windows titled "Lumio" other than the main window: question or error boxes."""
+        return [wid for wid, place in self.titled_lumio() if place != self.main_place]
+
+    def picture(self):
+        for _ in range(5):
+            try:
+                pixels = self.x.window_pixels(self.main_id(), ANIM_LEFT, ANIM_TOP, ANIM_SIZE, ANIM_SIZE)
+                return hashlib.sha1(pixels).hexdigest()
+            except TestFailure:  # the window went away between finding and reading it
+                time.sleep(0.1)
+        raise TestFailure("cannot read the main window's picture")
+
+    def read_save(self):
+        with open(self.save_file, "rb") as f:
+            return f.read()
+
+    def close_through_window(self):
+        self.x.send_delete_window(self.main_id())
+        code = self.lumio.wait_exit(10)
+        check(code is not None, "Lumio did not end within 10 s after its window was closed")
+        check(code == 0, f"Lumio ended with status {code} after its window was closed")
+
+    # --- first run: a new baby ---------------------------------------------------------------
+    def new_baby(self):
+        print("run 1: no save file, a new baby", flush=True)
+        lumio = self.start_lumio()
+        main = self.first_window()
+        self.main_place = left, top, width, height = self.x.geometry(main)
+        screen_w = int(self.x.run("xdotool", "getdisplaygeometry").split()[0])
+        check((left, top) == (screen_w - 181, 0),
+              f"main window at {left},{top}; expected {screen_w - 181},0 (top right corner)")
+        check((width, height) == (CLIENT_W, CLIENT_H), f"main window is {width}x{height}")
+
+        dialog = wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
+                          guard=lumio.ensure_alive)[0]
+        shown_after = time.monotonic() - lumio.started
+        check(shown_after >= 3.5, f"the new-baby dialog came {shown_after:.1f} s after start, before 4 s")
+        check(not os.path.exists(self.save_file), "a save file exists before the dialog was answered")
+        check(self.boxes() == [], "a box titled \"Lumio\" came up with the new-baby dialog")
+        self.shot("new-baby-dialog")
+
+        self.x.focus(dialog)
+        self.x.click(dialog, FIELD_POINT)
+        self.x.key("ctrl+a")
+        self.x.type("Mei")
+        self.x.click(dialog, SLOW_RADIO_POINT)
+        time.sleep(0.3)  # let the dialog repaint for the screenshot
+        self.shot("dialog-filled-in")
+        check(not os.path.exists(self.save_file), "choosing a name and a speed wrote the save file before OK")
+        self.x.click(dialog, OK_POINT)
+        ok_time = time.monotonic()
+
+        wait_for(lambda: not self.x.windows_named(DIALOG_TITLE), 5, "the dialog to close after OK",
+                 guard=lumio.ensure_alive)
+        wait_for(lambda: os.path.exists(self.save_file), 5, "the save file after OK", guard=lumio.ensure_alive)
+        saved = self.read_save()
+        check(saved == NEW_BABY_FILE, f"save file holds {saved!r}; expected {NEW_BABY_FILE!r}")
+        self.shot("after-ok")
+
+        # The greeting picture strip runs until the first tick; note every frame of it.
+        def no_box():
+            lumio.ensure_alive()
+            boxes = self.boxes()
+            if boxes:
+                self.shot("unexpected-box")
+                raise TestFailure(f"a box titled \"Lumio\" appeared {time.monotonic() - ok_time:.1f} s after OK")
+
+        greeting = {}
+        while time.monotonic() - ok_time < FIRST_TICK_DELAY - 2:
+            no_box()
+            frame = self.picture()
+            greeting.setdefault(frame, time.monotonic() - ok_time)
+            time.sleep(random.uniform(0.25, 0.6))  # irregular, so no frame of the strip is skipped
+        late = {h: t for h, t in greeting.items() if t > 10}
+        check(not late, f"the picture changed {min(late.values()) if late else 0:.1f} s after OK, "
+                        f"before the first tick was due at {FIRST_TICK_DELAY:.0f} s")
+
+        def new_picture():
+            no_box()
+            return self.picture() not in greeting
+
+        wait_for(new_picture, 15, "the first tick's picture (30 s after OK)", interval=0.1)
+        tick_at = time.monotonic() - ok_time
+        print(f"  first tick seen {tick_at:.1f} s after OK", flush=True)
+        check(tick_at >= FIRST_TICK_DELAY - 1, f"the first tick came {tick_at:.1f} s after OK, before 30 s")
+        time.sleep(1.0)  # an error report of the tick would come up right after it
+        no_box()
+        self.shot("first-tick")
+        check(self.read_save() == NEW_BABY_FILE, "the first tick changed the save file")
+
+        self.close_through_window()
+        print("  closed through the window, status 0", flush=True)
+
+    # --- second run: resume the saved baby ---------------------------------------------------
+    def resume(self):
+        print("run 2: the saved baby is resumed", flush=True)
+        before = self.read_save()
+        lumio = self.start_lumio()
+        self.first_window()
+        question = wait_for(lambda: self.boxes(), 12, "the question box about the old data",
+                            guard=lumio.ensure_alive)[0]
+        asked_after = time.monotonic() - lumio.started
+        check(asked_after >= 3.5, f"the question came {asked_after:.1f} s after start, before 4 s")
+        check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog is open with the question box")
+        self.shot("question-box")
+        picture_before = self.picture()
+
+        self.x.focus(question)
+        self.x.key("Return")  # OK is the default button
+        wait_for(lambda: not self.boxes(), 5, "the question box to close after OK", guard=lumio.ensure_alive)
+        answered = time.monotonic()
+
+        # The tick runs at once on resuming: a new picture within a second or two.
+        wait_for(lambda: self.picture() != picture_before, 5, "the resumed baby's first tick",
+                 interval=0.1, guard=lumio.ensure_alive)
+        while time.monotonic() - answered < 6:
+            lumio.ensure_alive()
+            check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog appeared after resuming")
+            check(not self.boxes(), "a box titled \"Lumio\" appeared after resuming")
+            time.sleep(0.3)
+        self.shot("resumed")
+        check(self.read_save() == before, "resuming changed the save file")
+
+        self.close_through_window()
+        print("  closed through the window, status 0", flush=True)
+
+    def diagnostics(self):
+        print("--- diagnostics", file=sys.stderr)
+        if self.x:
+            try:
+                for wid, name in self.x.windows():
+                    print(f"window {wid} {name!r} {self.x.geometry(wid)}", file=sys.stderr)
+                self.shot("failure")
+            except Exception as error:  # diagnostics must not hide the failure itself
+                print(f"(no window list: {error})", file=sys.stderr)
+        if os.path.exists(self.save_file):
+            print(f"save file: {self.read_save()!r}", file=sys.stderr)
+        else:
+            print("save file: none", file=sys.stderr)
+        if self.lumio:
+            print(f"Lumio status: {self.lumio.proc.poll()}", file=sys.stderr)
+            print(f"Lumio stderr:\n{self.lumio.stderr()}", file=sys.stderr)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: e2e_test.py <path to Lumio>", file=sys.stderr)
+        return 2
+    exe = os.path.abspath(sys.argv[1])
+    missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if not shutil.which(tool)]
+    if missing:
+        print(f"FAIL: the end-to-end test needs {', '.join(missing)} "
+              f"(Debian packages xvfb, xdotool, x11-apps)", file=sys.stderr)
+        return 1
+    if not os.access(exe, os.X_OK):
+        print(f"FAIL: {exe} is not an executable", file=sys.stderr)
+        return 1
+    if not os.path.exists(os.path.join(os.path.dirname(exe), "4001.bmp")):
+        print(f"FAIL: the pictures are not generated beside {exe}", file=sys.stderr)
+        return 1
+
+    workdir = tempfile.mkdtemp(prefix="lumio-e2e-")
+    print(f"work folder: {workdir}", flush=True)
+    session = Session(exe, workdir)
+    began = time.monotonic()
+    try:
+        session.display = XDisplay(workdir)
+        session.x = X(session.display)
+        print(f"Xvfb on {session.display.name}", flush=True)
+        session.new_baby()
+        session.resume()
+    except (TestFailure, subprocess.TimeoutExpired, OSError) as error:
+        print(f"FAIL: {error}", file=sys.stderr)
+        session.diagnostics()
+        return 1
+    finally:
+        if session.lumio:
+            session.lumio.stop()
+        if session.display:
+            session.display.stop()
+    print(f"PASS in {time.monotonic() - began:.0f} s; screenshots in {session.shots}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
