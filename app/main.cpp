@@ -2,6 +2,8 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,7 +45,14 @@ bool PrepareDisplay() {
 
 int main(int argc, char** argv) {
   if (!PrepareDisplay()) return 1;
+  // The banner repaints a small strip fifty times a second; through shared memory each flush
+  // costs an extra completion event and wake-up, more than sending the few pixels directly.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
   QApplication application(argc, argv);
+  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
+  QFont font = QApplication::font();
+  font.setFamilies({QFontInfo(font).family(), "AR PL UMing TW"});
+  QApplication::setFont(font);
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
   SeedRandomSource();

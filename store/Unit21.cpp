@@ -1,5 +1,7 @@
 #include "store/Unit21.h"
 
+#include <QApplication>
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,7 +30,7 @@ QString WithoutLeadingBlanks(const QString& typed) {
 TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
   SetCaption(QString::fromUtf8("輸入寶寶的乳名"));
   SetClientSize(kClientWidth, kClientHeight);
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font = QApplication::font();
   font.setPixelSize(13);
   setFont(font);
 
