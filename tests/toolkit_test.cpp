@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 #include <vector>
 
 #include "tests/Fixtures.h"
@@ -270,17 +271,22 @@ TEST_F(ToolkitTest, PictureButtonGlyphErrorsKeepTheOldGlyph) {
   EXPECT_EQ(button.Glyph(), glyph);
 }
 
-TEST_F(ToolkitTest, StayOnTopChangesOnlyWhenTheLevelChanges) {
+TEST_F(ToolkitTest, StayOnTopChangesTheLevelInPlace) {
   TForm form;
   form.SetClientSize(50, 50);
   form.SetPosition(30, 0);
   form.show();
   const WId native = form.winId();
   form.SetStayOnTop(false);  // already a normal window
-  EXPECT_EQ(form.winId(), native);
+  EXPECT_FALSE(form.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   form.SetStayOnTop(true);
   EXPECT_TRUE(form.StayOnTop());
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(form.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  form.SetStayOnTop(false);
+  EXPECT_FALSE(form.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  // The same native window all along: shown, where it was.
+  EXPECT_EQ(form.winId(), native);
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.pos(), QPoint(30, 0));
 }

@@ -1,5 +1,6 @@
 #include "toolkit/TBitBtn.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 #include "toolkit/Application.h"
@@ -14,6 +15,11 @@ TBitBtn::TBitBtn(QWidget* parent) : QAbstractButton(parent) {
 
 void TBitBtn::LoadGlyph(const std::string& path) { SetGlyph(LoadBitmapFile(path)); }
 
+void TBitBtn::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  QAbstractButton::focusInEvent(event);
+}
+
 void TBitBtn::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (glyph_.isNull()) {
@@ -24,7 +30,7 @@ void TBitBtn::paintEvent(QPaintEvent*) {
   int index = !isEnabled() ? 1 : isDown() ? 2 : 0;
   QRect source(index * imageWidth, 0, imageWidth, glyph_.height());
   painter.drawImage(rect(), glyph_, source);
-  if (hasFocus()) {
+  if (hasFocus() && keyboardFocus_) {
     QPen pen(Qt::white, 1, Qt::DotLine);
     painter.setPen(pen);
     painter.drawRect(rect().adjusted(2, 2, -3, -3));

@@ -24,8 +24,10 @@ class TBitBtn : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   QSize sizeHint() const override { return {35, 35}; }
 
  private:
   QImage glyph_;
+  bool keyboardFocus_ = false;  // the focus frame shows only when the keyboard brought the focus
 };

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "toolkit/Application.h"
 
@@ -36,13 +37,15 @@ void TForm::SetColor(TColor color) {
 void TForm::SetStayOnTop(bool onTop) {
   if (onTop == stayOnTop_) return;
   stayOnTop_ = onTop;
-  // Changing the flag hides the window; show it again where it was.
-  bool wasVisible = isVisible();
-  QPoint place = pos();
-  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-  if (wasVisible) {
-    move(place);
-    show();
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (QWindow* window = windowHandle()) {
+    // Telling the native window keeps it, its place and its focus; changing the widget's flags
+    // would destroy and recreate it, and the window would flicker.
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+  } else {
+    setWindowFlags(flags);
   }
 }
 
