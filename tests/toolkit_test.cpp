@@ -9,6 +9,7 @@
 
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/SdlAudio.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -306,6 +307,34 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
   const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected = {
       {Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, Qt::AltModifier}};
   EXPECT_EQ(keys, expected);
+}
+
+TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
+  // The test environment selects SDL's dummy driver, which consumes sound like a real card.
+  SdlAudio audio;
+  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+  audio.Open(wave);
+  EXPECT_EQ(audio.QueuedBytes(), 0u);  // opened, not yet started
+  audio.Play();
+  const std::size_t queued = audio.QueuedBytes();
+  EXPECT_GT(queued, 22050u);  // about a second of sound, returned before it was heard
+  audio.Open(wave);
+  EXPECT_EQ(audio.QueuedBytes(), 0u) << "the earlier sound goes on";
+
+  const std::string missing = (GeneratedAssets() / "nothing.wav").string();
+  try {
+    audio.Open(missing);
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_EQ(error.Message(), "Couldn't open " + missing);
+  }
+  try {
+    audio.Open((GeneratedAssets() / "4001.bmp").string());
+    ADD_FAILURE() << "a picture opened as a sound";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_FALSE(error.Message().empty());
+    EXPECT_NE(error.Message(), "Unknown error code");
+  }
 }
 
 }  // namespace

@@ -1,18 +1,26 @@
 #pragma once
+#include <SDL_audio.h>
+
+#include <vector>
+
 #include "toolkit/Application.h"
 
-struct Mix_Chunk;
-
-// Plays wave files through SDL2_mixer. The device is opened on the first Open and kept;
-// errors carry SDL's own text, or "Unknown error code" when it has none.
+// Plays wave files through SDL's audio device. The device is opened on the first Open and kept;
+// each sound is read, converted to the device's format and queued. Errors carry SDL's own text,
+// or "Unknown error code" when it has none.
 class SdlAudio : public AudioOutput {
  public:
   ~SdlAudio() override;
   void Open(const std::string& path) override;
   void Play() override;
   void Close() override;
+  // Bytes of the sound still waiting to be heard.
+  std::size_t QueuedBytes() const;
 
  private:
-  bool deviceOpen_ = false;
-  Mix_Chunk* chunk_ = nullptr;
+  void OpenDevice();
+
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioSpec deviceSpec_{};
+  std::vector<Uint8> sound_;  // the open sound in the device's format
 };
