@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
 
   Form1 = new TForm1;
   Form2 = new TForm2;
+  // Only closing the main window ends the program, not the closing of the last box.
+  QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(Form1, &TForm::Closed, &application, &QApplication::quit);
   Form1->show();
   application.exec();
