@@ -45,7 +45,7 @@ void SdlAudio::OpenDevice() {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &deviceSpec_, 0);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat_, 0);
   if (device_ == 0) {
     std::string text = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -60,12 +60,12 @@ void SdlAudio::Open(const std::string& path) {
   // Opening the file first gives SDL's real reason when it is missing.
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) RaiseDeviceError();
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec waveFormat{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(file, 1, &spec, &samples, &length)) RaiseDeviceError();
+  if (!SDL_LoadWAV_RW(file, 1, &waveFormat, &samples, &length)) RaiseDeviceError();
   try {
-    sound_ = ConvertedSamples(spec, samples, length, deviceSpec_);
+    sound_ = ConvertedSamples(waveFormat, samples, length, deviceFormat_);
   } catch (...) {
     SDL_FreeWAV(samples);
     throw;

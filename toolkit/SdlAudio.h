@@ -21,6 +21,6 @@ class SdlAudio : public AudioOutput {
   void OpenDevice();
 
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec deviceSpec_{};
+  SDL_AudioSpec deviceFormat_{};
   std::vector<Uint8> sound_;  // the open sound in the device's format
 };
