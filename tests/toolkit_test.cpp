@@ -310,7 +310,8 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
 }
 
 TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
-  // The test environment selects SDL's dummy driver, which consumes sound like a real card.
+  // SDL's dummy driver consumes sound like a real card, with no card needed.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   SdlAudio audio;
   const std::string wave = (GeneratedAssets() / "1111.wav").string();
   audio.Open(wave);
