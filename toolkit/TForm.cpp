@@ -59,11 +59,6 @@ void TForm::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) emit Closed();
 }
 
-void TForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  move(left_, top_);
-}
-
 bool TForm::IsOwnWidget(QObject* watched) const {
   auto* widget = qobject_cast<QWidget*>(watched);
   return widget && widget->window() == this;

@@ -50,7 +50,6 @@ class TForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   bool IsOwnWidget(QObject* watched) const;
