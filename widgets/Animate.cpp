@@ -75,20 +75,19 @@ void TAnimated::paintEvent(QPaintEvent*) {
     return;
   }
   const QRect source(frame_ * Width(), 0, Width(), Height());
-  if (transparentColor_ < 0) {
+  const QRgb transparent = ToRgb(transparentColor_) | 0xff000000;
+  const QRgb background = ToRgb(Color()) | 0xff000000;
+  // With no transparent colour, or one equal to the background, the frame is copied as it is.
+  if (transparentColor_ < 0 || transparent == background) {
     painter.drawImage(target, picture_, source);
     return;
   }
   // Pixels of the transparent colour show the control's own background colour.
   QImage frame = picture_.copy(source).convertToFormat(QImage::Format_RGB32);
-  const QRgb transparent = ToRgb(transparentColor_) | 0xff000000;
-  const QRgb background = ToRgb(Color()) | 0xff000000;
-  if (transparent != background) {
-    for (int y = 0; y < frame.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-      for (int x = 0; x < frame.width(); ++x) {
-        if ((line[x] | 0xff000000) == transparent) line[x] = background;
-      }
+  for (int y = 0; y < frame.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    for (int x = 0; x < frame.width(); ++x) {
+      if ((line[x] | 0xff000000) == transparent) line[x] = background;
     }
   }
   painter.drawImage(target, frame);
