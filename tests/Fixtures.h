@@ -14,6 +14,11 @@
 #include "toolkit/ManualClock.h"
 #include "toolkit/Text.h"
 
+// What several suites expect to see.
+inline const std::string kResumeQuestion = "已找到舊資料,是否延用...";
+// The new-baby dialog's file when OK is pressed at once: 33 bytes.
+inline const std::string kDialogFile = "1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n";
+
 struct BoxRecord {
   std::string text;  // UTF-8
   std::string caption;

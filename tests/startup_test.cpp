@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kQuestion = "已找到舊資料,是否延用...";
 const std::string kGreeting = "新生命終於降臨到這個世界.....   ";
-const std::string kDialogFile = "1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n";
 
 class StartUpTest : public GameTest {
  protected:
@@ -110,7 +108,7 @@ TEST_F(StartUpTest, DecliningTheSavedBabyGreetsANewOneAndReplacesTheFile) {
   Advance(4000);
 
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, kQuestion);
+  EXPECT_EQ(dialogs.boxes[0].text, kResumeQuestion);
   EXPECT_EQ(dialogs.modalShowings, 1);
   EXPECT_EQ(ShownStrip(), 4014);
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
@@ -133,7 +131,7 @@ TEST_P(ResumeTest, ResumedBabyTicksAtOnceThenEveryFifteenSecondsLosingFour) {
 
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   const BoxRecord& question = dialogs.boxes[0];
-  EXPECT_EQ(question.text, kQuestion);
+  EXPECT_EQ(question.text, kResumeQuestion);
   EXPECT_EQ(question.caption, "Lumio");
   EXPECT_EQ(question.buttons, MsgButtons::OkCancel);
   EXPECT_EQ(question.icon, MsgIcon::None);
@@ -183,7 +181,7 @@ TEST_F(StartUpTest, ResumedBabyLostInItsFirstTickKeepsTickingUntilTheQuestionCom
   dialogs.answers.push_back(Cancel);
   Advance(4000);
   ASSERT_EQ(dialogs.boxes.size(), 3u);
-  EXPECT_EQ(dialogs.boxes[2].text, kQuestion);
+  EXPECT_EQ(dialogs.boxes[2].text, kResumeQuestion);
   EXPECT_EQ(dialogs.modalShowings, 1);
   EXPECT_EQ(BabyState.AgeTicks, 51) << "no tick between the loss and the new question";
 }

@@ -61,8 +61,6 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 
 std::string Big5Bytes(const char* utf8) { return Big5(utf8).Bytes(); }
 
-// 33 bytes.
-const std::string kDialogFile = "1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n";
 
 // Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
 class FileSizeLimit {

@@ -30,7 +30,6 @@ std::ostream& operator<<(std::ostream& out, const Needs& needs) {
 
 Needs NeedsNow() { return {BabyState.Health, BabyState.Food, BabyState.Comfort, BabyState.Satisfaction}; }
 
-const std::string kQuestion = "已找到舊資料,是否延用...";
 const std::string kLossText = "養育不當,被法院判決取消監護權...";
 const std::string kFarewell = "為人父母應善盡養育責任.....   ";
 const std::string kCryText = "正在哭,不知原因.....   ";
@@ -50,7 +49,7 @@ class TickTest : public GameTest {
     StartProgram();
     Advance(4000);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    ASSERT_EQ(dialogs.boxes[0].text, kQuestion);
+    ASSERT_EQ(dialogs.boxes[0].text, kResumeQuestion);
   }
 
   // Starts with no save file and closes the new-baby dialog without writing; the test writes the
@@ -449,7 +448,7 @@ TEST_F(TickTest, NeglectedBabyIsTakenAwayAndTheQuestionComesBack) {
   EXPECT_EQ(dialogs.boxes.size(), 2u);
   Advance(1);
   ASSERT_EQ(dialogs.boxes.size(), 3u);
-  EXPECT_EQ(dialogs.boxes[2].text, kQuestion);
+  EXPECT_EQ(dialogs.boxes[2].text, kResumeQuestion);
   EXPECT_EQ(dialogs.modalShowings, 1) << "declined: the new-baby dialog follows";
   EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
 }
@@ -473,7 +472,7 @@ TEST_F(TickTest, StartUpFollowsEvenWhenTheRestartFails) {
   EXPECT_EQ(BannerText(), kFarewell);
   EXPECT_EQ(NeedsNow(), (Needs{0, 0, 0, 0})) << "FormCreate stopped before the start values";
   Advance(4000);
-  EXPECT_EQ(dialogs.boxes.back().text, kQuestion);
+  EXPECT_EQ(dialogs.boxes.back().text, kResumeQuestion);
 }
 
 TEST_F(TickTest, LossBoxClosedWithoutOkLeavesTheGameStopped) {
