@@ -26,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SCREEN_W, SCREEN_H = 1024, 768
 MAIN_TITLE = "Lumio"
@@ -64,6 +65,36 @@ def wait_for(predicate, timeout, what, interval=0.2, guard=None):
         if time.monotonic() >= deadline:
             raise TestFailure(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(interval)
+
+
+def xwd_to_png(dump):
+    """A 24- or 32-bit TrueColor xwd dump as PNG bytes, with the standard library alone."""
+    fields = struct.unpack(">25I", dump[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask, ncolors = fields[14], fields[15], fields[16], fields[19]
+    check(bits_per_pixel in (24, 32), f"unexpected xwd pixel size {bits_per_pixel}")
+    step = bits_per_pixel // 8
+    pixels = dump[header_size + 12 * ncolors:]
+    endian = "little" if byte_order == 0 else "big"
+
+    def shift(mask):
+        return (mask & -mask).bit_length() - 1
+
+    shifts = [(mask, shift(mask)) for mask in (red_mask, green_mask, blue_mask)]
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
+        for x in range(0, width * step, step):
+            value = int.from_bytes(row[x:x + step], endian)
+            raw.extend((value & mask) >> s for mask, s in shifts)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
 
 
 class XDisplay:
@@ -169,14 +200,9 @@ class X:
         return b"".join(rows)
 
     def screenshot(self, path):
-        """The whole screen as PNG (or as XWD when ImageMagick is missing); returns the path."""
-        dump = self.run("xwd", "-silent", "-root")
-        if shutil.which("convert"):
-            subprocess.run(["convert", "xwd:-", f"png:{path}"], input=dump, check=True, timeout=30)
-        else:
-            path = os.path.splitext(path)[0] + ".xwd"
-            with open(path, "wb") as f:
-                f.write(dump)
+        """The whole screen as PNG; returns the path."""
+        with open(path, "wb") as f:
+            f.write(xwd_to_png(self.run("xwd", "-silent", "-root")))
         return path
 
     def send_delete_window(self, wid):
