@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 #include <vector>
 
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/RegionalFormats.h"
 #include "toolkit/SdlAudio.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
@@ -300,13 +302,82 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
   QApplication::setActiveWindow(&form);
   button.setFocus();
   ASSERT_EQ(QApplication::focusWidget(), &button);
-  std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
-  form.OnKeyDown = [&](int key, Qt::KeyboardModifiers modifiers) { keys.emplace_back(key, modifiers); };
+  std::vector<std::pair<int, TShiftState>> keys;
+  form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
   QTest::keyClick(&button, Qt::Key_F10, Qt::AltModifier);
-  // The Alt key itself arrives first, then F10 with Alt held; each exactly once.
-  const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected = {
-      {Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, Qt::AltModifier}};
+  // The Alt key itself arrives first, then F10 with Alt held; each exactly once, as virtual keys.
+  const TShiftState alt{.Alt = true};
+  const std::vector<std::pair<int, TShiftState>> expected = {{18, alt}, {vkF10, alt}};
   EXPECT_EQ(keys, expected);
+}
+
+TEST_F(ToolkitTest, KeyPreviewLeavesTheKeyToTheFocusedControl) {
+  TForm form;
+  form.SetKeyPreview(true);
+  TBitBtn button(&form);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  button.setFocus();
+  std::vector<std::string> seen;
+  form.OnKeyDown = [&](int key, TShiftState) {
+    if (key == 32) seen.push_back("form");
+  };
+  button.OnClick = [&] { seen.push_back("button"); };
+  QTest::keyClick(&button, Qt::Key_Space);
+  EXPECT_EQ(seen, (std::vector<std::string>{"form", "button"}));
+}
+
+TEST_F(ToolkitTest, KeyPreviewReportsShiftAltAndCtrlOnly) {
+  TForm form;
+  form.SetKeyPreview(true);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  std::vector<std::pair<int, TShiftState>> keys;
+  form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A,
+                  Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier);
+  QApplication::sendEvent(&form, &press);
+  QKeyEvent unknown(QEvent::KeyPress, Qt::Key_VolumeUp, Qt::AltModifier);
+  QApplication::sendEvent(&form, &unknown);
+  const std::vector<std::pair<int, TShiftState>> expected = {{65, {.Shift = true, .Ctrl = true}}, {0, {.Alt = true}}};
+  EXPECT_EQ(keys, expected);
+}
+
+struct ZoneCase {
+  const char* format;
+  const char* withoutZone;
+};
+
+class TimeFormatTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(TimeFormatTest, DropsTheTimeZoneAndItsBrackets) {
+  EXPECT_EQ(WithoutTimeZone(GetParam().format).toStdString(), GetParam().withoutZone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
+                         ::testing::Values(ZoneCase{"HH:mm:ss t", "HH:mm:ss"}, ZoneCase{"t HH:mm:ss", "HH:mm:ss"},
+                                           ZoneCase{"H:mm:ss (t)", "H:mm:ss"},
+                                           ZoneCase{"h:mm:ss AP tttt", "h:mm:ss AP"}, ZoneCase{"HH:mm:ss", "HH:mm:ss"},
+                                           // Qt writes no "B" day period; the morning/afternoon field does
+                                           ZoneCase{"Bh:mm:ss [t]", "APh:mm:ss"},
+                                           // quoted text is literal, its t and B too
+                                           ZoneCase{"H 'at Bt' mm:ss t", "H 'at Bt' mm:ss"},
+                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"}));
+
+TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
+  const QDateTime moment(QDate(2026, 12, 21), QTime(15, 4, 5), Qt::UTC);
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const RegionalFormats formats = RegionalFormats::FromLocale(locale);
+    const QString shown = locale.toString(moment, formats.longTime);
+    EXPECT_FALSE(shown.contains("UTC") || shown.contains("GMT"))
+        << locale.name().toStdString() << ": " << shown.toStdString();
+    QString fields = formats.longTime;
+    fields.remove(QRegularExpression("'[^']*'"));
+    EXPECT_FALSE(fields.contains('t') || fields.contains('B'))
+        << locale.name().toStdString() << ": " << formats.longTime.toStdString();
+    EXPECT_FALSE(formats.shortDate.isEmpty()) << locale.name().toStdString();
+  }
 }
 
 TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {

@@ -75,9 +75,9 @@ static bool FirstReceiver(QObject* watched, const QWidget* form) {
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && keyPreview_ && OnKeyDown && FirstReceiver(watched, this)) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    auto key = keyEvent->key();
-    auto modifiers = keyEvent->modifiers();
-    App().Dispatch([&] { OnKeyDown(key, modifiers); });
+    const int key = VirtualKeyCode(keyEvent->key());
+    const TShiftState shift = ShiftStateOf(keyEvent->modifiers());
+    App().Dispatch([&] { OnKeyDown(key, shift); });
     // The key is not consumed: the focused control handles it afterwards.
   }
   if (event->type() == QEvent::ToolTip && !showHint_ && IsOwnWidget(watched)) return true;
