@@ -45,12 +45,12 @@ class ActionsTest : public GameTest {
   void Press(int button) { Form1->Button(button)->click(); }
   void ClickBanner() { QTest::mouseClick(Form1->Banner1, Qt::LeftButton, {}, QPoint(20, 10)); }
 
-  // Focuses a button and types the key on it; the window previews it first.
+  // Focuses a button and types the key into the window, which previews it before the button.
   void TypeOnButton(int button, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QApplication::setActiveWindow(Form1);
     Form1->Button(button)->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), Form1->Button(button));
-    QTest::keyClick(Form1->Button(button), key, modifiers);
+    QTest::keyClick(Form1->windowHandle(), key, modifiers);
   }
 
   std::string ErrorFor(const std::string& asset) const {
@@ -514,6 +514,7 @@ TEST_F(ActionsTest, TheTickRunsWhileTheBoxIsOpenAndExhibitionStartsWhenItCloses)
   bool modeWhileOpen = true;
   TColor colourWhileOpen = 0;
   dialogs.answers.push_back([&](const BoxRecord&) {
+    QApplication::setActiveWindow(nullptr);  // a real box takes the focus away while it is open
     Advance(15000);
     modeWhileOpen = BabyState.ExhibitionMode;
     colourWhileOpen = Form1->Banner1->Color();
@@ -521,6 +522,7 @@ TEST_F(ActionsTest, TheTickRunsWhileTheBoxIsOpenAndExhibitionStartsWhenItCloses)
   });
   TypeOnButton(8, Qt::Key_F10, Qt::AltModifier);
 
+  EXPECT_EQ(dialogs.boxes.size(), 2u) << "the question at the start and one exhibition box";
   EXPECT_EQ(BabyState.AgeTicks, 102) << "no tick while the box was open";
   EXPECT_FALSE(modeWhileOpen);
   EXPECT_EQ(colourWhileOpen, clBlue);

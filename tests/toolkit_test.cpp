@@ -304,7 +304,7 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
   ASSERT_EQ(QApplication::focusWidget(), &button);
   std::vector<std::pair<int, TShiftState>> keys;
   form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
-  QTest::keyClick(&button, Qt::Key_F10, Qt::AltModifier);
+  QTest::keyClick(form.windowHandle(), Qt::Key_F10, Qt::AltModifier);
   // The Alt key itself arrives first, then F10 with Alt held; each exactly once, as virtual keys.
   const TShiftState alt{.Alt = true};
   const std::vector<std::pair<int, TShiftState>> expected = {{18, alt}, {vkF10, alt}};
@@ -323,8 +323,25 @@ TEST_F(ToolkitTest, KeyPreviewLeavesTheKeyToTheFocusedControl) {
     if (key == 32) seen.push_back("form");
   };
   button.OnClick = [&] { seen.push_back("button"); };
-  QTest::keyClick(&button, Qt::Key_Space);
+  QTest::keyClick(form.windowHandle(), Qt::Key_Space);
   EXPECT_EQ(seen, (std::vector<std::string>{"form", "button"}));
+}
+
+TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceWhenItsHandlerMovesTheFocus) {
+  TForm form;
+  form.SetKeyPreview(true);
+  TBitBtn button(&form);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  button.setFocus();
+  int previews = 0;
+  // As a modal box does: the focus leaves the form while the key is still on its way.
+  form.OnKeyDown = [&](int, TShiftState) {
+    ++previews;
+    QApplication::setActiveWindow(nullptr);
+  };
+  QTest::keyPress(form.windowHandle(), Qt::Key_F10);
+  EXPECT_EQ(previews, 1);
 }
 
 TEST_F(ToolkitTest, KeyPreviewReportsShiftAltAndCtrlOnly) {
@@ -334,12 +351,13 @@ TEST_F(ToolkitTest, KeyPreviewReportsShiftAltAndCtrlOnly) {
   QApplication::setActiveWindow(&form);
   std::vector<std::pair<int, TShiftState>> keys;
   form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_A,
+  QTest::keyPress(form.windowHandle(), Qt::Key_A,
                   Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier);
-  QApplication::sendEvent(&form, &press);
-  QKeyEvent unknown(QEvent::KeyPress, Qt::Key_VolumeUp, Qt::AltModifier);
-  QApplication::sendEvent(&form, &unknown);
-  const std::vector<std::pair<int, TShiftState>> expected = {{65, {.Shift = true, .Ctrl = true}}, {0, {.Alt = true}}};
+  QTest::keyPress(form.windowHandle(), Qt::Key_VolumeUp, Qt::AltModifier);
+  // The modifier keys come first, each a key of its own; Meta and Keypad count for nothing.
+  const TShiftState shiftCtrl{.Shift = true, .Ctrl = true};
+  const std::vector<std::pair<int, TShiftState>> expected = {
+      {16, {.Shift = true}}, {17, shiftCtrl}, {0, shiftCtrl}, {65, shiftCtrl}, {18, {.Alt = true}}, {0, {.Alt = true}}};
   EXPECT_EQ(keys, expected);
 }
 
