@@ -44,20 +44,16 @@ void TForm1::BitBtn3Click(QObject*) {
   if (BabyState.Weather == Text("Good")) Animated1->BitMap() = LoadBitmapFile(AssetPath("/4004.bmp").Bytes());
   Animated1->SetPlay(true);
   Say(kJustRightBefore + BabyState.BabyName + kJustRightAfter);
-  if (BabyState.Weather == Text("SunLight")) {
-    ShowPicture("/4019.bmp");
-    Say(kHelp + BabyState.BabyName + kUndressed);
+  // Suiting the weather makes it "Good", so at most one of the two happens in a click.
+  auto suitWeather = [](const char* picture, const Text& change) {
+    ShowPicture(picture);
+    Say(kHelp + BabyState.BabyName + change);
     BabyState.Weather = "Good";
     AddToNeed(BabyState.Health, 10);
     AddToNeed(BabyState.Satisfaction, 10);
-  }
-  if (BabyState.Weather == Text("Rain")) {
-    ShowPicture("/4020.bmp");
-    Say(kHelp + BabyState.BabyName + kDressed);
-    BabyState.Weather = "Good";
-    AddToNeed(BabyState.Health, 10);
-    AddToNeed(BabyState.Satisfaction, 10);
-  }
+  };
+  if (BabyState.Weather == Text("SunLight")) suitWeather("/4019.bmp", kUndressed);
+  if (BabyState.Weather == Text("Rain")) suitWeather("/4020.bmp", kDressed);
 }
 
 void TForm1::BitBtn4Click(QObject*) {

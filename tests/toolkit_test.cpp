@@ -294,13 +294,22 @@ TEST_F(ToolkitTest, StayOnTopChangesTheLevelInPlace) {
   EXPECT_EQ(form.pos(), QPoint(30, 0));
 }
 
-TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
+// A shown, active form with key preview whose one button has the focus.
+struct PreviewForm {
+  PreviewForm() {
+    form.SetKeyPreview(true);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    button.setFocus();
+  }
   TForm form;
-  form.SetKeyPreview(true);
-  TBitBtn button(&form);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  button.setFocus();
+  TBitBtn button{&form};
+};
+
+TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
+  PreviewForm preview;
+  TForm& form = preview.form;
+  TBitBtn& button = preview.button;
   ASSERT_EQ(QApplication::focusWidget(), &button);
   std::vector<std::pair<int, TShiftState>> keys;
   form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
@@ -312,12 +321,9 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
 }
 
 TEST_F(ToolkitTest, KeyPreviewLeavesTheKeyToTheFocusedControl) {
-  TForm form;
-  form.SetKeyPreview(true);
-  TBitBtn button(&form);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  button.setFocus();
+  PreviewForm preview;
+  TForm& form = preview.form;
+  TBitBtn& button = preview.button;
   std::vector<std::string> seen;
   form.OnKeyDown = [&](int key, TShiftState) {
     if (key == 32) seen.push_back("form");
@@ -328,12 +334,8 @@ TEST_F(ToolkitTest, KeyPreviewLeavesTheKeyToTheFocusedControl) {
 }
 
 TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceWhenItsHandlerMovesTheFocus) {
-  TForm form;
-  form.SetKeyPreview(true);
-  TBitBtn button(&form);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  button.setFocus();
+  PreviewForm preview;
+  TForm& form = preview.form;
   int previews = 0;
   // As a modal box does: the focus leaves the form while the key is still on its way.
   form.OnKeyDown = [&](int, TShiftState) {
@@ -345,10 +347,8 @@ TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceWhenItsHandlerMovesTheFocus) {
 }
 
 TEST_F(ToolkitTest, KeyPreviewReportsShiftAltAndCtrlOnly) {
-  TForm form;
-  form.SetKeyPreview(true);
-  form.show();
-  QApplication::setActiveWindow(&form);
+  PreviewForm preview;
+  TForm& form = preview.form;
   std::vector<std::pair<int, TShiftState>> keys;
   form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
   QTest::keyPress(form.windowHandle(), Qt::Key_A,
