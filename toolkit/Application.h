@@ -94,11 +94,11 @@ class Application {
   Scheduler* scheduler_ = nullptr;
   Dialogs* dialogs_ = nullptr;
   AudioOutput* audio_ = nullptr;
-  std::function<QDateTime()> wallClock_;
-  std::optional<RegionalFormats> formats_;
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
   std::unique_ptr<AudioOutput> sdlAudio_;
+  std::function<QDateTime()> wallClock_;
+  std::optional<RegionalFormats> formats_;
 };
 
 inline Application& App() { return Application::Instance(); }
