@@ -31,6 +31,9 @@ struct TBabyState {
 
 extern TBabyState BabyState;
 
+// Needs are signed 16-bit; a sum out of range wraps rather than widening.
+inline void AddToNeed(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
+
 // WorkDir immediately followed by name ("/4013.bmp"), cut at 255 bytes.
 Text AssetPath(const Text& name);
 // Loads the strip into the baby animation in place and sets it playing.

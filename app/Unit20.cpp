@@ -71,7 +71,15 @@ TForm1::TForm1()
     button->SetEnabled(kButtons[i].enabled);
     if (i > 0) setTabOrder(*buttons[i - 1], button);
   }
+  BitBtn1->OnClick = [this] { BitBtn1Click(BitBtn1); };
+  BitBtn2->OnClick = [this] { BitBtn2Click(BitBtn2); };
+  BitBtn3->OnClick = [this] { BitBtn3Click(BitBtn3); };
+  BitBtn4->OnClick = [this] { BitBtn4Click(BitBtn4); };
   BitBtn5->OnClick = [this] { BitBtn5Click(BitBtn5); };
+  BitBtn6->OnClick = [this] { BitBtn6Click(BitBtn6); };
+  BitBtn7->OnClick = [this] { BitBtn7Click(BitBtn7); };
+  BitBtn8->OnClick = [this] { BitBtn8Click(BitBtn8); };
+  OnKeyDown = [this](int key, TShiftState shift) { FormKeyDown(this, key, shift); };
 
   Animated1 = new TAnimated(this);
   Animated1->SetLeft(35);
@@ -94,6 +102,7 @@ TForm1::TForm1()
   Banner1->SetScrollInterval(20);
   Banner1->SetScrollPixels(1);
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
+  Banner1->OnClick = [this] { Banner1Click(Banner1); };
 
   App().Dispatch([this] { FormCreate(this); });
 }

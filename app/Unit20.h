@@ -39,6 +39,16 @@ class TForm1 : public TForm {
   void Timer1Timer(QObject* sender);
   void Cry(QObject* sender);
   void BigCry(QObject* sender);
+  // actions/
+  void BitBtn1Click(QObject* sender);
+  void BitBtn2Click(QObject* sender);
+  void BitBtn3Click(QObject* sender);
+  void BitBtn4Click(QObject* sender);
+  void BitBtn6Click(QObject* sender);
+  void BitBtn7Click(QObject* sender);
+  void BitBtn8Click(QObject* sender);
+  void Banner1Click(QObject* sender);
+  void FormKeyDown(QObject* sender, int key, TShiftState shift);
   // store/
   void BitBtn5Click(QObject* sender);
 

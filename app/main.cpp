@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
   SeedRandomSource();
+  App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 
   Form1 = new TForm1;
   Form2 = new TForm2;

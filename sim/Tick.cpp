@@ -41,9 +41,6 @@ constexpr EventRow kEvents[13] = {
     {"/4022.bmp", true, "掉到床下.....   ", -10, 0, -10, -10, nullptr, "/1105.wav", true},
 };
 
-// Needs are signed 16-bit; a sum out of range wraps rather than widening.
-void Add(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
-
 std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
                                  &BabyState.Satisfaction};
 
@@ -53,10 +50,10 @@ Verdict LowNeedVerdict(std::int16_t need, std::int16_t low, std::int16_t veryLow
 }
 
 void ApplyChanges(const EventRow& row) {
-  Add(BabyState.Health, row.health);
-  Add(BabyState.Food, row.food);
-  Add(BabyState.Comfort, row.comfort);
-  Add(BabyState.Satisfaction, row.satisfaction);
+  AddToNeed(BabyState.Health, row.health);
+  AddToNeed(BabyState.Food, row.food);
+  AddToNeed(BabyState.Comfort, row.comfort);
+  AddToNeed(BabyState.Satisfaction, row.satisfaction);
   if (row.weather) BabyState.Weather = row.weather;
 }
 
@@ -120,7 +117,7 @@ void TForm1::Timer1Timer(QObject*) {
   Animated1->SetInterval(BabyState.AnimInterval);
 
   Verdict verdict = Verdict::Good;
-  for (int i = 0; i < 4; ++i) Add(*kNeeds[i], -BabyState.Decay[i]);
+  for (int i = 0; i < 4; ++i) AddToNeed(*kNeeds[i], -BabyState.Decay[i]);
 
   // The last low need in this order decides, not the lowest.
   verdict = LowNeedVerdict(BabyState.Health, 40, 20, verdict);

@@ -60,6 +60,13 @@ void RecordingAudio::Play() {
 
 void RecordingAudio::Close() { open.clear(); }
 
+std::ostream& operator<<(std::ostream& out, const Needs& needs) {
+  return out << "{health " << needs.health << ", food " << needs.food << ", comfort " << needs.comfort
+             << ", satisfaction " << needs.satisfaction << "}";
+}
+
+Needs NeedsNow() { return {BabyState.Health, BabyState.Food, BabyState.Comfort, BabyState.Satisfaction}; }
+
 std::string Utf8(const Text& text) { return Utf8FromBig5(text.Bytes()); }
 
 std::string ReadBytes(const fs::path& path) {
@@ -144,4 +151,13 @@ void GameTest::WriteSave(const std::vector<std::string>& utf8Lines) {
   std::string bytes;
   for (const std::string& line : utf8Lines) bytes += Big5FromUtf8(line) + "\r\n";
   WriteBytes(SaveFile(), bytes);
+}
+
+void GameTest::ResumeBaby(Needs saved, const std::string& name, const std::string& age) {
+  WriteSave({age, std::to_string(saved.health), std::to_string(saved.food), std::to_string(saved.comfort),
+             std::to_string(saved.satisfaction), name, "Normal"});
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  ASSERT_EQ(dialogs.boxes[0].text, kResumeQuestion);
 }

@@ -19,6 +19,17 @@ inline const std::string kResumeQuestion = "已找到舊資料,是否延用...";
 // The new-baby dialog's file when OK is pressed at once: 33 bytes.
 inline const std::string kDialogFile = "1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n";
 
+// The four needs, in the order Health, Food, Comfort, Satisfaction.
+struct Needs {
+  int health;
+  int food;
+  int comfort;
+  int satisfaction;
+  friend bool operator==(const Needs&, const Needs&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Needs& needs);
+Needs NeedsNow();
+
 struct BoxRecord {
   std::string text;  // UTF-8
   std::string caption;
@@ -70,6 +81,8 @@ class GameTest : public ::testing::Test {
   // Creates the main window and the hidden dialog, as program start does.
   void StartProgram();
   void Advance(std::int64_t ms) { clock.Advance(ms); }
+  // Starts with a saved baby and agrees to go on with it; its first tick runs at once, 4 s in.
+  void ResumeBaby(Needs saved, const std::string& name = "Baby", const std::string& age = "100");
 
   std::string BannerText() const;
   // Number of the strip the baby animation holds (4001 .. 4022), or 0 when it matches none.

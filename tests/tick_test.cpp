@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Needs {
-  int health;
-  int food;
-  int comfort;
-  int satisfaction;
-  friend bool operator==(const Needs&, const Needs&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Needs& needs) {
-  return out << "{health " << needs.health << ", food " << needs.food << ", comfort " << needs.comfort
-             << ", satisfaction " << needs.satisfaction << "}";
-}
-
-Needs NeedsNow() { return {BabyState.Health, BabyState.Food, BabyState.Comfort, BabyState.Satisfaction}; }
-
 const std::string kLossText = "養育不當,被法院判決取消監護權...";
 const std::string kFarewell = "為人父母應善盡養育責任.....   ";
 const std::string kCryText = "正在哭,不知原因.....   ";
@@ -40,16 +25,6 @@ class TickTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     DrawEventNumber = [this] { return event; };
-  }
-
-  // Starts with a saved baby and agrees to go on with it; its first tick runs at once, 4 s in.
-  void ResumeBaby(Needs saved, const std::string& name = "Baby", const std::string& age = "100") {
-    WriteSave({age, std::to_string(saved.health), std::to_string(saved.food), std::to_string(saved.comfort),
-               std::to_string(saved.satisfaction), name, "Normal"});
-    StartProgram();
-    Advance(4000);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    ASSERT_EQ(dialogs.boxes[0].text, kResumeQuestion);
   }
 
   // Starts with no save file and closes the new-baby dialog without writing; the test writes the

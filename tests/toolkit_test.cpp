@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 #include <vector>
 
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/RegionalFormats.h"
 #include "toolkit/SdlAudio.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
@@ -292,21 +294,108 @@ TEST_F(ToolkitTest, StayOnTopChangesTheLevelInPlace) {
   EXPECT_EQ(form.pos(), QPoint(30, 0));
 }
 
-TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
+// A shown, active form with key preview whose one button has the focus.
+struct PreviewForm {
+  PreviewForm() {
+    form.SetKeyPreview(true);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    button.setFocus();
+  }
   TForm form;
-  form.SetKeyPreview(true);
-  TBitBtn button(&form);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  button.setFocus();
+  TBitBtn button{&form};
+};
+
+TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceBeforeTheFocusedControl) {
+  PreviewForm preview;
+  TForm& form = preview.form;
+  TBitBtn& button = preview.button;
   ASSERT_EQ(QApplication::focusWidget(), &button);
-  std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
-  form.OnKeyDown = [&](int key, Qt::KeyboardModifiers modifiers) { keys.emplace_back(key, modifiers); };
-  QTest::keyClick(&button, Qt::Key_F10, Qt::AltModifier);
-  // The Alt key itself arrives first, then F10 with Alt held; each exactly once.
-  const std::vector<std::pair<int, Qt::KeyboardModifiers>> expected = {
-      {Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, Qt::AltModifier}};
+  std::vector<std::pair<int, TShiftState>> keys;
+  form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
+  QTest::keyClick(form.windowHandle(), Qt::Key_F10, Qt::AltModifier);
+  // The Alt key itself arrives first, then F10 with Alt held; each exactly once, as virtual keys.
+  const TShiftState alt{.Alt = true};
+  const std::vector<std::pair<int, TShiftState>> expected = {{18, alt}, {vkF10, alt}};
   EXPECT_EQ(keys, expected);
+}
+
+TEST_F(ToolkitTest, KeyPreviewLeavesTheKeyToTheFocusedControl) {
+  PreviewForm preview;
+  TForm& form = preview.form;
+  TBitBtn& button = preview.button;
+  std::vector<std::string> seen;
+  form.OnKeyDown = [&](int key, TShiftState) {
+    if (key == 32) seen.push_back("form");
+  };
+  button.OnClick = [&] { seen.push_back("button"); };
+  QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+  EXPECT_EQ(seen, (std::vector<std::string>{"form", "button"}));
+}
+
+TEST_F(ToolkitTest, KeyPreviewSeesAKeyOnceWhenItsHandlerMovesTheFocus) {
+  PreviewForm preview;
+  TForm& form = preview.form;
+  int previews = 0;
+  // As a modal box does: the focus leaves the form while the key is still on its way.
+  form.OnKeyDown = [&](int, TShiftState) {
+    ++previews;
+    QApplication::setActiveWindow(nullptr);
+  };
+  QTest::keyPress(form.windowHandle(), Qt::Key_F10);
+  EXPECT_EQ(previews, 1);
+}
+
+TEST_F(ToolkitTest, KeyPreviewReportsShiftAltAndCtrlOnly) {
+  PreviewForm preview;
+  TForm& form = preview.form;
+  std::vector<std::pair<int, TShiftState>> keys;
+  form.OnKeyDown = [&](int key, TShiftState shift) { keys.emplace_back(key, shift); };
+  QTest::keyPress(form.windowHandle(), Qt::Key_A,
+                  Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier);
+  QTest::keyPress(form.windowHandle(), Qt::Key_VolumeUp, Qt::AltModifier);
+  // The modifier keys come first, each a key of its own; Meta and Keypad count for nothing.
+  const TShiftState shiftCtrl{.Shift = true, .Ctrl = true};
+  const std::vector<std::pair<int, TShiftState>> expected = {
+      {16, {.Shift = true}}, {17, shiftCtrl}, {0, shiftCtrl}, {65, shiftCtrl}, {18, {.Alt = true}}, {0, {.Alt = true}}};
+  EXPECT_EQ(keys, expected);
+}
+
+struct ZoneCase {
+  const char* format;
+  const char* withoutZone;
+};
+
+class TimeFormatTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(TimeFormatTest, DropsTheTimeZoneAndItsBrackets) {
+  EXPECT_EQ(WithoutTimeZone(GetParam().format).toStdString(), GetParam().withoutZone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
+                         ::testing::Values(ZoneCase{"HH:mm:ss t", "HH:mm:ss"}, ZoneCase{"t HH:mm:ss", "HH:mm:ss"},
+                                           ZoneCase{"H:mm:ss (t)", "H:mm:ss"},
+                                           ZoneCase{"h:mm:ss AP tttt", "h:mm:ss AP"}, ZoneCase{"HH:mm:ss", "HH:mm:ss"},
+                                           // Qt writes no "B" day period; the morning/afternoon field does
+                                           ZoneCase{"Bh:mm:ss [t]", "APh:mm:ss"},
+                                           // quoted text is literal, its t and B too
+                                           ZoneCase{"H 'at Bt' mm:ss t", "H 'at Bt' mm:ss"},
+                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"}));
+
+TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
+  const QDateTime moment(QDate(2026, 12, 21), QTime(15, 4, 5), Qt::UTC);
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const RegionalFormats formats = RegionalFormats::FromLocale(locale);
+    const QString shown = locale.toString(moment, formats.longTime);
+    EXPECT_FALSE(shown.contains("UTC") || shown.contains("GMT"))
+        << locale.name().toStdString() << ": " << shown.toStdString();
+    QString fields = formats.longTime;
+    fields.remove(QRegularExpression("'[^']*'"));
+    EXPECT_FALSE(fields.contains('t') || fields.contains('B'))
+        << locale.name().toStdString() << ": " << formats.longTime.toStdString();
+    EXPECT_FALSE(formats.shortDate.isEmpty()) << locale.name().toStdString();
+  }
 }
 
 TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {

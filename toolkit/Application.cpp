@@ -40,6 +40,11 @@ AudioOutput& Application::GetAudio() {
   return *sdlAudio_;
 }
 
+const RegionalFormats& Application::Formats() {
+  if (!formats_) formats_ = RegionalFormats::FromLocale(QLocale::system());
+  return *formats_;
+}
+
 void Application::Dispatch(const std::function<void()>& handler) {
   try {
     handler();

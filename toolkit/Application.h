@@ -1,10 +1,14 @@
 #pragma once
 // The application object: its title, the scheduler behind every timer, modal boxes, audio,
 // and the one dispatch point through which every event reaches a handler.
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "toolkit/RegionalFormats.h"
 
 class TForm;
 class Exception;
@@ -68,6 +72,14 @@ class Application {
   }
   void ShowModal(TForm& form) { GetDialogs().ShowModal(form); }
 
+  // The date and time of day; tests fix them through the seam.
+  void SetWallClock(std::function<QDateTime()> now) { wallClock_ = std::move(now); }
+  QDateTime Now() const { return wallClock_ ? wallClock_() : QDateTime::currentDateTime(); }
+
+  // Read once when the program starts; until then (in tests) the system's formats.
+  void SetRegionalFormats(const RegionalFormats& formats) { formats_ = formats; }
+  const RegionalFormats& Formats();
+
   // Runs an event's handler; an error it raises is shown by the standard error report.
   void Dispatch(const std::function<void()>& handler);
   // The standard error report: caption the title, stop icon, one OK button, message and ".".
@@ -85,6 +97,8 @@ class Application {
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
   std::unique_ptr<AudioOutput> sdlAudio_;
+  std::function<QDateTime()> wallClock_;
+  std::optional<RegionalFormats> formats_;
 };
 
 inline Application& App() { return Application::Instance(); }

@@ -64,20 +64,15 @@ bool TForm::IsOwnWidget(QObject* watched) const {
   return widget && widget->window() == this;
 }
 
-// A key event travels from the focused control up to the form; it is previewed once, at the
-// first widget that receives it.
-static bool FirstReceiver(QObject* watched, const QWidget* form) {
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && focus->window() == form) return watched == focus;
-  return watched == form;
-}
-
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && keyPreview_ && OnKeyDown && FirstReceiver(watched, this)) {
+  // A key reaches the form's native window once, before the window hands it to the focused control
+  // and on up its parents. Previewing it there sees it exactly once, also when the handler opens a
+  // box and the focus has not come back yet when the control passes the key up to the form.
+  if (event->type() == QEvent::KeyPress && keyPreview_ && OnKeyDown && watched == windowHandle()) {
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    auto key = keyEvent->key();
-    auto modifiers = keyEvent->modifiers();
-    App().Dispatch([&] { OnKeyDown(key, modifiers); });
+    const int key = VirtualKeyCode(keyEvent->key());
+    const TShiftState shift = ShiftStateOf(keyEvent->modifiers());
+    App().Dispatch([&] { OnKeyDown(key, shift); });
     // The key is not consumed: the focused control handles it afterwards.
   }
   if (event->type() == QEvent::ToolTip && !showHint_ && IsOwnWidget(watched)) return true;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "toolkit/Colors.h"
+#include "toolkit/Keys.h"
 
 class TForm : public QWidget {
   Q_OBJECT
@@ -33,9 +34,10 @@ class TForm : public QWidget {
   void SetStayOnTop(bool onTop);
   bool StayOnTop() const { return stayOnTop_; }
 
-  // With key preview the form's key handler sees a key before the focused control does.
+  // With key preview the form's key handler sees a key before the focused control does; the
+  // control still gets the key afterwards.
   void SetKeyPreview(bool preview) { keyPreview_ = preview; }
-  std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+  std::function<void(int virtualKey, TShiftState shift)> OnKeyDown;
 
   // Hints of the form's controls show only while this is on.
   void SetShowHint(bool show) { showHint_ = show; }

@@ -9,7 +9,9 @@ A player's two sessions, driven with xdotool:
      save file then holds exactly the new baby; about 30 s later the first tick shows a new
      picture, without any error box; closing the window ends the program with status 0.
   2. The save file is there: the program asks whether to go on with it; the player answers
-     OK; no new-baby dialog appears, nothing is written, and the program closes cleanly.
+     OK; no new-baby dialog appears and nothing is written. The player feeds the baby and
+     saves: the file holds the fed baby. Alt+F10 brings up the "Information" box; once it is
+     answered the banner is green. The program closes cleanly.
 
 Screenshots of key moments are written to a temporary folder whose path is printed.
 Only the Python standard library is used; Xvfb, xdotool and xwd must be installed.
@@ -35,6 +37,13 @@ CLIENT_W, CLIENT_H = 175, 160
 # The baby animation square inside the main window's client area; the banner below it
 # scrolls all the time, so only this square tells when a new picture strip is shown.
 ANIM_LEFT, ANIM_TOP, ANIM_SIZE = 35, 35, 105
+# The banner along the bottom of the main window's client area.
+BANNER_TOP, BANNER_HEIGHT = 140, 20
+# Centres of the feed and save buttons in the main window's client area.
+FEED_POINT = (17, 17)
+SAVE_POINT = (140 + 17, 17)
+EXHIBITION_TITLE = "Information"
+GREEN = (0, 128, 0)
 # Places in the new-baby dialog's client area (centre points of the controls).
 FIELD_POINT = (33 + 60, 15 + 12)
 SLOW_RADIO_POINT = (9 + 124 + 10, 48 + 28 + 8)
@@ -198,6 +207,19 @@ class X:
         rows = [pixels[(top + y) * bytes_per_line + left * step:(top + y) * bytes_per_line + (left + width) * step]
                 for y in range(height)]
         return b"".join(rows)
+
+    def window_colours(self, wid, left, top, width, height):
+        """The (red, green, blue) of every pixel of a rectangle of a window."""
+        data = self.run("xwd", "-silent", "-id", str(wid))
+        fields = struct.unpack(">25I", data[:100])
+        byte_order, bits_per_pixel = fields[7], fields[11]
+        masks = fields[14:17]
+        step = bits_per_pixel // 8
+        raw = self.window_pixels(wid, left, top, width, height)
+        endian = "little" if byte_order == 0 else "big"
+        shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in masks]
+        return [tuple((int.from_bytes(raw[i:i + step], endian) & mask) >> s for mask, s in shifts)
+                for i in range(0, len(raw), step)]
 
     def screenshot(self, path):
         """The whole screen as PNG; returns the path."""
@@ -458,9 +480,51 @@ class Session:
             time.sleep(0.3)
         self.shot("resumed")
         check(self.read_save() == before, "resuming changed the save file")
+        self.feed_and_save(before)
+        self.exhibition()
 
         self.close_through_window()
         print("  closed through the window, status 0", flush=True)
+
+    def feed_and_save(self, before):
+        """Feeding raises the food by 20 and the save button writes it; the next tick is still 8 s away."""
+        saved_food = int(before.split(b"\r\n")[2])
+        picture_before = self.picture()
+        self.x.click(self.main_id(), FEED_POINT)
+        wait_for(lambda: self.picture() != picture_before, 3, "the feeding picture", interval=0.1,
+                 guard=self.lumio.ensure_alive)
+        self.x.click(self.main_id(), SAVE_POINT)
+        wait_for(lambda: self.read_save() != before, 3, "the save file after the save button",
+                 guard=self.lumio.ensure_alive)
+        lines = self.read_save().split(b"\r\n")
+        # The resume tick took 4 off the food, or 9 when its event was the baby at play.
+        fed = {saved_food - 4 + 20, saved_food - 9 + 20}
+        check(len(lines) == 8 and lines[-1] == b"", f"saved file is {self.read_save()!r}")
+        check(int(lines[2]) in fed, f"saved food is {lines[2]!r}; expected one of {sorted(fed)}")
+        check(lines[0] == b"2" and lines[5] == b"Mei", f"saved file is {self.read_save()!r}")
+        check(not self.boxes(), "a box titled \"Lumio\" appeared after feeding and saving")
+        self.shot("fed-and-saved")
+        print(f"  fed and saved: food {int(lines[2])}", flush=True)
+
+    def exhibition(self):
+        main = self.main_id()
+        self.x.focus(main)
+        self.x.key("alt+F10")
+        box = wait_for(lambda: self.x.windows_named(EXHIBITION_TITLE), 5, f"the \"{EXHIBITION_TITLE}\" box",
+                       guard=self.lumio.ensure_alive)[0]
+        self.shot("exhibition-box")
+        self.x.focus(box)
+        self.x.key("Return")
+        wait_for(lambda: not self.x.windows_named(EXHIBITION_TITLE), 5, "the box to close after OK",
+                 guard=self.lumio.ensure_alive)
+
+        def green_banner():
+            colours = self.x.window_colours(self.main_id(), 0, BANNER_TOP, CLIENT_W, BANNER_HEIGHT)
+            return sum(colour == GREEN for colour in colours) > len(colours) // 2 and (0, 0, 255) not in colours
+
+        wait_for(green_banner, 3, "the banner to turn green", interval=0.1, guard=self.lumio.ensure_alive)
+        self.shot("exhibition")
+        print("  exhibition mode: the banner is green", flush=True)
 
     def diagnostics(self):
         print("--- diagnostics", file=sys.stderr)
