@@ -49,7 +49,7 @@ class InstanceLock {
 // The lock file's name inside the data folder.
 inline constexpr const char* kLockFileName = "Lumio.lock";
 // Shown when another Lumio is already running.
-inline constexpr const char* kAlreadyRunning = "Lumio 已經在執行中了。同一時間只能執行一個 Lumio,寶寶正在另一個視窗裡等你。";
+inline constexpr const char* kAlreadyRunning = "Lumio 已經在執行中了,寶寶正在另一個視窗裡等你。";
 
 // Takes the lock for this run; when another Lumio holds it, says so and returns false.
 // A lock that cannot be taken at all (no data folder) does not keep the player from playing.
