@@ -145,7 +145,6 @@ class Player:
         self.display = Xvfb(workdir)
         self.x = X(self.display)
         self.procs = []
-        self.main_place = None
 
     def start(self, label):
         env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=self.data_home,
@@ -189,6 +188,13 @@ class Player:
         values = [int(v.strip(), 0) for v in out.split("=", 1)[1].split(",")]
         return tuple(values[:3])
 
+    @staticmethod
+    def exit_status(proc, failure):
+        try:
+            return proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(failure)
+
     def answer_box(self, box):
         self.x.focus(box)
         self.x.key("Return")
@@ -203,8 +209,8 @@ class Player:
         wait_for(lambda: not self.boxes(), 5, "the report to close", guard=self.alive(first))
 
         main = wait_for(self.main_windows, 10, "the main window", guard=self.alive(first))[0]
-        self.main_place = self.x.geometry(main)
-        check(self.main_place[:2] == (SCREEN_W - 181, 0), f"the main window is at {self.main_place[:2]}")
+        place = self.x.geometry(main)[:2]
+        check(place == (SCREEN_W - 181, 0), f"the main window is at {place}; expected the top right corner")
         check(self.motif_hints(main) == MAIN_HINTS,
               f"main window frame hints {self.motif_hints(main)}; expected {MAIN_HINTS}")
 
@@ -231,10 +237,7 @@ class Player:
         refusal = wait_for(self.boxes, 15, "the second Lumio's message", guard=self.alive(first))[0]
         check(second.poll() is None, "the second Lumio ended before its message was read")
         self.answer_box(refusal)
-        try:
-            code = second.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise TestFailure("the second Lumio did not end after its message")
+        code = self.exit_status(second, "the second Lumio did not end after its message")
         check(code == 1, f"the second Lumio ended with status {code}")
         with open(second.stderr_path, "rb") as f:
             check(b"another Lumio is already running" in f.read(), "the second Lumio said nothing on stderr")
@@ -253,10 +256,7 @@ class Player:
         check(self.motif_hints(main) == MAIN_HINTS, f"after the first tick the frame hints are {self.motif_hints(main)}")
 
         self.x.send_delete_window(main)
-        try:
-            code = first.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise TestFailure("Lumio did not end after its window was closed")
+        code = self.exit_status(first, "Lumio did not end after its window was closed")
         check(code == 0, f"Lumio ended with status {code}")
         with open(first.stderr_path, "rb") as f:
             errors = f.read().decode(errors="replace")
