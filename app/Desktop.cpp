@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -110,7 +109,8 @@ std::string AssetFolderFor(const std::string& executableFolder) {
 
 void EnterAssetFolder() {
   const std::string folder = AssetFolderFor(ExecutableFolder());
-  if (folder.empty() || chdir(folder.c_str()) != 0) return;
+  if (folder.empty()) return;  // the first picture's error then names the folder it looked in
+  if (chdir(folder.c_str()) != 0) std::perror("Lumio: cannot enter the folder of its pictures");
 }
 
 void LoadQtTranslation(QApplication& application) {
