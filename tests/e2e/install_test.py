@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_test import X, TestFailure, check, wait_for  # noqa: E402
+from e2e_test import X, XDisplay, TestFailure, check, wait_for  # noqa: E402
 
 APP_ID = "io.github.lumio.Lumio"
 MAIN_TITLE = "Lumio"
@@ -40,8 +40,9 @@ MAIN_HINTS = (3, 4 | 8 | 32, 2 | 8 | 16 | 32)
 DIALOG_HINTS = (3, 4 | 32, 2 | 8 | 16)
 
 
-class Xvfb:
-    """A private Xvfb server on a display number that it picks itself."""
+class Xvfb(XDisplay):
+    """A private Xvfb server on a display number that it picks itself, so that it never meets
+    the end-to-end test's server when both run at once."""
 
     def __init__(self, workdir):
         read_end, write_end = os.pipe()
@@ -55,18 +56,8 @@ class Xvfb:
         check(line.isdigit(), "Xvfb did not start")
         self.number = int(line)
 
-    @property
-    def name(self):
-        return f":{self.number}"
-
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        super().stop()
         self.log.close()
 
 
