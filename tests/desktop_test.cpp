@@ -63,6 +63,7 @@ TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
 // --- one Lumio at a time ---------------------------------------------------------------------
 
 using OneLumio = GameTest;
+using DesktopWindows = GameTest;
 
 TEST_F(OneLumio, TheLockIsHeldOnceAndFreedWithItsHolder) {
   const std::string folder = (dataHome / "TAVEN").string();
@@ -152,7 +153,7 @@ TEST(AppIcon, EverySizeIsARoundFaceOnAClearCorner) {
   }
 }
 
-TEST_F(OneLumio, BothWindowsCarryTheIcon) {
+TEST_F(DesktopWindows, BothWindowsCarryTheIcon) {
   desktop::SetApplicationIcon();
   StartProgram();
   for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
@@ -165,7 +166,7 @@ TEST_F(OneLumio, BothWindowsCarryTheIcon) {
 
 // --- frame buttons ---------------------------------------------------------------------------
 
-TEST_F(OneLumio, FixedWindowsOfferExactlyTheirFrameButtons) {
+TEST_F(DesktopWindows, FixedWindowsOfferExactlyTheirFrameButtons) {
   using namespace motif;
   StartProgram();
   struct Case {
@@ -194,7 +195,7 @@ TEST_F(OneLumio, FixedWindowsOfferExactlyTheirFrameButtons) {
 
 // --- screen readers --------------------------------------------------------------------------
 
-TEST_F(OneLumio, ButtonsBannerAndNameFieldHaveNames) {
+TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
   StartProgram();
   for (int n = 1; n <= 11; ++n) {
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Form1->Button(n));
@@ -218,7 +219,7 @@ TEST_F(OneLumio, ButtonsBannerAndNameFieldHaveNames) {
 }
 
 // The notification itself reaches only a listening screen reader: a11y_test.py hears it.
-TEST_F(OneLumio, TheBannersNameIsTheTextItShowsNow) {
+TEST_F(DesktopWindows, TheBannersNameIsTheTextItShowsNow) {
   StartProgram();
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
   for (const char* said : {"寶寶正在哭.....   ", "寶寶很高興.....   ", ""}) {
@@ -227,7 +228,7 @@ TEST_F(OneLumio, TheBannersNameIsTheTextItShowsNow) {
   }
 }
 
-TEST_F(OneLumio, PressingTheBannerThroughAssistiveTechnologyClicksIt) {
+TEST_F(DesktopWindows, PressingTheBannerThroughAssistiveTechnologyClicksIt) {
   TBanner banner(nullptr);
   int clicks = 0;
   banner.OnClick = [&] { ++clicks; };
