@@ -1,50 +1,20 @@
 // Program start: the main window, the hidden new-baby dialog, the event loop, exit code 0.
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "app/Desktop.h"
 #include "app/Unit20.h"
 #include "sim/Random.h"
 #include "store/Unit21.h"
 #include "toolkit/Application.h"
 
-namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
-// Qt aborts with a toolkit message when it finds no display; say it in one line instead.
-// Wayland cannot place a window itself, so the window runs through XWayland there.
-bool PrepareDisplay() {
-  if (Set("QT_QPA_PLATFORM")) return true;
-  if (!Set("DISPLAY")) {
-    std::fprintf(stderr, Set("WAYLAND_DISPLAY")
-                             ? "Lumio: no X display found (DISPLAY is not set); Lumio needs XWayland on Wayland.\n"
-                             : "Lumio: no display found (DISPLAY is not set); start Lumio on a graphical desktop.\n");
-    return false;
-  }
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  bool reachable = connection && !xcb_connection_has_error(connection);
-  if (connection) xcb_disconnect(connection);
-  if (!reachable) {
-    std::fprintf(stderr, "Lumio: cannot open the display %s; start Lumio on a graphical desktop.\n",
-                 std::getenv("DISPLAY"));
-    return false;
-  }
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (!PrepareDisplay()) return 1;
+  if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
+  if (!desktop::PrepareDisplay()) return 1;
+  desktop::EnterAssetFolder();
   // The banner repaints a small strip fifty times a second; through shared memory each flush
   // costs an extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
@@ -55,6 +25,10 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
+  desktop::LoadQtTranslation(application);
+  desktop::SetApplicationIcon();
+  std::optional<desktop::InstanceLock> lock;
+  if (!desktop::TakeInstanceLock(lock)) return 1;
   SeedRandomSource();
   App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 

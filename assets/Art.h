@@ -26,6 +26,13 @@ QByteArray SynthesiseWave(int number);
 const QList<int>& StripNumbers();
 const QList<int>& SoundNumbers();
 
+// The application icon, size x size with a transparent corner, in the sizes written for the
+// desktop's icon theme.
+QImage DrawAppIcon(int size);
+const QList<int>& IconSizes();
+// Writes folder/icons/hicolor/NxN/apps/lumio.png for every icon size.
+bool WriteIcons(const QString& folder, QString* error);
+
 // Writes every strip, both play glyphs and every sound into folder as
 // "4001.bmp" .. "4022.bmp", "B5.bmp", "BStop.bmp", "1101.wav" ...; false with a message on failure.
 bool WriteAll(const QString& folder, QString* error);

@@ -1,4 +1,5 @@
-// lumio-assets <folder>: draws every picture and synthesises every sound into folder.
+// lumio-assets <folder>: draws every picture and synthesises every sound into folder, and the
+// application icon into folder/icons.
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   QString error;
-  if (!art::WriteAll(QString::fromLocal8Bit(argv[1]), &error)) {
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  if (!art::WriteAll(folder, &error) || !art::WriteIcons(folder, &error)) {
     std::fprintf(stderr, "lumio-assets: %s\n", qPrintable(error));
     return 1;
   }

@@ -37,6 +37,7 @@ TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(33, 15, 121, 24);
   Edit1->setText("Baby");
+  Edit1->setAccessibleName(QString::fromUtf8("寶寶的乳名"));
 
   Button1 = new QPushButton("OK", this);
   Button1->setGeometry(49, 115, 89, 33);
@@ -85,9 +86,22 @@ void TForm2::RadioButton1Click(QObject*) { Outline1.SetLine(7, "Fast"); }
 void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, "Normal"); }
 void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
 
-void TForm2::Button1Click(QObject*) {
+void TForm2::WriteNewBaby() {
   EnsureDataFolder(DataFolderCaller::NewBabyDialog);
   Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
   WriteLines(Outline1, SaveFilePath());
+}
+
+void TForm2::Button1Click(QObject*) {
+  WriteNewBaby();
+  answered_ = true;
   close();
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+  // Without a file the first tick would find no baby and report it every 15 seconds. When the
+  // write fails the report says so and the dialog still closes: a player must never be kept in it.
+  if (!answered_ && isVisible()) App().Dispatch([this] { WriteNewBaby(); });
+  answered_ = false;
+  TForm::closeEvent(event);
 }

@@ -28,6 +28,13 @@ class TForm2 : public TForm {
  protected:
   // Centred on the screen each time it is shown.
   void showEvent(QShowEvent* event) override;
+  // Closing by the close box or Alt+F4 answers the dialog as OK does.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Writes the baby the dialog shows, with its name and speed, as the save file.
+  void WriteNewBaby();
+  bool answered_ = false;  // OK has written the file for this closing
 };
 
 extern TForm2* Form2;

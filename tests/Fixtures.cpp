@@ -43,7 +43,8 @@ std::vector<std::string> ScriptedDialogs::ErrorTexts() const {
 
 void RecordingAudio::Open(const std::string& path) {
   Close();
-  if (!deviceError.empty()) throw EMCIDeviceError(deviceError);
+  ++opens;
+  if (!deviceError.empty()) throw ENoAudioDevice(deviceError);
   std::ifstream file(path, std::ios::binary);
   if (!file) throw EMCIDeviceError("Couldn't open " + path);
   char header[12] = {};

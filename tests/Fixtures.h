@@ -63,7 +63,8 @@ class RecordingAudio : public AudioOutput {
 
   std::vector<std::string> played;  // file names without folder, in the order started
   std::string open;                 // the file the device is open on, or empty
-  std::string deviceError;          // when set, opening the device fails with this text
+  std::string deviceError;          // when set, the device cannot be opened at all, with this text
+  int opens = 0;                    // calls of Open, also the failed ones
 };
 
 std::string Utf8(const Text& text);

@@ -5,6 +5,7 @@
 
 #include "app/BabyState.h"
 #include "app/Unit20.h"
+#include "store/Unit21.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 
@@ -129,10 +130,40 @@ TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
   EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
 }
 
-TEST_F(ProgramStart, SoundDeviceThatCannotOpenIsReportedWithItsText) {
+TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
   audio.deviceError = "ALSA: Couldn't open audio device";
+  fs::remove(workDir / "1116.wav");  // unnoticed: no sound is tried any more
+  dialogs.modalScripts.push_back([](TForm& form) {
+    form.show();
+    Form2->Button1->click();
+  });
   StartProgram();
   EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"ALSA: Couldn't open audio device."});
+  // The start went on past the sound.
+  EXPECT_FALSE(BabyState.ExhibitionMode);
+  EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));
+
+  Advance(4000);
+  EXPECT_EQ(dialogs.modalShowings, 1) << "the new-baby dialog did not come";
+  EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
+  Advance(30000 + 4 * 15000);
+  EXPECT_EQ(BabyState.BabyName, Text("Baby"));
+  EXPECT_EQ(BabyState.AgeTicks, 6);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(audio.opens, 1) << "the missing device was tried again";
+  EXPECT_TRUE(audio.played.empty());
+  EXPECT_TRUE(BabyState.SoundOn) << "the player's sound switch is left alone";
+}
+
+TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
+  StartProgram();
+  fs::remove(workDir / "1110.wav");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    App().Dispatch([] { PlaySound("/1110.wav"); });
+  }
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+  PlaySound("/1102.wav");
+  EXPECT_EQ(audio.played.back(), "1102.wav");
 }
 
 TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {

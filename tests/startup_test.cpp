@@ -262,18 +262,25 @@ TEST_F(StartUpTest, GreetingSoundIsSkippedWhenTheSoundIsOffAndTheSoundIsOnAfterw
   EXPECT_TRUE(BabyState.SoundOn);
 }
 
-TEST_F(StartUpTest, DialogClosedWithoutOkLoadsTheDeclinedBabyAtTheFirstTick) {
+TEST_F(StartUpTest, DialogClosedWithoutOkStartsTheBabyItShowsInsteadOfTheDeclinedOne) {
   WriteSave({"900", "30", "70", "70", "70", "Old", "Slow"});
   dialogs.answers.push_back(Cancel);
+  dialogs.modalScripts.push_back([](TForm& form) {
+    form.show();
+    Form2->Edit1->setText("Mei");
+    form.close();  // by its close box
+  });
   StartProgram();
-  Advance(4000);  // the dialog is closed by its system menu: nothing written
+  Advance(4000);
   ASSERT_EQ(dialogs.modalShowings, 1);
   EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+  EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nNormal\r\n");
 
   Advance(30000);
-  EXPECT_EQ(BabyState.AgeTicks, 901);
-  EXPECT_EQ(BabyState.BabyName, Text("Old"));
-  EXPECT_EQ(BabyState.Food, 68) << "the first tick reads the speed line";
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_EQ(BabyState.AgeTicks, 2);
+  EXPECT_EQ(BabyState.BabyName, Text("Mei"));
+  EXPECT_EQ(BabyState.Food, 51) << "the first tick reads the speed line";
 }
 
 }  // namespace

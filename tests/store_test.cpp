@@ -511,22 +511,48 @@ TEST_F(NewBabyDialog, ASecondShowingKeepsTheLastNameAndSpeed) {
   EXPECT_EQ(closings, 3);
 }
 
-TEST_F(NewBabyDialog, ClosingWithoutOkOrPressingEnterWritesNothing) {
+TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShows) {
   WriteBytes(SaveFile(), "earlier\r\n");
-  Show([] {
+  Show([this] {
     Form2->Edit1->setText("Zed");
     Form2->RadioButton1->click();
     PressKey(Form2->Edit1, Qt::Key_Return);
     PressKey(Form2->Edit1, Qt::Key_Enter);
     EXPECT_TRUE(Form2->isVisible()) << "Enter closed the dialog";
-    Form2->close();
+    EXPECT_EQ(ReadBytes(SaveFile()), "earlier\r\n") << "Enter wrote the file";
+    Form2->close();  // the close box and Alt+F4 come as a close event
   });
-  EXPECT_EQ(ReadBytes(SaveFile()), "earlier\r\n");
+  EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"1", "55", "55", "55", "55", "Zed", "Fast"}));
   EXPECT_EQ(closings, 1);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
 
+  // With no data folder yet, closing makes it and writes the 33 bytes of an untouched dialog.
   fs::remove_all(dataHome / "TAVEN");
+  Form2->Edit1->setText("Baby");
+  Form2->RadioButton2->click();
   Show([] { Form2->close(); });
-  EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
+  EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
+  EXPECT_EQ(closings, 2);
+}
+
+TEST_F(NewBabyDialog, OkWritesOnceAndAHiddenDialogClosedWritesNothing) {
+  Show([this] {
+    Form2->Button1->click();
+    fs::remove(SaveFile());
+  });
+  EXPECT_FALSE(fs::exists(SaveFile())) << "the close after OK wrote the file a second time";
+  Form2->close();  // not shown: not an answer
+  EXPECT_FALSE(fs::exists(SaveFile()));
+  EXPECT_EQ(closings, 1);
+}
+
+TEST_F(NewBabyDialog, AFailedWriteOnClosingIsReportedAndTheDialogClosesAnyway) {
+  fs::remove_all(dataHome / "TAVEN");
+  WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
+  Show([] { Form2->close(); });
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_FALSE(Form2->isVisible());
+  EXPECT_EQ(closings, 1);
 }
 
 TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/Fixtures.h"
@@ -417,6 +418,7 @@ TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
     ADD_FAILURE() << "a missing file opened";
   } catch (const EMCIDeviceError& error) {
     EXPECT_EQ(error.Message(), "Couldn't open " + missing);
+    EXPECT_EQ(dynamic_cast<const ENoAudioDevice*>(&error), nullptr) << "a missing file taken for a missing device";
   }
   try {
     audio.Open((GeneratedAssets() / "4001.bmp").string());
@@ -424,6 +426,26 @@ TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
   } catch (const EMCIDeviceError& error) {
     EXPECT_FALSE(error.Message().empty());
     EXPECT_NE(error.Message(), "Unknown error code");
+  }
+}
+
+TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SdlAudio audio;
+  try {
+    audio.Open((GeneratedAssets() / "1111.wav").string());
+    ADD_FAILURE() << "a device opened with no driver";
+  } catch (const ENoAudioDevice& error) {
+    EXPECT_FALSE(error.Message().empty());
+    EXPECT_NE(error.Message(), "Unknown error code");
+  }
+  audio.Play();  // nothing to play, nothing to fail
+  if (driver.empty()) {
+    unsetenv("SDL_AUDIODRIVER");
+  } else {
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   }
 }
 

@@ -59,6 +59,12 @@ void Application::ShowException(const Exception& error) {
   MessageBox(QString::fromStdString(error.Message() + "."), TitleText(), MsgButtons::Ok, MsgIcon::Stop);
 }
 
+void Application::ReportMissingAudioDevice(const Exception& error) {
+  if (audioMissing_) return;
+  audioMissing_ = true;
+  ShowException(error);
+}
+
 void Application::Shutdown() {
   if (sdlAudio_) sdlAudio_->Close();
   sdlAudio_.reset();

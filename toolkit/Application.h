@@ -41,7 +41,8 @@ class Dialogs {
 };
 
 // The wave-audio device. Open cuts off and releases an earlier sound first, then opens the
-// device on the file; it raises EMCIDeviceError with the audio system's text. Play returns at once.
+// device on the file; it raises EMCIDeviceError with the audio system's text, ENoAudioDevice when
+// the device itself cannot be opened. Play returns at once.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
@@ -62,7 +63,10 @@ class Application {
   // Replaceable for tests; when none is set the Qt event loop, Qt's boxes and SDL are used.
   void SetScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
   void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
-  void SetAudio(AudioOutput* audio) { audio_ = audio; }
+  void SetAudio(AudioOutput* audio) {
+    audio_ = audio;
+    audioMissing_ = false;
+  }
   Scheduler& GetScheduler();
   Dialogs& GetDialogs();
   AudioOutput& GetAudio();
@@ -85,6 +89,12 @@ class Application {
   // The standard error report: caption the title, stop icon, one OK button, message and ".".
   void ShowException(const Exception& error);
 
+  // A machine without a sound device must not keep the player from the game: the first time
+  // the device cannot be opened the standard error report says why, and from then on the run
+  // is silent, as if the sound were switched off.
+  void ReportMissingAudioDevice(const Exception& error);
+  bool AudioDeviceMissing() const { return audioMissing_; }
+
   // Releases the audio device; called when the program ends.
   void Shutdown();
 
@@ -94,6 +104,7 @@ class Application {
   Scheduler* scheduler_ = nullptr;
   Dialogs* dialogs_ = nullptr;
   AudioOutput* audio_ = nullptr;
+  bool audioMissing_ = false;
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
   std::unique_ptr<AudioOutput> sdlAudio_;

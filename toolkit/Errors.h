@@ -27,6 +27,13 @@ LUMIO_ERROR_KIND(EMCIDeviceError);
 LUMIO_ERROR_KIND(EOutOfResources);
 #undef LUMIO_ERROR_KIND
 
+// The wave-audio device itself cannot be opened (no sound card, no sound server), as opposed
+// to a sound file that is missing or broken.
+class ENoAudioDevice : public EMCIDeviceError {
+ public:
+  using EMCIDeviceError::EMCIDeviceError;
+};
+
 // An input/output error carries the system's error code; its message follows from the code.
 class EInOutError : public Exception {
  public:

@@ -39,7 +39,10 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::OpenDevice() {
   // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) RaiseDeviceError();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::string text = SDL_GetError();
+    throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = 22050;
   wanted.format = AUDIO_S16SYS;
@@ -49,7 +52,7 @@ void SdlAudio::OpenDevice() {
   if (device_ == 0) {
     std::string text = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw EMCIDeviceError(text.empty() ? "Unknown error code" : text);
+    throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
   }
 }
 

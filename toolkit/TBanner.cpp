@@ -4,15 +4,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 
 TBanner::TBanner(QWidget* parent) : QWidget(parent), scrollTimer_([this] { Scroll(); }, 20, true) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  InstallBannerAccessibility();
 }
 
 void TBanner::SetScrollText(const Text& text) {
   text_ = text;
   offset_ = 0;
+  // A screen reader reads the banner by its name and hears of every new text.
+  setAccessibleName(ToQString(text));
   RenderStrip();
   update();
 }

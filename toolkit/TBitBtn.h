@@ -13,7 +13,11 @@ class TBitBtn : public QAbstractButton {
   const QImage& Glyph() const { return glyph_; }
   // Raises the bitmap errors of LoadBitmapFile; the old glyph stays on failure.
   void LoadGlyph(const std::string& path);
-  void SetHint(const QString& hint) { setToolTip(hint); }
+  // The hint is also the name a screen reader gives the button: it has no text of its own.
+  void SetHint(const QString& hint) {
+    setToolTip(hint);
+    setAccessibleName(hint);
+  }
   QString Hint() const { return toolTip(); }
   void SetEnabled(bool enabled) { setEnabled(enabled); }
   bool Enabled() const { return isEnabled(); }

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "toolkit/Application.h"
+#include "toolkit/FrameHints.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -44,6 +45,7 @@ void TForm::SetStayOnTop(bool onTop) {
     // would destroy and recreate it, and the window would flicker.
     overrideWindowFlags(flags);
     window->setFlags(flags);
+    ApplyFrameHints(*this);  // the native window's flags came with Qt's own frame hints
   } else {
     setWindowFlags(flags);
   }
@@ -52,6 +54,12 @@ void TForm::SetStayOnTop(bool onTop) {
 int TForm::ScreenWidth() const {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->geometry().width() : 0;
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  // The native window exists now and is not yet mapped: the window manager reads these first.
+  ApplyFrameHints(*this);
+  QWidget::showEvent(event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

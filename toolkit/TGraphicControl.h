@@ -22,7 +22,11 @@ class TGraphicControl : public QWidget {
   TColor Color() const;
   void SetColor(TColor color) { color_ = color; }
 
-  void SetHint(const QString& hint) { setToolTip(hint); }
+  // A picture has no text of its own: its hint is also the name a screen reader gives it.
+  void SetHint(const QString& hint) {
+    setToolTip(hint);
+    setAccessibleName(hint);
+  }
   // Asks for a repaint of this control's rectangle only.
   void Invalidate() { update(); }
 

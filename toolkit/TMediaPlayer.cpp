@@ -1,12 +1,19 @@
 #include "toolkit/TMediaPlayer.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/Errors.h"
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 
 void TMediaPlayer::Open() {
   Close();
-  App().GetAudio().Open(FileName);
+  if (App().AudioDeviceMissing()) return;
+  try {
+    App().GetAudio().Open(FileName);
+  } catch (const ENoAudioDevice& error) {
+    App().ReportMissingAudioDevice(error);
+    return;
+  }
   open_ = true;
 }
 

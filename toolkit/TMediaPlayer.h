@@ -7,6 +7,7 @@ class TMediaPlayer {
   ~TMediaPlayer();
   std::string FileName;
   // Closes an open device first (cutting its sound off), then opens the device on FileName.
+  // Without a sound device the file is not touched (see Application::ReportMissingAudioDevice).
   void Open();
   // Starts playback and returns at once.
   void Play();

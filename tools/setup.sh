@@ -1,12 +1,18 @@
 # Shared by ./run and ./test: installs what is missing, then configures and builds.
 # Sourced, not run: the caller sets -euo pipefail.
 
+# What building and playing need.
 LUMIO_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libsdl2-dev libxcb1-dev
-  fonts-arphic-uming
+  fonts-arphic-uming qt6-translations-l10n
+)
+# What the test suite needs besides.
+LUMIO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  xvfb xdotool x11-utils x11-apps
+  python3 xvfb xdotool x11-utils x11-apps
+  desktop-file-utils appstream
+  python3-pyatspi at-spi2-core dbus-daemon
 )
 
 lumio_install_packages() {
@@ -23,6 +29,16 @@ lumio_install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# lumio_build_game <folder>: only the program with its pictures and sounds. A new folder is
+# configured without the tests, so playing needs no GoogleTest; an existing one keeps its choice.
+lumio_build_game() {
+  local folder=$1
+  local options=()
+  [ -f "$folder/CMakeCache.txt" ] || options=(-DBUILD_TESTING=OFF)
+  cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$folder" -j"$(nproc)" --target Lumio
 }
 
 # lumio_build <folder> [cmake options...]

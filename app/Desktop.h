@@ -1,0 +1,58 @@
+#pragma once
+// What makes Lumio a desktop program: its command line, the display it runs on, the folder of
+// its pictures and sounds, Qt's Chinese texts, its icon and one running copy at a time.
+#include <optional>
+#include <string>
+
+class QApplication;
+
+namespace desktop {
+
+// --help and --version print to stdout and give the exit status; any other argument is left
+// to Qt. Needs no display.
+std::optional<int> AnswerCommandLine(int argc, char** argv);
+
+// Picks the X11 platform, under Wayland too (a Wayland window cannot place itself); says in
+// one line why not when there is no X server to talk to. False: the program must stop.
+bool PrepareDisplay();
+
+// The folder of the running executable, from /proc.
+std::string ExecutableFolder();
+// The folder that holds the pictures and sounds for an executable in executableFolder: that
+// folder itself in the build tree, <prefix>/share/lumio when installed; empty when neither has them.
+std::string AssetFolderFor(const std::string& executableFolder);
+// Makes the asset folder the current folder, so that WorkDir is that folder whatever folder the
+// program was started from. Stays where it is when no asset folder is found.
+void EnterAssetFolder();
+
+// Qt's own zh_TW texts for the standard buttons and context menus.
+void LoadQtTranslation(QApplication& application);
+// The baby's face for every window and box.
+void SetApplicationIcon();
+
+// The lock of the one running Lumio: a file in the data folder held with flock, which the
+// kernel releases when the process ends, so the lock of a crashed run never blocks.
+class InstanceLock {
+ public:
+  enum class State { Held, HeldByAnother, Unavailable };
+  explicit InstanceLock(const std::string& dataFolder);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  State Status() const { return state_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Unavailable;
+};
+
+// The lock file's name inside the data folder.
+inline constexpr const char* kLockFileName = "Lumio.lock";
+// Shown when another Lumio is already running.
+inline constexpr const char* kAlreadyRunning = "Lumio 已經在執行中了,寶寶正在另一個視窗裡等你。";
+
+// Takes the lock for this run; when another Lumio holds it, says so and returns false.
+// A lock that cannot be taken at all (no data folder) does not keep the player from playing.
+bool TakeInstanceLock(std::optional<InstanceLock>& lock);
+
+}  // namespace desktop

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""What a screen reader finds in the real Lumio on a private Xvfb display, through AT-SPI.
+
+Usage: dbus-run-session -- python3 a11y_test.py <path to the Lumio executable>
+
+Lumio runs with Qt's AT-SPI bridge switched on. The test reads its accessibility tree: the
+eleven buttons are named by their hints, the banner is a label named by the text it shows,
+the baby's picture has a name; when the banner's text changes four seconds after the start,
+the banner tells assistive technology so; the new-baby dialog's name field has a name.
+
+Needs Debian's python3-pyatspi (with the python3 it belongs to), at-spi2-core, dbus-daemon, Xvfb.
+"""
+
+import os
+import subprocess
+import sys
+import shutil
+import tempfile
+import time
+
+try:
+    import pyatspi
+    from gi.repository import GLib
+except ImportError as missing:
+    print(f"FAIL: {missing}; install python3-pyatspi and run with /usr/bin/python3", file=sys.stderr)
+    sys.exit(1)
+
+HINTS = ["餵食", "換尿布", "加減衣服", "吃奶嘴", "存檔", "抱抱", "看醫生", "寶寶狀況", "左邊", "玩遊戲", "右邊"]
+FIRST_BANNER = "幸福的母親,正準備迎接新生命的來臨......    "
+GREETING = "新生命終於降臨到這個世界.....   "
+NAME_FIELD = "寶寶的乳名"
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def descendants(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def find_app(name, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.1)
+    raise TestFailure(f"no application {name!r} on the accessibility bus after {timeout} s")
+
+
+def wait_for_events(events, predicate, timeout):
+    """Runs the AT-SPI event loop until predicate(events) holds or the time is up."""
+    def poll():
+        if predicate(events):
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(100, poll)
+    GLib.timeout_add(int(timeout * 1000), lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    return predicate(events)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: a11y_test.py <path to Lumio>", file=sys.stderr)
+        return 2
+    exe = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="lumio-a11y-")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        display = ":" + numbers.readline().strip()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               XDG_DATA_HOME=os.path.join(workdir, "data"), SDL_AUDIODRIVER="dummy")
+    lumio = None
+    events = []
+
+    def heard(event):
+        source = event.source
+        if source is not None:
+            events.append((source.getRoleName(), source.name))
+
+    try:
+        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
+        lumio = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        app = find_app("Lumio", 15)
+        nodes = list(descendants(app))
+        buttons = [node.name for node in nodes if node.getRoleName() == "push button"]
+        check(buttons == HINTS, f"buttons are named {buttons}; expected {HINTS}")
+        labels = [node for node in nodes if node.getRoleName() == "label"]
+        check(len(labels) == 1, f"expected the banner as the one label, found {[n.name for n in labels]}")
+        banner = labels[0]
+        check(banner.name in (FIRST_BANNER, GREETING), f"the banner is named {banner.name!r}")
+        unnamed = [node.getRoleName() for node in nodes if not node.name and node.getRoleName() != "filler"]
+        check(not unnamed, f"controls without a name: {unnamed}")
+        print(f"  {len(buttons)} buttons named by their hints, banner {banner.name!r}", flush=True)
+
+        check(wait_for_events(events, lambda seen: ("label", GREETING) in seen, 10),
+              f"no name change of the banner to the greeting was heard; heard {events}")
+        check(banner.name == GREETING, f"the banner's name is {banner.name!r} after the greeting")
+        print("  heard the banner's new text", flush=True)
+
+        def name_field():
+            for node in descendants(app):
+                if node.getRoleName() == "text":
+                    return node
+            return None
+
+        deadline = time.monotonic() + 5
+        field = name_field()
+        while field is None and time.monotonic() < deadline:
+            time.sleep(0.2)
+            field = name_field()
+        check(field is not None, "no text field in the new-baby dialog")
+        check(field.name == NAME_FIELD, f"the name field is named {field.name!r}")
+        print("  the dialog's name field is named", flush=True)
+    except TestFailure as error:
+        print(f"FAIL: {error}", file=sys.stderr)
+        return 1
+    finally:
+        if lumio and lumio.poll() is None:
+            lumio.kill()
+            lumio.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
