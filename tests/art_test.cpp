@@ -13,6 +13,8 @@
 #include <numbers>
 #include <vector>
 
+#include <ebur128.h>
+
 #include "assets/Art.h"
 
 namespace {
@@ -284,13 +286,27 @@ Wave Sound(int number) {
   return Parse(file.readAll());
 }
 
-// Power spectrum of samples [from, to) seconds, zero-padded to a power of two.
-std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* size) {
-  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
-  size_t n = 1;
-  while (n < 2 * (last - first) || n < 8192) n <<= 1;
-  std::vector<std::complex<double>> a(n);
-  for (size_t i = first; i < last; ++i) a[i - first] = wave.samples[i];
+// Measured straight with libebur128, as a loudness meter would.
+struct Meter {
+  double lufs = -HUGE_VAL, truePeakDbtp = -HUGE_VAL;
+};
+
+Meter Measure(const Wave& wave) {
+  Meter meter;
+  ebur128_state* state = ebur128_init(1, unsigned(wave.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  if (!state) return meter;
+  double peak = 0;
+  if (ebur128_add_frames_double(state, wave.samples.data(), wave.samples.size()) == EBUR128_SUCCESS) {
+    ebur128_loudness_global(state, &meter.lufs);
+    if (ebur128_true_peak(state, 0, &peak) == EBUR128_SUCCESS) meter.truePeakDbtp = 20 * std::log10(peak);
+  }
+  ebur128_destroy(&state);
+  return meter;
+}
+
+// In-place radix-2 FFT; a.size() is a power of two.
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
   for (size_t i = 1, j = 0; i < n; ++i) {
     size_t bit = n >> 1;
     for (; j & bit; bit >>= 1) j ^= bit;
@@ -307,10 +323,45 @@ std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* s
       }
     }
   }
+}
+
+// Power spectrum of samples [from, to) seconds, zero-padded to a power of two.
+std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* size) {
+  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
+  size_t n = 1;
+  while (n < 2 * (last - first) || n < 8192) n <<= 1;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = first; i < last; ++i) a[i - first] = wave.samples[i];
+  Fft(a);
   std::vector<double> power(n / 2);
   for (size_t i = 0; i < n / 2; ++i) power[i] = std::norm(a[i]);
   *size = n;
   return power;
+}
+
+// Average magnitude spectrum up to 16 kHz: 4096-sample Hann windows, half overlapping.
+std::vector<double> AverageSpectrum(const Wave& wave) {
+  constexpr size_t kWindow = 4096;
+  const size_t bins = size_t(16000.0 * kWindow / wave.rate);
+  std::vector<double> sum(bins, 0.0);
+  for (size_t at = 0; at + kWindow <= wave.samples.size() + kWindow / 2; at += kWindow / 2) {
+    std::vector<std::complex<double>> a(kWindow);
+    for (size_t i = 0; i < kWindow && at + i < wave.samples.size(); ++i)
+      a[i] = wave.samples[at + i] * 0.5 * (1 - std::cos(2 * std::numbers::pi * double(i) / kWindow));
+    Fft(a);
+    for (size_t i = 0; i < bins; ++i) sum[i] += std::abs(a[i]);
+  }
+  return sum;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= double(n), mb /= double(n);
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < n; ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  return ab / std::sqrt(aa * bb);
 }
 
 double BandShare(const Wave& wave, double low, double high, double from = 0, double to = 1e9) {
@@ -332,8 +383,29 @@ double StrongestHz(const Wave& wave, double from, double to) {
   return double(peak) * wave.rate / double(n);
 }
 
-// Separate bursts of sound, counted on a 10 ms loudness envelope.
-int Bursts(const Wave& wave) {
+double RmsDbfs(const std::vector<double>& samples) {
+  double sum = 0;
+  for (double s : samples) sum += s * s;
+  return 10 * std::log10(sum / double(samples.size()));
+}
+
+// A fourth-order Butterworth high-pass, as steep as the bass roll-off of a laptop's speakers.
+std::vector<double> HighPassed(const Wave& wave, double cutoff) {
+  std::vector<double> out = wave.samples;
+  for (double q : {0.5412, 1.3066}) {
+    const double w = 2 * std::numbers::pi * cutoff / wave.rate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& s : out) {
+      const double y = b0 * s + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = s, y2 = y1, y1 = y, s = y;
+    }
+  }
+  return out;
+}
+
+// Where separate bursts of sound begin, in seconds, found on a 10 ms loudness envelope.
+std::vector<double> BurstOnsets(const Wave& wave) {
   const size_t window = size_t(wave.rate / 100);
   std::vector<double> loudness;
   for (size_t at = 0; at + window <= wave.samples.size(); at += window) {
@@ -342,14 +414,16 @@ int Bursts(const Wave& wave) {
     loudness.push_back(std::sqrt(sum / double(window)));
   }
   const double loudest = *std::max_element(loudness.begin(), loudness.end());
-  int bursts = 0;
+  std::vector<double> onsets;
   bool on = false;
-  for (double level : loudness) {
-    if (!on && level > 0.3 * loudest) ++bursts, on = true;
-    if (on && level < 0.1 * loudest) on = false;
+  for (size_t i = 0; i < loudness.size(); ++i) {
+    if (!on && loudness[i] > 0.3 * loudest) onsets.push_back(double(i) / 100), on = true;
+    if (on && loudness[i] < 0.1 * loudest) on = false;
   }
-  return bursts;
+  return onsets;
 }
+
+int Bursts(const Wave& wave) { return int(BurstOnsets(wave).size()); }
 
 class SoundTest : public testing::TestWithParam<int> {};
 
@@ -359,15 +433,22 @@ TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
   EXPECT_EQ(wave.format, 1);
   EXPECT_EQ(wave.channels, 1);
   EXPECT_EQ(wave.bits, 16);
-  EXPECT_EQ(wave.rate, 22050);
-  EXPECT_GE(wave.Seconds(), 0.3);
+  EXPECT_EQ(wave.rate, 44100);
+  EXPECT_GE(wave.Seconds(), 0.45) << "long enough for a loudness meter's 400 ms blocks";
   EXPECT_LE(wave.Seconds(), 2.5);
   double peak = 0;
   for (double s : wave.samples) peak = std::max(peak, std::abs(s));
-  EXPECT_GT(peak, 0.6) << "about -3 dBFS";
-  EXPECT_LT(peak, 0.8) << "headroom below full scale";
+  EXPECT_LT(peak, 0.99) << "clipped";
+  EXPECT_LE(Measure(wave).truePeakDbtp, -1.0) << "headroom for the sound card's own filters";
   EXPECT_LT(std::abs(wave.samples.front()), 0.01);
   EXPECT_LT(std::abs(wave.samples.back()), 0.01);
+}
+
+TEST_P(SoundTest, IsAsLoudAsTheOthers) {
+  if (GetParam() == 1108) GTEST_SKIP() << "crying hard is meant to be louder; see CryingHardIsLouder";
+  const double lufs = Measure(Sound(GetParam())).lufs;
+  RecordProperty("lufs", std::to_string(lufs));
+  EXPECT_NEAR(lufs, -16.0, 1.5);
 }
 
 TEST_P(SoundTest, SameBytesOnEveryRun) {
@@ -384,33 +465,87 @@ TEST(Sounds, AreTheFourteenTheGameReads) {
   EXPECT_TRUE(art::SynthesiseWave(1114).isEmpty());
 }
 
-TEST(Sounds, ThumpIsLowChimesAreHigh) {
-  EXPECT_GT(BandShare(Sound(1105), 0, 200), 0.8);
-  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 11025), 0.85) << chime;
+TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
+  const double crying = Measure(Sound(1107)).lufs, hard = Measure(Sound(1108)).lufs;
+  RecordProperty("difference", std::to_string(hard - crying));
+  EXPECT_GE(hard - crying, 3.0);
+  EXPECT_LE(hard - crying, 5.0);
+}
+
+TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
+  std::vector<std::pair<int, std::vector<double>>> spectra;
+  for (int number : art::SoundNumbers()) spectra.emplace_back(number, AverageSpectrum(Sound(number)));
+  for (size_t a = 0; a < spectra.size(); ++a)
+    for (size_t b = a + 1; b < spectra.size(); ++b) {
+      const double r = Correlation(spectra[a].second, spectra[b].second);
+      RecordProperty(std::to_string(spectra[a].first) + "_" + std::to_string(spectra[b].first), std::to_string(r));
+      EXPECT_LE(r, 0.9) << spectra[a].first << " and " << spectra[b].first << " sound alike";
+    }
+}
+
+TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
+  const Wave thump = Sound(1105);
+  EXPECT_GT(BandShare(thump, 150, 400), 0.5);
+  const double full = RmsDbfs(thump.samples), highPassed = RmsDbfs(HighPassed(thump, 200));
+  RecordProperty("full_dbfs", std::to_string(full));
+  RecordProperty("high_passed_dbfs", std::to_string(highPassed));
+  EXPECT_GE(highPassed, full - 6) << "a 200 Hz high-pass leaves it silent";
+  EXPECT_EQ(Bursts(thump), 1);
+}
+
+TEST(Sounds, ChimesAreHigh) {
+  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 22050), 0.85) << chime;
 }
 
 TEST(Sounds, VoicesSitInTheVoiceBand) {
   for (int voice : {1102, 1107, 1108, 1110}) {
-    EXPECT_GT(BandShare(Sound(voice), 250, 3000), 0.85) << voice;
+    EXPECT_GT(BandShare(Sound(voice), 250, 4000), 0.85) << voice;
     EXPECT_LT(BandShare(Sound(voice), 0, 200), 0.05) << voice;
   }
 }
 
-TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 11025), 0.8); }
+TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 22050), 0.8); }
 
-TEST(Sounds, GiggleAndRattleAreManyShortBurstsCryingIsLongWails) {
-  EXPECT_GE(Bursts(Sound(1110)), 6);
-  EXPECT_GE(Bursts(Sound(1109)), 5);
-  EXPECT_LE(Bursts(Sound(1107)), 3);
-  EXPECT_GE(Bursts(Sound(1107)), 2);
-  EXPECT_GT(Bursts(Sound(1108)), Bursts(Sound(1107))) << "crying hard repeats faster";
-  EXPECT_EQ(Bursts(Sound(1105)), 1);
+TEST(Sounds, GiggleIsHighBreathyAndQuick) {
+  const Wave giggle = Sound(1110);
+  const double strongest = StrongestHz(giggle, 0, giggle.Seconds());
+  EXPECT_GE(strongest, 900);
+  EXPECT_LE(strongest, 1250);
+  EXPECT_GT(BandShare(giggle, 850, 1300), 0.5) << "a high hee, not a cry";
+  EXPECT_GT(BandShare(giggle, 2000, 8000), 0.02) << "breath between the hees";
+  EXPECT_GE(Bursts(giggle), 6);
 }
 
-TEST(Sounds, SneezeEndsInANoisyChoo) {
+TEST(Sounds, CryingIsLongWailsCryingHardSobsBetweenUnevenWails) {
+  EXPECT_LE(Bursts(Sound(1107)), 3);
+  EXPECT_GE(Bursts(Sound(1107)), 2);
+  const Wave hard = Sound(1108);
+  const std::vector<double> onsets = BurstOnsets(hard);
+  ASSERT_GT(onsets.size(), 5u) << "wails with sobs between them";
+  double shortest = 1e9, longest = 0;
+  for (size_t i = 1; i < onsets.size(); ++i) {
+    shortest = std::min(shortest, onsets[i] - onsets[i - 1]);
+    longest = std::max(longest, onsets[i] - onsets[i - 1]);
+  }
+  EXPECT_GT(longest, 3 * shortest) << "the rhythm is uneven";
+  // The three wails peak at different pitches.
+  const double first = StrongestHz(hard, 0.1, 0.6), second = StrongestHz(hard, 1.0, 1.4),
+               third = StrongestHz(hard, 1.7, 2.2);
+  EXPECT_GT(std::max({first, second, third}) / std::min({first, second, third}), 1.04)
+      << first << " " << second << " " << third;
+}
+
+TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
   const Wave sneeze = Sound(1103);
   const double end = sneeze.Seconds();
-  EXPECT_GT(BandShare(sneeze, 2000, 11025, end - 0.45, end), 2 * BandShare(sneeze, 2000, 11025, 0, 0.6));
+  EXPECT_GT(BandShare(sneeze, 2000, 22050, end - 0.5, end), 2 * BandShare(sneeze, 2000, 22050, 0, 0.65));
+  EXPECT_LT(StrongestHz(sneeze, 0, 0.65), 1500) << "the voiced ah";
+  EXPECT_GE(Bursts(sneeze), 3) << "ah, ah, choo";
+}
+
+TEST(Sounds, WrongGuessIsGentle) {
+  // A raw square wave buzzes with strong high harmonics; a soft tone has almost none.
+  EXPECT_LT(BandShare(Sound(1101), 2000, 22050), 0.01);
 }
 
 struct Contour {

@@ -41,7 +41,7 @@ void SdlAudio::OpenDevice() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) RaiseDeviceError();
   SDL_AudioSpec wanted{};
-  wanted.freq = 22050;
+  wanted.freq = 44100;  // the rate of our own sounds: no resampling
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;

@@ -3,7 +3,7 @@
 
 LUMIO_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libsdl2-dev libxcb1-dev
+  qt6-base-dev libsdl2-dev libxcb1-dev libebur128-dev
   fonts-arphic-uming
   libgtest-dev libgmock-dev
   xvfb xdotool x11-utils x11-apps
