@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kFrame = 105;
-
 // The folder written once by the generator for the whole suite.
 class Written : public testing::Environment {
  public:
@@ -37,7 +35,17 @@ class Written : public testing::Environment {
 };
 const auto* const kWritten = testing::AddGlobalTestEnvironment(new Written);
 
-QImage FrameOf(const QImage& strip, int frame) { return strip.copy(frame * kFrame, 0, kFrame, kFrame); }
+QString Suffix(int scale) { return scale == 2 ? "@2x" : ""; }
+
+QImage LoadedStrip(int number, int scale) {
+  return QImage(QDir(Written::Folder()).filePath(QString::number(number) + Suffix(scale) + ".bmp"))
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FrameOf(const QImage& strip, int frame) {
+  const int side = strip.height();
+  return strip.copy(frame * side, 0, side, side);
+}
 
 bool IsFuchsia(QRgb c) { return (c & 0xffffff) == 0xff00ff; }
 
@@ -48,19 +56,23 @@ bool IsSkin(QRgb c) {
   return qRed(c) > 240 && qGreen(c) > 200 && qGreen(c) < 235 && qBlue(c) > 170 && qBlue(c) < 200;
 }
 
+bool IsPupil(QRgb c) { return (c & 0xffffff) == 0x281e3c; }  // the dark of an open eye
+
+bool IsSuit(QRgb c) { return (c & 0xffffff) == 0x82c3ff; }
+
+int Count(const QImage& image, bool (*test)(QRgb)) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += test(image.pixel(x, y));
+  return count;
+}
+
 double SkinCentreX(const QImage& frame) {
   double sum = 0, count = 0;
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x)
       if (IsSkin(frame.pixel(x, y))) sum += x, ++count;
   return count ? sum / count : -1;
-}
-
-int SkinCount(const QImage& frame) {
-  int count = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) count += IsSkin(frame.pixel(x, y));
-  return count;
 }
 
 // Share of pixels whose colours differ by less than a small tolerance.
@@ -76,46 +88,47 @@ double Likeness(const QImage& a, const QImage& b) {
 
 // ---- picture strips ----
 
-class StripTest : public testing::TestWithParam<int> {
+class StripTest : public testing::TestWithParam<std::tuple<int, int>> {
  protected:
-  QImage Loaded() const {
-    return QImage(QDir(Written::Folder()).filePath(QString::number(GetParam()) + ".bmp"));
-  }
+  int Number() const { return std::get<0>(GetParam()); }
+  int Scale() const { return std::get<1>(GetParam()); }
+  QImage Loaded() const { return LoadedStrip(Number(), Scale()); }
 };
 
 TEST_P(StripTest, LoadsBackAsFourFramesOnFuchsia) {
   const QImage strip = Loaded();
   ASSERT_FALSE(strip.isNull());
-  ASSERT_EQ(strip.size(), QSize(420, 105));
+  ASSERT_EQ(strip.size(), QSize(420, 105) * Scale());
   for (int frame = 0; frame < 4; ++frame) {
     const QImage image = FrameOf(strip, frame);
-    int background = 0, fringe = 0;
-    for (int y = 0; y < kFrame; ++y)
-      for (int x = 0; x < kFrame; ++x) {
-        background += IsFuchsia(image.pixel(x, y));
-        fringe += IsFringe(image.pixel(x, y));
-      }
-    const int area = kFrame * kFrame;
+    const int area = image.width() * image.height(), background = Count(image, IsFuchsia);
     EXPECT_GT(background, area / 20) << "frame " << frame << " has almost no background";
     EXPECT_GT(area - background, area / 6) << "frame " << frame << " shows almost nothing";
-    EXPECT_EQ(fringe, 0) << "frame " << frame << " has pink fringes";
+    EXPECT_EQ(Count(image, IsFringe), 0) << "frame " << frame << " has pink fringes";
   }
 }
 
-TEST_P(StripTest, FramesMove) {
+TEST_P(StripTest, EveryFrameMoves) {
+  // Each step of the loop, 3 back to 0 included, visibly changes the picture.
   const QImage strip = Loaded();
-  int identical = 0;
-  for (int frame = 1; frame < 4; ++frame) identical += FrameOf(strip, frame) == FrameOf(strip, 0);
-  EXPECT_LT(identical, 3) << "the four frames do not move";
+  for (int frame = 0; frame < 4; ++frame) {
+    const double changed = 1 - Likeness(FrameOf(strip, frame), FrameOf(strip, (frame + 1) % 4));
+    RecordProperty("step" + std::to_string(frame), std::to_string(changed));
+    EXPECT_GT(changed, 0.05) << "frame " << frame << " to " << (frame + 1) % 4 << " barely moves";
+  }
 }
 
 TEST_P(StripTest, FileHoldsWhatIsDrawnAndDrawingRepeats) {
-  const QImage drawn = art::DrawStrip(GetParam());
-  EXPECT_EQ(Loaded().convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
-  EXPECT_EQ(art::DrawStrip(GetParam()), drawn);
+  const QImage drawn = art::DrawStrip(Number(), Scale());
+  EXPECT_EQ(Loaded(), drawn.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(art::DrawStrip(Number(), Scale()), drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest, testing::ValuesIn(art::StripNumbers()));
+INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest,
+                         testing::Combine(testing::ValuesIn(art::StripNumbers()), testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+                         });
 
 TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
   QList<int> expected;
@@ -123,45 +136,69 @@ TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
   EXPECT_EQ(art::StripNumbers(), expected);
   EXPECT_TRUE(art::DrawStrip(4000).isNull());
   EXPECT_TRUE(art::DrawStrip(4023).isNull());
+  EXPECT_TRUE(art::DrawStrip(4001, 0).isNull());
+  EXPECT_TRUE(art::DrawStrip(4001, 3).isNull());
 }
 
-TEST(HeadTurn, FramesZeroAndTwoLookLeftOneAndThreeRight) {
-  const QImage strip = art::DrawStrip(4015);
-  const double front = SkinCentreX(FrameOf(art::DrawStrip(4004), 0));
+TEST(Strips, TwiceTheSizeIsDrawnAfreshNotEnlarged) {
+  for (int number : art::StripNumbers()) {
+    const QImage small = art::DrawStrip(number), large = art::DrawStrip(number, 2);
+    // Enlarging the 1x picture pixel by pixel gives stair steps that the 2x one does not have...
+    const QImage blocky = small.scaled(small.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_LT(Likeness(blocky, large), 0.985) << number;
+    // ...while it still is the same picture.
+    const QImage reduced = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(Likeness(reduced.convertToFormat(QImage::Format_RGB32), small), 0.8) << number;
+  }
+}
+
+class GameStripTest : public testing::TestWithParam<int> {};
+
+TEST_P(GameStripTest, HeadTurnsLeftOnFramesZeroAndTwoRightOnOneAndThree) {
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4015, scale);
+  const double front = SkinCentreX(FrameOf(LoadedStrip(4004, scale), 0));
   for (int frame = 0; frame < 4; ++frame) {
     const double centre = SkinCentreX(FrameOf(strip, frame));
     if (frame % 2 == 0)
-      EXPECT_LT(centre, front - 3) << "frame " << frame << " should turn to the left";
+      EXPECT_LT(centre, front - 3 * scale) << "frame " << frame << " should turn to the left";
     else
-      EXPECT_GT(centre, front + 3) << "frame " << frame << " should turn to the right";
+      EXPECT_GT(centre, front + 3 * scale) << "frame " << frame << " should turn to the right";
   }
 }
 
-TEST(PictureGame, OnlyFrameZeroShowsTheFrontFace) {
-  const QImage strip = art::DrawStrip(4016);
-  const QImage front = FrameOf(art::DrawStrip(4004), 0);
-  const double winning = Likeness(FrameOf(strip, 0), front);
-  EXPECT_GT(winning, 0.9);
-  EXPECT_NEAR(SkinCentreX(FrameOf(strip, 0)), kFrame / 2.0, 2.0) << "the face looks straight ahead";
-  for (int frame = 1; frame < 4; ++frame) {
-    EXPECT_LT(Likeness(FrameOf(strip, frame), front), winning - 0.1) << "frame " << frame;
-    EXPECT_LT(SkinCount(FrameOf(strip, frame)), SkinCount(FrameOf(strip, 0)) / 3)
-        << "frame " << frame << " shows a face";
+TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4016, scale);
+  const QImage winning = FrameOf(strip, 0);
+  const int area = winning.width() * winning.height();
+  EXPECT_GT(Count(winning, IsPupil), 60 * scale * scale) << "two open eyes look at the player";
+  EXPECT_NEAR(SkinCentreX(winning), strip.height() / 2.0, 3.0 * scale) << "the face looks straight ahead";
+  for (int frame = 0; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    EXPECT_GT(Count(image, IsSuit), area / 25) << "frame " << frame << " shows the baby playing";
+    if (frame == 0) continue;
+    EXPECT_EQ(Count(image, IsPupil), 0) << "frame " << frame << " shows a face";
+    EXPECT_LT(Likeness(image, winning), 0.85) << "frame " << frame << " looks like the winning one";
+    for (int other = 1; other < frame; ++other)
+      EXPECT_LT(Likeness(image, FrameOf(strip, other)), 0.9) << "frames " << other << " and " << frame;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 2 ? "at2x" : "at1x"; });
 
 // ---- button glyphs ----
 
 struct GlyphCase {
   const char* name;
-  QImage (*draw)();
+  QImage (*draw)(int scale);
   int hue;          // of the normal background, degrees
   int pressedHue;   // of the pressed background
 };
 
-QImage Button(int n) { return art::DrawButtonGlyph(n); }
 template <int N>
-QImage ButtonN() { return Button(N); }
+QImage ButtonN(int scale) { return art::DrawButtonGlyph(N, scale); }
 
 const GlyphCase kGlyphs[] = {
     {"Feed", ButtonN<1>, 125, 125},      {"Diaper", ButtonN<2>, 220, 220},
@@ -173,9 +210,14 @@ const GlyphCase kGlyphs[] = {
     {"StopFile", art::DrawStopGlyph, 305, 305},
 };
 
-class GlyphTest : public testing::TestWithParam<GlyphCase> {
+class GlyphTest : public testing::TestWithParam<std::tuple<GlyphCase, int>> {
  protected:
-  QImage Look(int index) const { return GetParam().draw().copy(index * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32); }
+  int Scale() const { return std::get<1>(GetParam()); }
+  QImage Drawn() const { return std::get<0>(GetParam()).draw(Scale()); }
+  QImage Look(int index) const {
+    const int side = 35 * Scale();
+    return Drawn().copy(index * side, 0, side, side).convertToFormat(QImage::Format_RGB32);
+  }
 };
 
 int HueDistance(int a, int b) {
@@ -184,75 +226,106 @@ int HueDistance(int a, int b) {
 }
 
 TEST_P(GlyphTest, ThreeFramedLooksWithAnEmptyDisabledOne) {
-  ASSERT_EQ(GetParam().draw().size(), QSize(105, 35));
+  const int scale = Scale(), side = 35 * scale;
+  ASSERT_EQ(Drawn().size(), QSize(105, 35) * scale);
   for (int look = 0; look < 3; ++look) {
     const QImage image = Look(look);
-    for (int i = 0; i < 35; ++i) {
-      for (QPoint edge : {QPoint(i, 0), QPoint(i, 34), QPoint(0, i), QPoint(34, i)})
-        ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
-    }
+    for (int i = 0; i < side; ++i)
+      for (int depth = 0; depth < scale; ++depth)
+        for (QPoint edge : {QPoint(i, depth), QPoint(i, side - 1 - depth), QPoint(depth, i), QPoint(side - 1 - depth, i)})
+          ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
   }
   const QImage normal = Look(0), disabled = Look(1), pressed = Look(2);
-  const QRgb background = normal.pixel(1, 1);
-  for (int y = 1; y < 34; ++y)
-    for (int x = 1; x < 34; ++x) ASSERT_EQ(disabled.pixel(x, y), background) << x << "," << y;
+  const QRgb background = normal.pixel(scale, scale);
+  EXPECT_NE(background & 0xffffff, 0u) << "the frame is " << scale << " pixels wide, no more";
+  for (int y = scale; y < side - scale; ++y)
+    for (int x = scale; x < side - scale; ++x) ASSERT_EQ(disabled.pixel(x, y), background) << x << "," << y;
   EXPECT_NE(normal, pressed);
   EXPECT_NE(normal, disabled) << "the normal look shows a picture";
 }
 
 TEST_P(GlyphTest, BackgroundsHaveTheButtonsColour) {
-  EXPECT_LE(HueDistance(QColor(Look(0).pixel(1, 1)).hue(), GetParam().hue), 20);
-  EXPECT_LE(HueDistance(QColor(Look(2).pixel(1, 1)).hue(), GetParam().pressedHue), 20);
+  EXPECT_LE(HueDistance(QColor(Look(0).pixel(Scale(), Scale())).hue(), std::get<0>(GetParam()).hue), 20);
+  EXPECT_LE(HueDistance(QColor(Look(2).pixel(Scale(), Scale())).hue(), std::get<0>(GetParam()).pressedHue), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::ValuesIn(kGlyphs),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_P(GlyphTest, TwiceTheSizeShowsTheSamePicture) {
+  if (Scale() == 1) GTEST_SKIP() << "compares 2x with 1x";
+  const GlyphCase& glyph = std::get<0>(GetParam());
+  const QImage small = glyph.draw(1).convertToFormat(QImage::Format_RGB32);
+  const QImage large = glyph.draw(2).convertToFormat(QImage::Format_RGB32);
+  const QImage reduced = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_GT(Likeness(reduced, small), 0.8);
+  const QImage blocky = small.scaled(large.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_LT(Likeness(blocky, large), 0.99) << "enlarged pixel by pixel";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::Combine(testing::ValuesIn(kGlyphs), testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 2 ? "At2x" : "");
+                         });
 
 // The column where the white arrow is tallest is its head's base, on the side it points to.
 int TallestWhiteColumn(const QImage& look) {
   int best = 0, bestCount = -1;
-  for (int x = 1; x < 34; ++x) {
+  for (int x = 1; x < look.width() - 1; ++x) {
     int count = 0;
-    for (int y = 1; y < 34; ++y) count += look.pixel(x, y) == qRgb(255, 255, 255);
+    for (int y = 1; y < look.height() - 1; ++y) count += look.pixel(x, y) == qRgb(255, 255, 255);
     if (count > bestCount) best = x, bestCount = count;
   }
   return best;
 }
 
 TEST(Glyphs, ArrowsPointTheirWay) {
-  for (int look : {0, 2}) {
-    EXPECT_LT(TallestWhiteColumn(Button(9).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
-    EXPECT_GT(TallestWhiteColumn(Button(11).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
+  for (int scale : {1, 2}) {
+    const int side = 35 * scale;
+    for (int look : {0, 2}) {
+      auto part = [&](int button) {
+        return art::DrawButtonGlyph(button, scale).copy(look * side, 0, side, side).convertToFormat(QImage::Format_RGB32);
+      };
+      EXPECT_LT(TallestWhiteColumn(part(9)), side / 2) << "scale " << scale;
+      EXPECT_GT(TallestWhiteColumn(part(11)), side / 2) << "scale " << scale;
+    }
   }
 }
 
 TEST(Glyphs, StatusButtonIsTrueColourTheOthersUse256Colours) {
-  EXPECT_EQ(Button(5).format(), QImage::Format_RGB32);
-  for (int n : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
-    EXPECT_EQ(Button(n).format(), QImage::Format_Indexed8) << "button " << n;
-    EXPECT_LE(Button(n).colorCount(), 256);
+  for (int scale : {1, 2}) {
+    EXPECT_EQ(art::DrawButtonGlyph(5, scale).format(), QImage::Format_RGB32);
+    for (int n : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
+      EXPECT_EQ(art::DrawButtonGlyph(n, scale).format(), QImage::Format_Indexed8) << "button " << n;
+      EXPECT_LE(art::DrawButtonGlyph(n, scale).colorCount(), 256);
+    }
   }
-  EXPECT_TRUE(Button(0).isNull());
-  EXPECT_TRUE(Button(12).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(0).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(12).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(1, 3).isNull());
+  EXPECT_TRUE(art::DrawPlayGlyph(0).isNull());
 }
 
 TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
   // The play button reloads its glyph from the file after every game; it must not change look.
-  EXPECT_EQ(QImage(Written::Folder() + "/B5.bmp").convertToFormat(QImage::Format_RGB32),
-            Button(10).convertToFormat(QImage::Format_RGB32));
-  EXPECT_NE(QImage(Written::Folder() + "/BStop.bmp").convertToFormat(QImage::Format_RGB32),
-            Button(10).convertToFormat(QImage::Format_RGB32));
+  for (int scale : {1, 2}) {
+    const QImage own = art::DrawButtonGlyph(10, scale).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(Written::Folder() + "/B5" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32), own);
+    const QImage stop = QImage(Written::Folder() + "/BStop" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(stop, art::DrawStopGlyph(scale).convertToFormat(QImage::Format_RGB32));
+    EXPECT_NE(stop, own);
+  }
 }
 
 TEST(Glyphs, StopGlyphShowsARedSign) {
-  const QImage normal = art::DrawStopGlyph().copy(0, 0, 35, 35);
-  int red = 0;
-  for (int y = 0; y < 35; ++y)
-    for (int x = 0; x < 35; ++x) {
-      const QColor c(normal.pixel(x, y));
-      red += c.red() > 180 && c.green() < 60 && c.blue() < 80;
-    }
-  EXPECT_GT(red, 35 * 35 / 5);
+  for (int scale : {1, 2}) {
+    const int side = 35 * scale;
+    const QImage normal = art::DrawStopGlyph(scale).copy(0, 0, side, side);
+    int red = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const QColor c(normal.pixel(x, y));
+        red += c.red() > 180 && c.green() < 60 && c.blue() < 80;
+      }
+    EXPECT_GT(red, side * side / 5);
+  }
 }
 
 // ---- sounds ----
@@ -576,8 +649,8 @@ INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
 // ---- writing ----
 
 TEST(WriteAll, CreatesTheFolderAndEveryFile) {
-  QStringList names{"B5.bmp", "BStop.bmp"};
-  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp";
+  QStringList names{"B5.bmp", "BStop.bmp", "B5@2x.bmp", "BStop@2x.bmp"};
+  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp" << QString::number(n) + "@2x.bmp";
   for (int n : art::SoundNumbers()) names << QString::number(n) + ".wav";
   const QDir folder(Written::Folder());
   for (const QString& name : names) EXPECT_TRUE(folder.exists(name)) << name.toStdString();
