@@ -19,7 +19,7 @@ constexpr double kTau = 2 * std::numbers::pi;
 constexpr double kLufs = -16;
 constexpr double kCryingHardLufs = -12;
 
-enum class Wave { Sine, Triangle, Mellow, Bell };
+enum class Wave { Sine, Triangle, Wood, Bell };
 
 // Fixed seed: the generator must write the same bytes on every build.
 class Noise {
@@ -60,7 +60,7 @@ double Oscillator(Wave wave, double phase) {
   switch (wave) {
     case Wave::Sine: return std::sin(kTau * t);
     case Wave::Triangle: return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
-    case Wave::Mellow: return std::sin(kTau * t) + 0.22 * std::sin(2 * kTau * t) + 0.06 * std::sin(3 * kTau * t);
+    case Wave::Wood: return std::sin(kTau * t);  // the bar's overtone is added by WoodNote
     case Wave::Bell:
       return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
   }
@@ -231,11 +231,17 @@ Note BellNote(double start, int key, double length, double gain = 1) {
   return {start, length, Midi(key), Midi(key), Wave::Bell, gain, 0.004, length / 3.5};
 }
 
-// A soft "uh-oh": two round notes that sink, nothing harsh about a wrong guess.
+// A struck wooden bar: a round fundamental and the short, high overtone of a marimba.
+void WoodNote(Track& track, double start, double pitch, double length, double bend = 1) {
+  track.Play({start, length, pitch, pitch * bend, Wave::Wood, 1, 0.004, length / 2.5});
+  track.Play({start, length * 0.4, pitch * 3.93, pitch * 3.93 * bend, Wave::Sine, 0.25, 0.002, 0.035});
+}
+
+// A soft "uh-oh" on a wooden bar, sinking: nothing harsh about a wrong guess.
 QByteArray WrongGuess() {
   Track track(0.75);
-  track.Play({0.00, 0.26, Midi(68), Midi(68) * 0.98, Wave::Mellow, 1, 0.025, 0.4, 5, 0.006});
-  track.Play({0.30, 0.45, Midi(64), Midi(64) * 0.94, Wave::Mellow, 1, 0.03, 0.22, 5, 0.01});
+  WoodNote(track, 0.00, Midi(69), 0.28);
+  WoodNote(track, 0.30, Midi(65), 0.45, 0.96);
   return track.Wav();
 }
 
@@ -258,13 +264,13 @@ QByteArray Coo() {
 // "Ah... ah... choo!": two breathy rising breaths in, a hold, then a sharp "ch" and a short "oo".
 QByteArray Sneeze() {
   Track track(1.25);
-  Vowel ah{0.0, 0.26, {{0, 400}, {1, 480}}, 700, 1600, 0, 0.7, 0.3, 1.4};
+  Vowel ah{0.0, 0.26, {{0, 450}, {1, 540}}, 650, 1900, 0, 0.7, 0.35, 1.6};
   track.Say(ah);
-  ah.start = 0.34, ah.length = 0.30, ah.pitch = {{0, 440}, {1, 600}}, ah.gain = 0.9;
+  ah.start = 0.34, ah.length = 0.30, ah.pitch = {{0, 500}, {1, 640}}, ah.gain = 0.9;
   track.Say(ah);
-  track.Burst(0.74, 0.30, Biquad::BandPass(4200, 0.8), 3.2, 0.07, 0.002);
+  track.Burst(0.74, 0.30, Biquad::BandPass(4200, 0.8), 4.0, 0.08, 0.002);
   track.Burst(0.74, 0.22, Biquad::BandPass(2300, 1.2), 2.0, 0.05, 0.002);
-  Vowel oo{0.79, 0.36, {{0, 560}, {0.3, 500}, {1, 320}}, 340, 800, 0, 0.8, 0.3, 1.3};
+  Vowel oo{0.79, 0.36, {{0, 560}, {0.3, 500}, {1, 320}}, 320, 700, 0, 0.8, 0.3, 1.5};
   oo.release = 0.15;
   track.Say(oo);
   return track.Wav();
@@ -309,7 +315,7 @@ QByteArray CryingHard() {
   const Wail wails[] = {{0.00, 0.70, 560, 780, 520}, {0.98, 0.46, 640, 860, 600}, {1.62, 0.62, 540, 820, 470}};
   for (const Wail& w : wails) {
     Vowel scream{w.start, w.length, {{0, w.from}, {0.3, w.peak}, {0.7, w.peak * 0.93}, {1, w.to}},
-                 1000, 1750, 3000, 1, 0.12, 0.85, 8, 0.03, 0.04};
+                 1000, 1750, 3000, 1, 0.12, 1.0, 8, 0.03, 0.04};
     scream.release = 0.08;
     track.Say(scream);
   }
@@ -337,7 +343,7 @@ QByteArray Giggle() {
   const double starts[] = {0.00, 0.14, 0.27, 0.41, 0.56, 0.74};
   for (int i = 0; i < 6; ++i) {
     const double pitch = 1180 - 40 * i, length = i == 5 ? 0.24 : 0.085;
-    track.Burst(starts[i], 0.035, Biquad::BandPass(3000, 0.9), 0.5, 0.02, 0.003);
+    track.Burst(starts[i], 0.035, Biquad::BandPass(2600, 1.6), 0.6, 0.02, 0.003);
     Vowel hee{starts[i] + 0.02, length, {{0, pitch}, {0.3, pitch * 1.05}, {1, pitch * (i == 5 ? 0.82 : 0.92)}},
               pitch, 2800, 0, 1, 0.3, 2.2, 7, 0.015};
     hee.attack = 0.012, hee.release = i == 5 ? 0.12 : 0.03;
@@ -346,15 +352,16 @@ QByteArray Giggle() {
   return track.Wav();
 }
 
+// A music box: a little tune high up, over a soft bass note now and then.
 QByteArray StartTune() {
   Track track(2.2);
-  const int keys[] = {76, 79, 81, 79, 76, 72, 74, 76};
+  const int keys[] = {88, 91, 93, 91, 88, 84, 86, 88};
   const double starts[] = {0, 0.22, 0.44, 0.66, 0.88, 1.10, 1.32, 1.54};
   for (int i = 0; i < 8; ++i) {
     const double length = i == 7 ? 0.66 : 0.4;
     track.Play(BellNote(starts[i], keys[i], length));
-    track.Play({starts[i], length, Midi(keys[i] - 12), Midi(keys[i] - 12), Wave::Triangle, 0.25,
-                0.01, length / 3});
+    if (i % 4 == 0)
+      track.Play({starts[i], 0.8, Midi(keys[i] - 24), Midi(keys[i] - 24), Wave::Sine, 0.3, 0.01, 0.3});
   }
   return track.Wav();
 }
@@ -366,16 +373,19 @@ QByteArray DoctorBell() {
   return track.Wav();
 }
 
+// A slide whistle rising high, into a sparkle of bells.
 QByteArray GameChoice() {
-  Track track(0.85);
-  track.Play({0, 0.6, 300, 1200, Wave::Triangle, 1, 0.02, 0, 12, 0.03});
-  track.Play(BellNote(0.55, 96, 0.3, 0.6));
+  Track track(0.9);
+  track.Play({0, 0.55, 800, 2400, Wave::Sine, 1, 0.03, 0, 14, 0.025});
+  const int keys[] = {96, 100, 103};  // C7 E7 G7
+  for (int i = 0; i < 3; ++i) track.Play(BellNote(0.5 + 0.06 * i, keys[i], 0.34, 0.55));
   return track.Wav();
 }
 
 QByteArray Birth() {
   Track track(1.6);
-  const int keys[] = {72, 76, 79};
+  // a fanfare: an arpeggio, then the chord held under a high bell
+  const int keys[] = {72, 76, 79};  // C5 E5 G5
   for (int i = 0; i < 3; ++i) {
     track.Play({0.14 * i, 0.14, Midi(keys[i]), Midi(keys[i]), Wave::Triangle, 0.35, 0.01});
     track.Play(BellNote(0.14 * i, keys[i] + 12, 0.3, 0.5));

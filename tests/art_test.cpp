@@ -249,9 +249,15 @@ TEST_P(GlyphTest, BackgroundsHaveTheButtonsColour) {
   EXPECT_LE(HueDistance(QColor(Look(2).pixel(Scale(), Scale())).hue(), std::get<0>(GetParam()).pressedHue), 20);
 }
 
-TEST_P(GlyphTest, TwiceTheSizeShowsTheSamePicture) {
-  if (Scale() == 1) GTEST_SKIP() << "compares 2x with 1x";
-  const GlyphCase& glyph = std::get<0>(GetParam());
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::Combine(testing::ValuesIn(kGlyphs), testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 2 ? "At2x" : "");
+                         });
+
+class GlyphAt2xTest : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(GlyphAt2xTest, ShowsTheSamePictureDrawnAfresh) {
+  const GlyphCase& glyph = GetParam();
   const QImage small = glyph.draw(1).convertToFormat(QImage::Format_RGB32);
   const QImage large = glyph.draw(2).convertToFormat(QImage::Format_RGB32);
   const QImage reduced = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -260,10 +266,8 @@ TEST_P(GlyphTest, TwiceTheSizeShowsTheSamePicture) {
   EXPECT_LT(Likeness(blocky, large), 0.99) << "enlarged pixel by pixel";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::Combine(testing::ValuesIn(kGlyphs), testing::Values(1, 2)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 2 ? "At2x" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphAt2xTest, testing::ValuesIn(kGlyphs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The column where the white arrow is tallest is its head's base, on the side it points to.
 int TallestWhiteColumn(const QImage& look) {
@@ -427,6 +431,24 @@ std::vector<double> AverageSpectrum(const Wave& wave) {
   return sum;
 }
 
+// The same averaged spectrum as third-octave band levels in dB from 50 Hz to 16 kHz, floored
+// 60 dB below the loudest band: the shape of the sound's colour, whatever its pitch.
+std::vector<double> BandLevels(const Wave& wave) {
+  const std::vector<double> magnitude = AverageSpectrum(wave);
+  const double binHz = double(wave.rate) / 4096;
+  std::vector<double> levels;
+  for (double low = 50; low < 16000; low *= std::pow(2.0, 1.0 / 3)) {
+    const double high = low * std::pow(2.0, 1.0 / 3);
+    double power = 1e-12;
+    for (size_t i = size_t(std::ceil(low / binHz)); i < magnitude.size() && double(i) * binHz < high; ++i)
+      power += magnitude[i] * magnitude[i];
+    levels.push_back(10 * std::log10(power));
+  }
+  const double loudest = *std::max_element(levels.begin(), levels.end());
+  for (double& level : levels) level = std::max(level, loudest - 60);
+  return levels;
+}
+
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   const size_t n = std::min(a.size(), b.size());
   double ma = 0, mb = 0;
@@ -517,18 +539,23 @@ TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
   EXPECT_LT(std::abs(wave.samples.back()), 0.01);
 }
 
-TEST_P(SoundTest, IsAsLoudAsTheOthers) {
-  if (GetParam() == 1108) GTEST_SKIP() << "crying hard is meant to be louder; see CryingHardIsLouder";
-  const double lufs = Measure(Sound(GetParam())).lufs;
-  RecordProperty("lufs", std::to_string(lufs));
-  EXPECT_NEAR(lufs, -16.0, 1.5);
-}
-
 TEST_P(SoundTest, SameBytesOnEveryRun) {
   EXPECT_EQ(art::SynthesiseWave(GetParam()), art::SynthesiseWave(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(art::SoundNumbers()));
+
+// Every sound but crying hard, which is meant to stand out (see below).
+class EvenSoundTest : public testing::TestWithParam<int> {};
+
+TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
+  const double lufs = Measure(Sound(GetParam())).lufs;
+  RecordProperty("lufs", std::to_string(lufs));
+  EXPECT_NEAR(lufs, -16.0, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllButCryingHard, EvenSoundTest,
+                         testing::Values(1101, 1102, 1103, 1104, 1105, 1106, 1107, 1109, 1110, 1111, 1112, 1113, 1116));
 
 TEST(Sounds, AreTheFourteenTheGameReads) {
   QList<int> expected;
@@ -546,13 +573,23 @@ TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
 }
 
 TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
-  std::vector<std::pair<int, std::vector<double>>> spectra;
-  for (int number : art::SoundNumbers()) spectra.emplace_back(number, AverageSpectrum(Sound(number)));
-  for (size_t a = 0; a < spectra.size(); ++a)
-    for (size_t b = a + 1; b < spectra.size(); ++b) {
-      const double r = Correlation(spectra[a].second, spectra[b].second);
-      RecordProperty(std::to_string(spectra[a].first) + "_" + std::to_string(spectra[b].first), std::to_string(r));
-      EXPECT_LE(r, 0.9) << spectra[a].first << " and " << spectra[b].first << " sound alike";
+  // Compared both bin by bin (shared pitches) and band by band in dB (shared colour).
+  struct Spectra {
+    int number;
+    std::vector<double> fine, bands;
+  };
+  std::vector<Spectra> all;
+  for (int number : art::SoundNumbers()) {
+    const Wave wave = Sound(number);
+    all.push_back({number, AverageSpectrum(wave), BandLevels(wave)});
+  }
+  for (size_t a = 0; a < all.size(); ++a)
+    for (size_t b = a + 1; b < all.size(); ++b) {
+      const std::string pair = std::to_string(all[a].number) + "_" + std::to_string(all[b].number);
+      const double fine = Correlation(all[a].fine, all[b].fine), bands = Correlation(all[a].bands, all[b].bands);
+      RecordProperty(pair, std::to_string(fine) + " " + std::to_string(bands));
+      EXPECT_LE(fine, 0.9) << pair << " share their pitches";
+      EXPECT_LE(bands, 0.9) << pair << " share their colour";
     }
 }
 
