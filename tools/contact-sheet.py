@@ -22,7 +22,7 @@ DIGITS = {
     "0": "111101101101111", "1": "010110010010111", "2": "111001111100111",
     "3": "111001111001111", "4": "101101111001001", "5": "111100111001111",
     "6": "111100111101111", "7": "111001010010010", "8": "111101111101111",
-    "9": "111101111001111", "@": "010101111100011", "x": "000101010101000",
+    "9": "111101111001111",
 }
 
 
@@ -100,7 +100,7 @@ def main():
     for number in STRIPS:
         path = Path(args.folder) / f"{number}{suffix}.bmp"
         try:
-            strips.append((f"{number}{suffix}", read_bmp(path)))
+            strips.append((str(number), read_bmp(path)))
         except (OSError, ValueError) as error:
             sys.exit(f"contact-sheet: {error}")
 
