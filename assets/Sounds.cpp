@@ -19,7 +19,7 @@ constexpr double kTau = 2 * std::numbers::pi;
 constexpr double kLufs = -16;
 constexpr double kCryingHardLufs = -12;
 
-enum class Wave { Sine, Triangle, Wood, Bell };
+enum class Wave { Sine, Triangle, Bell };
 
 // Fixed seed: the generator must write the same bytes on every build.
 class Noise {
@@ -60,7 +60,6 @@ double Oscillator(Wave wave, double phase) {
   switch (wave) {
     case Wave::Sine: return std::sin(kTau * t);
     case Wave::Triangle: return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
-    case Wave::Wood: return std::sin(kTau * t);  // the bar's overtone is added by WoodNote
     case Wave::Bell:
       return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
   }
@@ -85,7 +84,7 @@ struct Vowel {
   double breath = 0;    // 0 .. 1: share of breath noise in the source
   double tilt = 1.2;    // harmonic k has amplitude 1 / k^tilt: higher is softer
   double vibratoHz = 6, vibratoDepth = 0.02;
-  double jitter = 0;    // random pitch wander, as a fraction of pitch
+  double jitter = 0;    // depth of a slow random pitch wander
   double attack = 0.03, release = 0.05;
 };
 
@@ -113,6 +112,8 @@ class Track {
     const int first = static_cast<int>(v.start * kRate);
     const int count = static_cast<int>(v.length * kRate);
     Biquad one = Biquad::BandPass(v.f1, 4), two = Biquad::BandPass(v.f2, 5), three = Biquad::BandPass(v.f3 ? v.f3 : 3000, 6);
+    double amplitudes[41];
+    for (int k = 1; k <= 40; ++k) amplitudes[k] = 1 / std::pow(k, v.tilt);
     double phase = 0, wander = 0;
     for (int i = 0; i < count && first + i < Size(); ++i) {
       const double t = double(i) / kRate, progress = double(i) / count;
@@ -122,7 +123,7 @@ class Track {
       phase += pitch / kRate;
       double buzz = 0;
       const int harmonics = std::max(1, std::min(40, static_cast<int>(14000 / pitch)));
-      for (int k = 1; k <= harmonics; ++k) buzz += std::sin(kTau * k * phase) / std::pow(k, v.tilt);
+      for (int k = 1; k <= harmonics; ++k) buzz += std::sin(kTau * k * phase) * amplitudes[k];
       const double source = (1 - v.breath) * buzz + v.breath * 2.5 * noise_.Next();
       double shaped = 0.25 * source + 1.4 * one(source) + 0.9 * two(source);
       if (v.f3) shaped += 0.6 * three(source);
@@ -233,7 +234,7 @@ Note BellNote(double start, int key, double length, double gain = 1) {
 
 // A struck wooden bar: a round fundamental and the short, high overtone of a marimba.
 void WoodNote(Track& track, double start, double pitch, double length, double bend = 1) {
-  track.Play({start, length, pitch, pitch * bend, Wave::Wood, 1, 0.004, length / 2.5});
+  track.Play({start, length, pitch, pitch * bend, Wave::Sine, 1, 0.004, length / 2.5});
   track.Play({start, length * 0.4, pitch * 3.93, pitch * 3.93 * bend, Wave::Sine, 0.25, 0.002, 0.035});
 }
 
