@@ -49,12 +49,15 @@ bool WriteAll(const QString& folder, QString* error) {
     return false;
   }
   const QDir dir(folder);
-  for (int number : StripNumbers()) {
-    if (!SaveBitmap(DrawStrip(number), dir.filePath(QStringLiteral("%1.bmp").arg(number)), error))
-      return false;
+  for (int scale : {1, 2}) {
+    const QString suffix = scale == 1 ? QString() : QStringLiteral("@2x");
+    for (int number : StripNumbers()) {
+      if (!SaveBitmap(DrawStrip(number, scale), dir.filePath(QStringLiteral("%1%2.bmp").arg(number).arg(suffix)), error))
+        return false;
+    }
+    if (!SaveBitmap(DrawPlayGlyph(scale), dir.filePath("B5" + suffix + ".bmp"), error)) return false;
+    if (!SaveBitmap(DrawStopGlyph(scale), dir.filePath("BStop" + suffix + ".bmp"), error)) return false;
   }
-  if (!SaveBitmap(DrawPlayGlyph(), dir.filePath("B5.bmp"), error)) return false;
-  if (!SaveBitmap(DrawStopGlyph(), dir.filePath("BStop.bmp"), error)) return false;
   for (int number : SoundNumbers()) {
     if (!SaveBytes(SynthesiseWave(number), dir.filePath(QStringLiteral("%1.wav").arg(number)), error))
       return false;

@@ -9,15 +9,19 @@ namespace art {
 // The fuchsia that the baby animation shows as the window's background.
 inline constexpr QRgb kFuchsia = 0xffff00ff;
 
-// Picture strip 4001..4022: 420 x 105, four 105 x 105 frames side by side, fuchsia background.
-QImage DrawStrip(int number);
+// Every picture comes at scale 1 or 2; at 2x it is drawn afresh at twice the resolution for
+// HiDPI screens, with the same layout at twice the size. Any other scale gives a null image.
 
-// The play button's two replacement glyphs: 105 x 35, normal / disabled / pressed.
-QImage DrawPlayGlyph();   // "B5.bmp"
-QImage DrawStopGlyph();   // "BStop.bmp"
+// Picture strip 4001..4022: 420 x 105 (2x: 840 x 210), four square frames side by side,
+// fuchsia background.
+QImage DrawStrip(int number, int scale = 1);
 
-// The glyph stored with main-window button 1..11: 105 x 35, normal / disabled / pressed.
-QImage DrawButtonGlyph(int button);
+// The play button's two replacement glyphs: 105 x 35 (2x: 210 x 70), normal / disabled / pressed.
+QImage DrawPlayGlyph(int scale = 1);   // "B5.bmp", "B5@2x.bmp"
+QImage DrawStopGlyph(int scale = 1);   // "BStop.bmp", "BStop@2x.bmp"
+
+// The glyph stored with main-window button 1..11: 105 x 35 (2x: 210 x 70), normal / disabled / pressed.
+QImage DrawButtonGlyph(int button, int scale = 1);
 
 // Sound 1101..1113 and 1116 as a complete RIFF WAVE file (PCM).
 QByteArray SynthesiseWave(int number);
@@ -34,7 +38,8 @@ const QList<int>& IconSizes();
 bool WriteIcons(const QString& folder, QString* error);
 
 // Writes every strip, both play glyphs and every sound into folder as
-// "4001.bmp" .. "4022.bmp", "B5.bmp", "BStop.bmp", "1101.wav" ...; false with a message on failure.
+// "4001.bmp" .. "4022.bmp", "B5.bmp", "BStop.bmp", "1101.wav" ..., and beside each picture its
+// 2x version "4001@2x.bmp", "B5@2x.bmp" ...; false with a message on failure.
 bool WriteAll(const QString& folder, QString* error);
 
 }  // namespace art

@@ -21,26 +21,28 @@ const QColor kInk(40, 30, 30), kWhite(255, 255, 255), kSkin(255, 214, 178);
 
 using Picture = std::function<void(QPainter&, bool pressed)>;
 
-void Background(QPainter& p, int left, const QColor& colour) {
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.fillRect(left, 0, kSide, kSide, colour);
-  p.setPen(QPen(Qt::black, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(left, 0, kSide - 1, kSide - 1);
+// The button's colour inside a black frame one line (at 2x two pixels) wide.
+void Background(QPainter& p, int left, const QColor& colour, int scale) {
+  const int side = kSide * scale;
+  p.fillRect(left, 0, side, side, Qt::black);
+  p.fillRect(left + scale, scale, side - 2 * scale, side - 2 * scale, colour);
 }
 
 // Normal, disabled and pressed side by side; the disabled look is the empty background.
-QImage ThreeLooks(const QColor& colour, const Picture& picture, QColor pressedColour = {}) {
+QImage ThreeLooks(const QColor& colour, const Picture& picture, QColor pressedColour = {}, int scale = 1) {
   if (!pressedColour.isValid()) pressedColour = colour;
-  QImage image(3 * kSide, kSide, QImage::Format_RGB32);
+  const int side = kSide * scale;
+  QImage image(3 * side, side, QImage::Format_RGB32);
   QPainter p(&image);
-  Background(p, 0, colour);
-  Background(p, kSide, colour);
-  Background(p, 2 * kSide, pressedColour);
+  Background(p, 0, colour, scale);
+  Background(p, side, colour, scale);
+  Background(p, 2 * side, pressedColour, scale);
   for (bool pressed : {false, true}) {
     p.save();
-    p.setClipRect(QRect(pressed ? 2 * kSide + 1 : 1, 1, kSide - 2, kSide - 2));
-    p.translate(pressed ? 2 * kSide : 0, 0);
+    const int left = pressed ? 2 * side : 0;
+    p.setClipRect(QRect(left + scale, scale, side - 2 * scale, side - 2 * scale));
+    p.translate(left, 0);
+    p.scale(scale, scale);  // pictures are drawn in 35-pixel coordinates, afresh at each scale
     p.setRenderHint(QPainter::Antialiasing, true);
     picture(p, pressed);
     p.restore();
@@ -321,23 +323,28 @@ QImage ToIndexed(const QImage& image) {
 
 }  // namespace
 
-QImage DrawPlayGlyph() { return ThreeLooks(kMagenta, PelletDrum); }
+QImage DrawPlayGlyph(int scale) {
+  return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, PelletDrum, {}, scale) : QImage();
+}
 
-QImage DrawStopGlyph() { return ThreeLooks(kMagenta, StopSign); }
+QImage DrawStopGlyph(int scale) {
+  return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, StopSign, {}, scale) : QImage();
+}
 
-QImage DrawButtonGlyph(int button) {
+QImage DrawButtonGlyph(int button, int scale) {
+  if (scale != 1 && scale != 2) return {};
   switch (button) {
-    case 1: return ToIndexed(ThreeLooks(kGreen, Bottle));
-    case 2: return ToIndexed(ThreeLooks(kBlue, Diaper));
-    case 3: return ToIndexed(ThreeLooks(kOrange, Shirt));
-    case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier));
-    case 5: return ThreeLooks(kSepia, ArrowAtTarget);
-    case 6: return ToIndexed(ThreeLooks(kPurple, Cradle));
-    case 7: return ToIndexed(ThreeLooks(kRed, Syringe));
-    case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier));
-    case 9: return ToIndexed(ThreeLooks(kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink));
-    case 10: return ToIndexed(ThreeLooks(kMagenta, PelletDrum));
-    case 11: return ToIndexed(ThreeLooks(kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender));
+    case 1: return ToIndexed(ThreeLooks(kGreen, Bottle, {}, scale));
+    case 2: return ToIndexed(ThreeLooks(kBlue, Diaper, {}, scale));
+    case 3: return ToIndexed(ThreeLooks(kOrange, Shirt, {}, scale));
+    case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier, {}, scale));
+    case 5: return ThreeLooks(kSepia, ArrowAtTarget, {}, scale);
+    case 6: return ToIndexed(ThreeLooks(kPurple, Cradle, {}, scale));
+    case 7: return ToIndexed(ThreeLooks(kRed, Syringe, {}, scale));
+    case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier, {}, scale));
+    case 9: return ToIndexed(ThreeLooks(kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink, scale));
+    case 10: return ToIndexed(ThreeLooks(kMagenta, PelletDrum, {}, scale));
+    case 11: return ToIndexed(ThreeLooks(kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender, scale));
   }
   return {};
 }

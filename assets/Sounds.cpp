@@ -3,17 +3,23 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "Art.h"
+#include "Loudness.h"
 
 namespace art {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kRate = 44100;
 constexpr double kTau = 2 * std::numbers::pi;
 
-enum class Wave { Sine, Triangle, Saw, Square, Bell };
+// Every sound is evened out to this loudness; only crying hard is meant to be louder.
+constexpr double kLufs = -16;
+constexpr double kCryingHardLufs = -12;
+
+enum class Wave { Sine, Triangle, Bell };
 
 // Fixed seed: the generator must write the same bytes on every build.
 class Noise {
@@ -29,17 +35,12 @@ class Noise {
   std::uint32_t state_ = 0x2545F491u;
 };
 
-// RBJ biquad; used as band-pass for vowel formants and low-pass for the thump.
+// RBJ biquad: band-pass for formants and noise colours.
 class Biquad {
  public:
   static Biquad BandPass(double centre, double q) {
     const double w = kTau * centre / kRate, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
     return Biquad(alpha / a0, 0, -alpha / a0, -2 * std::cos(w) / a0, (1 - alpha) / a0);
-  }
-  static Biquad LowPass(double cutoff, double q = 0.707) {
-    const double w = kTau * cutoff / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
-    const double a0 = 1 + alpha;
-    return Biquad((1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0);
   }
   double operator()(double x) {
     const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
@@ -59,8 +60,6 @@ double Oscillator(Wave wave, double phase) {
   switch (wave) {
     case Wave::Sine: return std::sin(kTau * t);
     case Wave::Triangle: return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
-    case Wave::Saw: return 2 * t - 1;
-    case Wave::Square: return t < 0.5 ? 1 : -1;
     case Wave::Bell:
       return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
   }
@@ -74,6 +73,19 @@ struct Note {
   double gain = 1;
   double attack = 0.01, decay = 0;   // decay > 0: exponential fall, time constant in seconds
   double vibratoHz = 0, vibratoDepth = 0;  // depth as a fraction of pitch
+};
+
+// One vowel of a baby's voice: a glottal buzz (and breath) through the mouth's formants.
+struct Vowel {
+  double start = 0, length = 0;
+  std::vector<std::pair<double, double>> pitch;  // (share of the length, Hz), glided between
+  double f1 = 800, f2 = 1200, f3 = 0;           // formant centres, Hz; f3 0: none
+  double gain = 1;
+  double breath = 0;    // 0 .. 1: share of breath noise in the source
+  double tilt = 1.2;    // harmonic k has amplitude 1 / k^tilt: higher is softer
+  double vibratoHz = 6, vibratoDepth = 0.02;
+  double jitter = 0;    // depth of a slow random pitch wander
+  double attack = 0.03, release = 0.05;
 };
 
 class Track {
@@ -96,41 +108,56 @@ class Track {
     }
   }
 
-  // A "waa": a buzzy voice through two vowel formants; pitch rises then falls.
-  void Voice(double start, double length, double low, double peak, double gain, double openness) {
-    Track voice(length);
-    const double half = length * 0.35;
-    voice.Play({0, half, low, peak, Wave::Saw, 1, 0.03, 0, 6.5, 0.02});
-    voice.Play({half, length - half, peak, low * 0.9, Wave::Saw, 1, 0.005, 0, 6.5, 0.025});
-    Biquad first = Biquad::BandPass(700 + 300 * openness, 3), second = Biquad::BandPass(1300, 4);
-    const int offset = static_cast<int>(start * kRate);
-    for (int i = 0; i < voice.Size() && offset + i < Size(); ++i) {
-      const double x = voice.samples_[i];
-      const double shaped = 0.3 * x + 1.6 * first(x) + 0.9 * second(x);
-      samples_[offset + i] += gain * shaped * std::sin(std::numbers::pi * i / voice.Size());
+  void Say(const Vowel& v) {
+    const int first = static_cast<int>(v.start * kRate);
+    const int count = static_cast<int>(v.length * kRate);
+    Biquad one = Biquad::BandPass(v.f1, 4), two = Biquad::BandPass(v.f2, 5), three = Biquad::BandPass(v.f3 ? v.f3 : 3000, 6);
+    double amplitudes[41];
+    for (int k = 1; k <= 40; ++k) amplitudes[k] = 1 / std::pow(k, v.tilt);
+    double phase = 0, wander = 0;
+    for (int i = 0; i < count && first + i < Size(); ++i) {
+      const double t = double(i) / kRate, progress = double(i) / count;
+      wander += (noise_.Next() - wander) * 0.002;  // slow random drift
+      double pitch = PitchAt(v.pitch, progress);
+      pitch *= 1 + v.vibratoDepth * std::sin(kTau * v.vibratoHz * t) + v.jitter * wander * 8;
+      phase += pitch / kRate;
+      double buzz = 0;
+      const int harmonics = std::max(1, std::min(40, static_cast<int>(14000 / pitch)));
+      for (int k = 1; k <= harmonics; ++k) buzz += std::sin(kTau * k * phase) * amplitudes[k];
+      const double source = (1 - v.breath) * buzz + v.breath * 2.5 * noise_.Next();
+      double shaped = 0.25 * source + 1.4 * one(source) + 0.9 * two(source);
+      if (v.f3) shaped += 0.6 * three(source);
+      const double level = std::min(1.0, t / v.attack) * std::min(1.0, (v.length - t) / v.release);
+      samples_[first + i] += v.gain * std::max(0.0, level) * shaped;
     }
   }
 
-  void Burst(double start, double length, Biquad filter, double gain, double decay) {
+  void Burst(double start, double length, Biquad filter, double gain, double decay, double attack = 0.004) {
     const int first = static_cast<int>(start * kRate);
     const int count = static_cast<int>(length * kRate);
     for (int i = 0; i < count && first + i < Size(); ++i) {
       const double t = double(i) / kRate;
-      const double level = std::min(1.0, t / 0.004) * std::exp(-t / decay);
+      const double level = std::min(1.0, t / attack) * std::exp(-t / decay);
       samples_[first + i] += gain * level * filter(noise_.Next());
     }
   }
 
-  QByteArray Wav() const {
+  // 16-bit mono PCM, scaled to the given integrated loudness.
+  QByteArray Wav(double lufs = kLufs) const {
     std::vector<double> out = samples_;
     const int fade = kRate / 100;  // 10 ms
     for (int i = 0; i < fade && i < Size(); ++i) {
       out[i] *= double(i) / fade;
       out[Size() - 1 - i] *= double(i) / fade;
     }
-    double peak = 1e-9;
-    for (double s : out) peak = std::max(peak, std::abs(s));
-    const double scale = 0.707 * 32767 / peak;  // -3 dBFS
+    // Gain to the loudness, then limit the short peaks; limiting costs a little loudness, so repeat.
+    for (int pass = 0; pass < 4; ++pass) {
+      const Loudness measured = MeasureLoudness(out, kRate);
+      if (!std::isfinite(measured.integratedLufs)) break;
+      const double gain = std::pow(10, (lufs - measured.integratedLufs) / 20);
+      for (double& s : out) s *= gain;
+      Limit(out);
+    }
 
     const quint32 dataBytes = static_cast<quint32>(out.size() * 2);
     QByteArray bytes;
@@ -148,11 +175,52 @@ class Track {
     u16(16);
     bytes.append("data");
     u32(dataBytes);
-    for (double s : out) u16(static_cast<quint16>(static_cast<qint16>(std::lround(s * scale))));
+    for (double s : out) {
+      const double value = std::clamp(s * 32767, -32767.0, 32767.0);
+      u16(static_cast<quint16>(static_cast<qint16>(std::lround(value))));
+    }
     return bytes;
   }
 
  private:
+  static double PitchAt(const std::vector<std::pair<double, double>>& points, double progress) {
+    if (points.size() == 1 || progress <= points.front().first) return points.front().second;
+    for (size_t i = 1; i < points.size(); ++i) {
+      if (progress <= points[i].first) {
+        const auto [a, from] = points[i - 1];
+        const auto [b, to] = points[i];
+        return from * std::pow(to / from, (progress - a) / (b - a));
+      }
+    }
+    return points.back().second;
+  }
+
+  // A look-ahead peak limiter: the gain falls smoothly just before a peak and recovers after it,
+  // so transients keep under the ceiling without clicks.
+  static void Limit(std::vector<double>& samples) {
+    constexpr double kCeiling = 0.8;  // about -2 dBFS: room for the peaks between samples
+    const int ahead = kRate / 200;    // 5 ms
+    const int size = static_cast<int>(samples.size());
+    std::vector<double> needed(samples.size(), 1.0);
+    for (int i = 0; i < size; ++i) {
+      const double magnitude = std::abs(samples[i]);
+      if (magnitude <= kCeiling) continue;
+      const double gain = kCeiling / magnitude;
+      for (int k = std::max(0, i - ahead); k <= std::min(size - 1, i + ahead); ++k) {
+        // a raised-cosine dip centred on the peak
+        const double shape = 0.5 * (1 + std::cos(std::numbers::pi * (k - i) / (ahead + 1)));
+        needed[k] = std::min(needed[k], 1 - (1 - gain) * shape);
+      }
+    }
+    const double release = std::exp(-1.0 / (0.05 * kRate));  // 50 ms recovery
+    double current = 1;
+    for (int i = 0; i < size; ++i) {
+      current = std::min(needed[i], needed[i] + (current - needed[i]) * release);
+      current = std::min(current, 1.0);
+      samples[i] *= std::min(current, needed[i]);
+    }
+  }
+
   int Size() const { return static_cast<int>(samples_.size()); }
   std::vector<double> samples_;
   Noise noise_;
@@ -164,10 +232,17 @@ Note BellNote(double start, int key, double length, double gain = 1) {
   return {start, length, Midi(key), Midi(key), Wave::Bell, gain, 0.004, length / 3.5};
 }
 
+// A struck wooden bar: a round fundamental and the short, high overtone of a marimba.
+void WoodNote(Track& track, double start, double pitch, double length, double bend = 1) {
+  track.Play({start, length, pitch, pitch * bend, Wave::Sine, 1, 0.004, length / 2.5});
+  track.Play({start, length * 0.4, pitch * 3.93, pitch * 3.93 * bend, Wave::Sine, 0.25, 0.002, 0.035});
+}
+
+// A soft "uh-oh" on a wooden bar, sinking: nothing harsh about a wrong guess.
 QByteArray WrongGuess() {
-  Track track(0.65);
-  track.Play({0.00, 0.28, 466, 440, Wave::Square, 0.5, 0.01});
-  track.Play({0.30, 0.35, 311, 294, Wave::Square, 0.5, 0.01, 0.25});
+  Track track(0.75);
+  WoodNote(track, 0.00, Midi(69), 0.28);
+  WoodNote(track, 0.30, Midi(65), 0.45, 0.96);
   return track.Wav();
 }
 
@@ -187,12 +262,18 @@ QByteArray Coo() {
   return track.Wav();
 }
 
+// "Ah... ah... choo!": two breathy rising breaths in, a hold, then a sharp "ch" and a short "oo".
 QByteArray Sneeze() {
   Track track(1.25);
-  track.Voice(0.0, 0.30, 330, 390, 0.8, 0.3);
-  track.Voice(0.35, 0.32, 370, 460, 1.0, 0.5);
-  track.Burst(0.75, 0.45, Biquad::BandPass(2500, 0.7), 2.5, 0.12);
-  track.Burst(0.75, 0.30, Biquad::BandPass(600, 1.2), 1.5, 0.08);
+  Vowel ah{0.0, 0.26, {{0, 450}, {1, 540}}, 650, 1900, 0, 0.7, 0.35, 1.6};
+  track.Say(ah);
+  ah.start = 0.34, ah.length = 0.30, ah.pitch = {{0, 500}, {1, 640}}, ah.gain = 0.9;
+  track.Say(ah);
+  track.Burst(0.74, 0.30, Biquad::BandPass(4200, 0.8), 4.0, 0.08, 0.002);
+  track.Burst(0.74, 0.22, Biquad::BandPass(2300, 1.2), 2.0, 0.05, 0.002);
+  Vowel oo{0.79, 0.36, {{0, 560}, {0.3, 500}, {1, 320}}, 320, 700, 0, 0.8, 0.3, 1.5};
+  oo.release = 0.15;
+  track.Say(oo);
   return track.Wav();
 }
 
@@ -207,25 +288,44 @@ QByteArray Farewell() {
   return track.Wav();
 }
 
+// A soft body hitting the floor: its weight sits between 150 and 400 Hz, where small speakers still play.
 QByteArray Thump() {
   Track track(0.6);
-  track.Play({0, 0.6, 85, 40, Wave::Sine, 1, 0.003, 0.12});
-  track.Play({0, 0.25, 170, 80, Wave::Sine, 0.3, 0.003, 0.05});
-  track.Burst(0, 0.08, Biquad::LowPass(150), 2.0, 0.02);
+  track.Play({0, 0.5, 260, 150, Wave::Sine, 1, 0.002, 0.075});
+  track.Play({0, 0.25, 390, 230, Wave::Sine, 0.45, 0.002, 0.04});
+  track.Play({0, 0.5, 95, 60, Wave::Sine, 0.3, 0.004, 0.08});
+  track.Burst(0, 0.12, Biquad::BandPass(320, 1.2), 1.6, 0.025, 0.001);
+  track.Burst(0, 0.05, Biquad::BandPass(1200, 1.5), 0.25, 0.008, 0.001);  // the slap of the landing
   return track.Wav();
 }
 
 QByteArray Crying() {
   Track track(1.75);
-  track.Voice(0.00, 0.75, 400, 540, 1.0, 0.8);
-  track.Voice(0.90, 0.85, 380, 520, 1.0, 1.0);
+  Vowel waa{0.00, 0.75, {{0, 380}, {0.35, 500}, {1, 340}}, 750, 1200, 0, 1, 0.05, 1.2};
+  waa.release = 0.12;
+  track.Say(waa);
+  waa.start = 0.90, waa.length = 0.85, waa.pitch = {{0, 360}, {0.35, 480}, {1, 320}};
+  track.Say(waa);
   return track.Wav();
 }
 
+// Screaming wails of uneven pitch and length, with gasping sobs between them.
 QByteArray CryingHard() {
-  Track track(2.3);
-  for (int i = 0; i < 5; ++i) track.Voice(0.45 * i, 0.42, 520, 700, 1.0, 1.0);
-  return track.Wav();
+  Track track(2.5);
+  struct Wail { double start, length, from, peak, to; };
+  const Wail wails[] = {{0.00, 0.70, 560, 780, 520}, {0.98, 0.46, 640, 860, 600}, {1.62, 0.62, 540, 820, 470}};
+  for (const Wail& w : wails) {
+    Vowel scream{w.start, w.length, {{0, w.from}, {0.3, w.peak}, {0.7, w.peak * 0.93}, {1, w.to}},
+                 1000, 1750, 3000, 1, 0.12, 1.0, 8, 0.03, 0.04};
+    scream.release = 0.08;
+    track.Say(scream);
+  }
+  for (double sob : {0.76, 0.87, 1.50, 2.30, 2.39}) {
+    Vowel gasp{sob, 0.07, {{0, 900}, {1, 760}}, 950, 2100, 0, 0.55, 0.5, 1.1};
+    gasp.attack = 0.008, gasp.release = 0.03;
+    track.Say(gasp);
+  }
+  return track.Wav(kCryingHardLufs);
 }
 
 QByteArray Rattle() {
@@ -238,24 +338,31 @@ QByteArray Rattle() {
   return track.Wav();
 }
 
+// "Hee-hee-hee": breathy, high and quick, each "hee" opened by an "h" of breath.
 QByteArray Giggle() {
-  Track track(1.05);
-  for (int i = 0; i < 7; ++i) {
-    const double pitch = 720 - 25 * i;
-    track.Voice(0.13 * i, 0.08, pitch, pitch * 1.12, 1.0, 0.2);
+  Track track(1.1);
+  const double starts[] = {0.00, 0.14, 0.27, 0.41, 0.56, 0.74};
+  for (int i = 0; i < 6; ++i) {
+    const double pitch = 1180 - 40 * i, length = i == 5 ? 0.24 : 0.085;
+    track.Burst(starts[i], 0.035, Biquad::BandPass(2600, 1.6), 0.6, 0.02, 0.003);
+    Vowel hee{starts[i] + 0.02, length, {{0, pitch}, {0.3, pitch * 1.05}, {1, pitch * (i == 5 ? 0.82 : 0.92)}},
+              pitch, 2800, 0, 1, 0.3, 2.2, 7, 0.015};
+    hee.attack = 0.012, hee.release = i == 5 ? 0.12 : 0.03;
+    track.Say(hee);
   }
   return track.Wav();
 }
 
+// A music box: a little tune high up, over a soft bass note now and then.
 QByteArray StartTune() {
   Track track(2.2);
-  const int keys[] = {76, 79, 81, 79, 76, 72, 74, 76};
+  const int keys[] = {88, 91, 93, 91, 88, 84, 86, 88};
   const double starts[] = {0, 0.22, 0.44, 0.66, 0.88, 1.10, 1.32, 1.54};
   for (int i = 0; i < 8; ++i) {
     const double length = i == 7 ? 0.66 : 0.4;
     track.Play(BellNote(starts[i], keys[i], length));
-    track.Play({starts[i], length, Midi(keys[i] - 12), Midi(keys[i] - 12), Wave::Triangle, 0.25,
-                0.01, length / 3});
+    if (i % 4 == 0)
+      track.Play({starts[i], 0.8, Midi(keys[i] - 24), Midi(keys[i] - 24), Wave::Sine, 0.3, 0.01, 0.3});
   }
   return track.Wav();
 }
@@ -267,18 +374,21 @@ QByteArray DoctorBell() {
   return track.Wav();
 }
 
+// A slide whistle rising high, into a sparkle of bells.
 QByteArray GameChoice() {
-  Track track(0.85);
-  track.Play({0, 0.6, 300, 1200, Wave::Triangle, 1, 0.02, 0, 12, 0.03});
-  track.Play(BellNote(0.55, 96, 0.3, 0.6));
+  Track track(0.9);
+  track.Play({0, 0.55, 800, 2400, Wave::Sine, 1, 0.03, 0, 14, 0.025});
+  const int keys[] = {96, 100, 103};  // C7 E7 G7
+  for (int i = 0; i < 3; ++i) track.Play(BellNote(0.5 + 0.06 * i, keys[i], 0.34, 0.55));
   return track.Wav();
 }
 
 QByteArray Birth() {
   Track track(1.6);
-  const int keys[] = {72, 76, 79};
+  // a fanfare: an arpeggio, then the chord held under a high bell
+  const int keys[] = {72, 76, 79};  // C5 E5 G5
   for (int i = 0; i < 3; ++i) {
-    track.Play({0.14 * i, 0.14, Midi(keys[i]), Midi(keys[i]), Wave::Saw, 0.35, 0.01});
+    track.Play({0.14 * i, 0.14, Midi(keys[i]), Midi(keys[i]), Wave::Triangle, 0.35, 0.01});
     track.Play(BellNote(0.14 * i, keys[i] + 12, 0.3, 0.5));
   }
   for (int key : {72, 76, 79, 84}) {

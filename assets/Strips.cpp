@@ -35,6 +35,7 @@ struct Baby {
   bool cheeks = true;
   bool body = true;
   bool diaper = false;  // bare tummy and a fresh diaper instead of the suit
+  bool back = false;    // seen from behind: no bib
 };
 
 QPen Line(const QColor& colour, double width) {
@@ -128,17 +129,6 @@ void Cloud(QPainter& p, QPointF centre, double size, const QColor& fill, const Q
   p.setPen(Line(outline, 1.8));
   p.setBrush(fill);
   p.drawPath(outlineShape);
-}
-
-void QuestionMark(QPainter& p, QPointF centre, double size, const QColor& colour) {
-  QPainterPath hook;
-  hook.moveTo(centre + QPointF(-size * 0.45, -size * 0.45));
-  hook.cubicTo(centre + QPointF(-size * 0.45, -size * 1.1), centre + QPointF(size * 0.55, -size * 1.1),
-               centre + QPointF(size * 0.5, -size * 0.45));
-  hook.cubicTo(centre + QPointF(size * 0.45, -size * 0.05), centre + QPointF(0, -size * 0.1),
-               centre + QPointF(0, size * 0.3));
-  Stroke(p, hook, colour, size * 0.28);
-  Blob(p, centre + QPointF(0, size * 0.75), size * 0.16, size * 0.16, colour, colour, 0);
 }
 
 // ---- the baby ----
@@ -346,6 +336,7 @@ void DrawBody(QPainter& p, const Baby& b) {
       Blob(p, c + QPointF(side * rx * 0.7, r * 0.25), 4, 3, QColor(120, 210, 255), QColor(60, 140, 200), 1);
   } else {
     Blob(p, c, rx, ry, b.suit, kSuitLine);
+    if (b.back) return;
     Blob(p, c + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
     // the bib
     QPainterPath bib(c + QPointF(-r * 0.35, -r * 0.62));
@@ -370,6 +361,79 @@ void DrawBaby(QPainter& p, const Baby& b) {
 // A tear or sweat drop that falls from start and returns to it every four frames.
 void FallingDrop(QPainter& p, QPointF start, int frame, double step, double size = 3.2) {
   Drop(p, start + QPointF(0, (frame % kFrames) * step), size, kTear, kTearLine);
+}
+
+// Every baby breathes: a gentle bob through the four frames.
+double Bob(int f) {
+  constexpr double kBob[] = {0, -1.5, -3, -1.5};
+  return kBob[f % kFrames];
+}
+
+// A sticking plaster, crossed, as after a jab at the doctor's.
+void Plaster(QPainter& p, QPointF centre, double angle) {
+  for (double turn : {angle - 40, angle + 40}) {
+    p.save();
+    p.translate(centre);
+    p.rotate(turn);
+    p.setPen(Line(QColor(180, 120, 70), 1.2));
+    p.setBrush(QColor(250, 205, 150));
+    p.drawRoundedRect(QRectF(-9, -3.2, 18, 6.4), 3.2, 3.2);
+    p.setBrush(QColor(255, 238, 215));
+    p.drawRect(QRectF(-2.8, -2.6, 5.6, 5.2));
+    p.restore();
+  }
+}
+
+// A feeding bottle along the x axis from its teat at the origin; milk is the filled length (0 .. 32).
+void FeedingBottle(QPainter& p, QPointF teat, double angle, double milk, int bubbles = -1) {
+  p.save();
+  p.translate(teat);
+  p.rotate(angle);
+  p.setPen(Line(kSkinLine, 1.5));
+  p.setBrush(QColor(235, 175, 110));
+  p.drawRoundedRect(QRectF(-2, -3.5, 10, 7), 3.5, 3.5);
+  p.setBrush(QColor(80, 140, 235));
+  p.drawRect(QRectF(7, -8, 5, 16));  // collar
+  p.setPen(Line(QColor(90, 120, 160), 1.8));
+  p.setBrush(QColor(215, 235, 250));
+  p.drawRoundedRect(QRectF(12, -8, 34, 16), 4, 4);
+  if (milk > 0) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 253, 240));
+    p.drawRoundedRect(QRectF(13, -6.8, milk, 13.6), 3, 3);
+  }
+  // air bubbles rise through the milk while it is drunk
+  for (int i = 0; bubbles >= 0 && i < 3; ++i) {
+    const double along = 16 + std::fmod(bubbles * 7 + i * 9, std::max(4.0, milk - 4));
+    Blob(p, QPointF(along, -3 + 3 * (i % 2)), 1.8, 1.8, QColor(215, 235, 250), QColor(150, 180, 210), 0.8);
+  }
+  p.setPen(Line(QColor(90, 120, 160), 1.2));
+  for (int i = 0; i < 3; ++i) p.drawLine(QPointF(20 + 8 * i, -8), QPointF(20 + 8 * i, -4));
+  p.restore();
+}
+
+// A pacifier: the shield across the mouth at centre, its ring hanging below.
+void PacifierShape(QPainter& p, QPointF m, double pull, double angle = 0) {
+  p.save();
+  p.translate(m);
+  p.rotate(angle);
+  p.setPen(Line(QColor(200, 40, 100), 3));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(0, 7 + pull), 5, 4.5);
+  p.setPen(Line(QColor(30, 120, 130), 1.6));
+  p.setBrush(QColor(80, 200, 210));
+  p.drawRoundedRect(QRectF(-10, -3.5, 20, 7), 3.5, 3.5);
+  Blob(p, QPointF(0, 0), 2.5, 2.5, QColor(255, 200, 90), QColor(200, 140, 40), 1);
+  p.restore();
+}
+
+// A grown-up's hand in a sleeve, reaching in from off the frame to grip at hand.
+void GrownUpHand(QPainter& p, QPointF from, QPointF hand, const QColor& sleeve) {
+  QPainterPath arm(from);
+  arm.quadTo((from + hand) / 2 + QPointF(4, -4), hand);
+  Stroke(p, arm, QColor(120, 60, 50), 12);
+  Stroke(p, arm, sleeve, 9);
+  Blob(p, hand, 6, 5.5, QColor(250, 200, 165), kSkinLine, 1.6);
 }
 
 // ---- the pictures ----
@@ -431,12 +495,16 @@ void Crying(QPainter& p, int f) {
 
 void CryingHard(QPainter& p, int f) {
   Baby b;
-  b.centre += QPointF(f % 2 ? 2 : -2, 0);
+  b.centre += QPointF(f % 2 ? 2 : -2, Bob(f) * 0.5);
   b.eyes = Eyes::Squeezed;
   b.mouth = Mouth::Wail;
   b.arms = Arms::Up;
   b.swing = f % 2 ? -6 : 4;
   DrawBaby(p, b);
+  // the plaster of a fresh jab on the raised arm
+  const QPointF shoulder = BodyCentre(b) + QPointF(b.radius * 0.55, -b.radius * 0.35);
+  const QPointF hand = b.centre + QPointF(b.radius * 1.35, -b.radius * 0.45 + b.swing);
+  Plaster(p, shoulder + (hand - shoulder) * 0.45 + QPointF(1.5, 0), 0);
   for (int side : {-1, 1}) {
     const QPointF eye = EyeCentre(b, side) + QPointF(side * 1, 4);
     QPainterPath stream(eye);
@@ -461,19 +529,24 @@ void Smiling(QPainter& p, int f) {
 }
 
 void Sleeping(QPainter& p, int f) {
+  // Fed and done with the pacifier: both lie beside the sleeper, whose full tummy rises and falls.
+  FeedingBottle(p, QPointF(9, 56), 68, 0);
+  PacifierShape(p, QPointF(94, 88), 0, -25);
   Baby b;
+  b.centre = QPointF(60, 36 - Bob(f) * 0.7);  // sinks deeper with each breath out
+  b.radius = 24;
   b.eyes = Eyes::Closed;
   b.mouth = Mouth::Small;
-  b.breathe = f % 2;
+  b.breathe = 2.5 + 2 * std::abs(Bob(f)) / 3;
   p.save();
-  p.translate(52, 100);
+  p.translate(60, 96);
   p.rotate(-10);
-  p.translate(-52, -100);
+  p.translate(-60, -96);
   DrawBaby(p, b);
   p.restore();
   const QColor blue(50, 80, 190);
-  Zed(p, QPointF(70, 26 - f * 3), 9, blue);
-  Zed(p, QPointF(84, 12 - f * 2), 6.5, blue);
+  Zed(p, QPointF(82, 24 - f * 3), 9, blue);
+  Zed(p, QPointF(94, 10 - f * 2), 6.5, blue);
 }
 
 void SoundAsleep(QPainter& p, int f) {
@@ -520,48 +593,35 @@ void SoundAsleep(QPainter& p, int f) {
 
 void Pacifier(QPainter& p, int f) {
   Baby b;
-  b.eyes = f == 3 ? Eyes::Blink : Eyes::Open;
+  b.centre += QPointF(0, Bob(f));
+  b.eyes = f == 2 ? Eyes::Blink : Eyes::Open;
   b.mouth = Mouth::None;
   b.breathe = f % 2;
   DrawBaby(p, b);
-  const QPointF m = MouthCentre(b) + QPointF(0, f % 2 ? 1 : 0);
-  p.setPen(Line(QColor(200, 40, 100), 3));
-  p.setBrush(Qt::NoBrush);
   const double pull = f % 2 ? 2.5 : 0;  // sucking pulls the ring
-  p.drawEllipse(m + QPointF(0, 7 + pull), 5, 4.5);
-  p.setPen(Line(QColor(30, 120, 130), 1.6));
-  p.setBrush(QColor(80, 200, 210));
-  p.drawRoundedRect(QRectF(m.x() - 10, m.y() - 3.5, 20, 7), 3.5, 3.5);
-  Blob(p, m, 2.5, 2.5, QColor(255, 200, 90), QColor(200, 140, 40), 1);
+  PacifierShape(p, MouthCentre(b) + QPointF(0, f % 2 ? 1 : 0), pull);
 }
 
 void Bottle(QPainter& p, int f) {
   Baby b;
+  const bool gulp = f % 2;  // the head pulls on the teat with each gulp
+  b.centre += QPointF(gulp ? -1.5 : 0, Bob(f));
   b.eyes = f == 2 ? Eyes::Blink : Eyes::Droopy;
   b.mouth = Mouth::None;
   b.arms = Arms::None;
+  b.breathe = f % 2;
   DrawBaby(p, b);
-  const QPointF m = MouthCentre(b);
-  p.save();
-  p.translate(m);
-  p.rotate(-40);
-  p.setPen(Line(kSkinLine, 1.5));
-  p.setBrush(QColor(235, 175, 110));
-  p.drawRoundedRect(QRectF(-2, -3.5, 10, 7), 3.5, 3.5);  // teat
-  p.setBrush(QColor(80, 140, 235));
-  p.drawRect(QRectF(7, -8, 5, 16));  // collar
-  p.setPen(Line(QColor(90, 120, 160), 1.8));
-  p.setBrush(QColor(215, 235, 250));
-  p.drawRoundedRect(QRectF(12, -8, 34, 16), 4, 4);
-  const double milk = 30 - f * 6;  // the level drops while it drinks
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 253, 240));
-  p.drawRoundedRect(QRectF(13, -6.8, milk, 13.6), 3, 3);
-  p.setPen(Line(QColor(90, 120, 160), 1.2));
-  for (int i = 0; i < 3; ++i) p.drawLine(QPointF(20 + 8 * i, -8), QPointF(20 + 8 * i, -4));
-  p.restore();
+  const QPointF m = MouthCentre(b) + QPointF(gulp ? 1.5 : 0, 0);
+  const double angle = gulp ? -46 : -38;
+  FeedingBottle(p, m, angle, 30 - f * 6, f);
+  if (gulp) {  // a swallow: little marks at the cheek
+    p.setPen(Line(kSkinLine, 1.4));
+    p.drawLine(m + QPointF(-13, -4), m + QPointF(-17, -6));
+    p.drawLine(m + QPointF(-13, 0), m + QPointF(-18, 0));
+  }
   // little hands hold the bottle
-  const QPointF hold = m + QPointF(22 * std::cos(-40 * kPi / 180), 22 * std::sin(-40 * kPi / 180));
+  const double a = angle * kPi / 180;
+  const QPointF hold = m + QPointF(22 * std::cos(a), 22 * std::sin(a));
   Limb(p, BodyCentre(b) + QPointF(-12, -8), hold + QPointF(-3, 8), kSuit, 8, hold + QPointF(-20, 12));
   Blob(p, hold + QPointF(-3, 7), 5, 5, kSkin, kSkinLine, 1.6);
   Limb(p, BodyCentre(b) + QPointF(14, -8), hold + QPointF(10, 3), kSuit, 8, hold + QPointF(14, 18));
@@ -603,12 +663,12 @@ void Rain(QPainter& p, int f) {
   for (int column = 0; column < 8; ++column) {
     const double x = 6 + column * 13;
     for (int k = 0; k < 3; ++k) {
-      const double y = 22 + std::fmod(column * 11 + k * 28 + f * 9, 84);
+      const double y = 22 + std::fmod(column * 11 + k * 28 + f * 21, 84);  // 4 x 21: a seamless loop
       p.drawLine(QPointF(x, y), QPointF(x - 2.5, y + 7));
     }
   }
   Baby b;
-  b.centre = QPointF(52.5, 56);
+  b.centre = QPointF(52.5, 56 + Bob(f));
   b.radius = 23;
   b.eyes = f == 2 ? Eyes::Blink : Eyes::Up;
   b.mouth = Mouth::Small;
@@ -647,30 +707,55 @@ void RedCross(QPainter& p, QPointF centre, double size) {
 }
 
 void Doctor(QPainter& p, int f) {
-  RedCross(p, QPointF(15, 15), 11);
+  // the doctor leans in from the right: white coat, head mirror, a kind smile
+  const QColor coatLine(140, 150, 170), skin(250, 200, 165);
+  const QPointF face(94, 26);
+  Blob(p, QPointF(100, 84), 24, 34, kWhite, coatLine);
+  QPainterPath lapel(QPointF(88, 54));
+  lapel.lineTo(QPointF(96, 70));
+  lapel.lineTo(QPointF(104, 54));
+  Stroke(p, lapel, coatLine, 1.6);
+  RedCross(p, QPointF(100, 84), 5);
+  Blob(p, face, 14, 15, skin, kSkinLine);
+  QPainterPath hair(face + QPointF(-14, -2));
+  hair.cubicTo(face + QPointF(-14, -20), face + QPointF(14, -20), face + QPointF(14, -2));
+  hair.quadTo(face + QPointF(2, -10), face + QPointF(-14, -2));
+  p.setPen(Line(QColor(60, 40, 30), 1.4));
+  p.setBrush(QColor(90, 60, 40));
+  p.drawPath(hair);
+  p.setPen(Line(QColor(110, 110, 120), 1.6));
+  p.drawLine(face + QPointF(-13, -7), face + QPointF(4, -11));  // the mirror's band
+  Blob(p, face + QPointF(-6, -10), 5, 5, QColor(225, 230, 240), QColor(110, 110, 120), 1.5);
+  Blob(p, face + QPointF(-6, -10), 1.6, 1.6, kInk, kInk, 0);
+  Blob(p, face + QPointF(-7, 1), 1.6, 1.8, kEye, kEye, 0);
+  QPainterPath smile(face + QPointF(-11, 7));
+  smile.quadTo(face + QPointF(-7, 10), face + QPointF(-3, 7));
+  Stroke(p, smile, kMouth, 1.6);
+
   Baby b;
-  b.centre = QPointF(55, 42);
-  b.eyes = f == 3 ? Eyes::Blink : Eyes::Blank;
+  b.centre = QPointF(40, 44 + Bob(f) * 0.5);
+  b.radius = 24;
+  b.eyes = f == 2 ? Eyes::Blink : Eyes::Blank;
   b.mouth = Mouth::Small;
   DrawBaby(p, b);
-  // the stethoscope comes in from the doctor at the right edge
-  const QPointF disc = BodyCentre(b) + QPointF(-10 + f * 5, -2 + (f % 2) * 2);
-  QPainterPath tube(QPointF(108, 52));
-  tube.cubicTo(QPointF(90, 58), QPointF(96, 100), disc + QPointF(10, 6));
+  // the doctor's hand listens at the chest, moving the stethoscope from place to place
+  const QPointF disc = BodyCentre(b) + QPointF(-4 + f * 3, -2 + (f % 2) * 3);
+  QPainterPath tube(face + QPointF(-2, 14));
+  tube.cubicTo(QPointF(84, 60), QPointF(70, 92), disc + QPointF(6, 6));
   tube.lineTo(disc);
-  Stroke(p, tube, QColor(40, 40, 50), 4);
-  Stroke(p, tube, QColor(90, 90, 110), 2.5);
-  Blob(p, disc, 6.5, 6.5, QColor(210, 215, 225), QColor(80, 80, 95), 2);
-  Blob(p, disc, 3, 3, QColor(160, 165, 180), QColor(160, 165, 180), 0);
-  if (f % 2) Heart(p, QPointF(88, 24), 5, QColor(255, 70, 100));
-  p.setPen(Line(kRed, 1.8));
+  Stroke(p, tube, QColor(40, 40, 50), 3.5);
+  Stroke(p, tube, QColor(90, 90, 110), 2);
+  GrownUpHand(p, QPointF(88, 108), disc + QPointF(7, 4), QColor(232, 238, 248));
+  Blob(p, disc, 5.5, 5.5, QColor(210, 215, 225), QColor(80, 80, 95), 2);
+  Blob(p, disc, 2.5, 2.5, QColor(160, 165, 180), QColor(160, 165, 180), 0);
   if (f % 2) {
-    QPainterPath beat(QPointF(76, 38));
-    beat.lineTo(82, 38);
-    beat.lineTo(85, 31);
-    beat.lineTo(89, 44);
-    beat.lineTo(92, 38);
-    beat.lineTo(100, 38);
+    Heart(p, QPointF(14, 14), 5, QColor(255, 70, 100));
+    QPainterPath beat(QPointF(2, 30));
+    beat.lineTo(8, 30);
+    beat.lineTo(11, 23);
+    beat.lineTo(15, 36);
+    beat.lineTo(18, 30);
+    beat.lineTo(26, 30);
     Stroke(p, beat, kRed, 1.8);
   }
 }
@@ -678,7 +763,7 @@ void Doctor(QPainter& p, int f) {
 void Diaper(QPainter& p, int f) {
   Baby b;
   b.diaper = true;
-  b.eyes = f == 3 ? Eyes::Blink : Eyes::Happy;
+  b.eyes = f == 2 ? Eyes::Blink : Eyes::Happy;
   b.mouth = Mouth::Grin;
   b.arms = f % 2 ? Arms::Up : Arms::Down;
   b.swing = -4;
@@ -764,6 +849,8 @@ void Newborn(QPainter& p, int f) {
   b.eyes = f == 2 ? Eyes::Happy : Eyes::Open;
   b.mouth = Mouth::Grin;
   b.body = false;
+  p.save();
+  p.translate(0, Bob(f));
   // the swaddle
   QPainterPath wrap(QPointF(24, 52));
   wrap.cubicTo(QPointF(18, 80), QPointF(34, 104), QPointF(52.5, 104));
@@ -784,6 +871,7 @@ void Newborn(QPainter& p, int f) {
   const double wave = f % 2 ? -5 : 3;
   Limb(p, QPointF(70, 70), QPointF(86 + wave * 0.4, 50 + wave), QColor(255, 230, 140), 7, QPointF(84, 68));
   Blob(p, QPointF(86 + wave * 0.4, 50 + wave), 5, 5, kSkin, kSkinLine, 1.6);
+  p.restore();
 }
 
 void LookingAround(QPainter& p, int f) {
@@ -803,81 +891,118 @@ void LookingAround(QPainter& p, int f) {
   }
 }
 
-void BackOfHead(QPainter& p) {
-  const Baby b;
+// The baby seen from behind: no face, only the back of its head and its suit.
+void DrawBack(QPainter& p, Baby b) {
+  b.back = true;
   DrawBody(p, b);
   for (int side : {-1, 1}) DrawArm(p, b, side);
   const double r = b.radius;
-  for (int side : {-1, 1}) Blob(p, b.centre + QPointF(side * r * 0.97, r * 0.1), 6, 7, kSkin, kSkinLine);
-  Blob(p, b.centre, r, r * 0.95, QColor(170, 110, 55), QColor(110, 65, 25), 2.2);
-  QPainterPath swirl(b.centre + QPointF(0, -6));
-  swirl.cubicTo(b.centre + QPointF(8, -10), b.centre + QPointF(10, 4), b.centre + QPointF(0, 4));
-  swirl.cubicTo(b.centre + QPointF(-12, 4), b.centre + QPointF(-12, -16), b.centre + QPointF(4, -16));
+  const QPointF c = b.centre;
+  for (int side : {-1, 1}) Blob(p, c + QPointF(side * r * 0.97, r * 0.1), 6, 7, kSkin, kSkinLine);
+  Blob(p, c, r, r * 0.95, QColor(170, 110, 55), QColor(110, 65, 25), 2.2);
+  QPainterPath swirl(c + QPointF(0, -6));
+  swirl.cubicTo(c + QPointF(8, -10), c + QPointF(10, 4), c + QPointF(0, 4));
+  swirl.cubicTo(c + QPointF(-12, 4), c + QPointF(-12, -16), c + QPointF(4, -16));
   Stroke(p, swirl, QColor(110, 65, 25), 2.2);
-  QPainterPath curl(b.centre + QPointF(-6, -r * 0.93 + 2));
-  curl.cubicTo(b.centre + QPointF(-6, -r - 9), b.centre + QPointF(7, -r - 11), b.centre + QPointF(6, -r - 3));
+  QPainterPath curl(c + QPointF(-6, -r * 0.93 + 2));
+  curl.cubicTo(c + QPointF(-6, -r - 9), c + QPointF(7, -r - 11), c + QPointF(6, -r - 3));
   Stroke(p, curl, kHair, 3.2);
 }
 
-void Ball(QPainter& p) {
-  const QPointF c(52.5, 56);
-  const double r = 34;
+void Ball(QPainter& p, QPointF c, double r, double spin) {
   const QColor stripes[] = {QColor(230, 50, 50), kWhite, QColor(50, 120, 230), kWhite,
                             QColor(255, 210, 40), kWhite};
   for (int i = 0; i < 6; ++i) {
     p.setPen(Qt::NoPen);
     p.setBrush(stripes[i]);
-    p.drawPie(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), (90 + i * 60) * 16, 60 * 16);
+    p.drawPie(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int((90 + i * 60 + spin) * 16), 60 * 16);
   }
   p.setBrush(Qt::NoBrush);
-  p.setPen(Line(kInk, 2.2));
+  p.setPen(Line(kInk, 1.8));
   p.drawEllipse(c, r, r);
-  Blob(p, c, 6, 6, kWhite, kInk, 1.8);
-  Blob(p, c + QPointF(-14, -16), 5, 3.5, QColor(255, 255, 240), QColor(255, 255, 240), 0);
+  Blob(p, c, r * 0.18, r * 0.18, kWhite, kInk, 1.4);
 }
 
-void Teddy(QPainter& p) {
+void Teddy(QPainter& p, QPointF c, double size) {
   const QColor fur(190, 130, 70), dark(110, 65, 30), muzzle(240, 205, 160);
-  const QPointF c(52.5, 40);
-  Blob(p, QPointF(52.5, 84), 24, 20, fur, dark);
-  Blob(p, QPointF(52.5, 88), 13, 11, muzzle, dark, 1.5);
+  const double s = size / 27;
+  Blob(p, c + QPointF(0, 44) * s, 24 * s, 20 * s, fur, dark, 1.6);
   for (int side : {-1, 1}) {
-    Blob(p, QPointF(52.5 + side * 26, 78), 8, 11, fur, dark);
-    Blob(p, c + QPointF(side * 21, -20), 10, 10, fur, dark);
-    Blob(p, c + QPointF(side * 21, -20), 5, 5, muzzle, muzzle, 0);
+    Blob(p, c + QPointF(side * 24, 38) * s, 8 * s, 10 * s, fur, dark, 1.6);
+    Blob(p, c + QPointF(side * 20, -19) * s, 9 * s, 9 * s, fur, dark, 1.6);
+    Blob(p, c + QPointF(side * 20, -19) * s, 4.5 * s, 4.5 * s, muzzle, muzzle, 0);
   }
-  Blob(p, c, 27, 24, fur, dark);
-  Blob(p, c + QPointF(0, 9), 12, 9, muzzle, dark, 1.5);
-  Blob(p, c + QPointF(0, 5), 4, 3, QColor(20, 20, 20), QColor(20, 20, 20), 0);
-  QPainterPath smile(c + QPointF(-4, 11));
-  smile.quadTo(c + QPointF(0, 15), c + QPointF(4, 11));
-  Stroke(p, smile, QColor(20, 20, 20), 1.6);
-  for (int side : {-1, 1}) Blob(p, c + QPointF(side * 10, -5), 3, 3, QColor(20, 20, 20), QColor(20, 20, 20), 0);
-  // a red bow tie
-  QPainterPath bow(QPointF(52.5, 66));
-  bow.lineTo(42, 60);
-  bow.lineTo(42, 72);
+  Blob(p, c, 26 * s, 23 * s, fur, dark, 1.6);
+  Blob(p, c + QPointF(0, 9) * s, 11 * s, 8 * s, muzzle, dark, 1.2);
+  Blob(p, c + QPointF(0, 5) * s, 4 * s, 3 * s, QColor(20, 20, 20), QColor(20, 20, 20), 0);
+  for (int side : {-1, 1})
+    Blob(p, c + QPointF(side * 10, -5) * s, 3 * s, 3 * s, QColor(20, 20, 20), QColor(20, 20, 20), 0);
+  QPainterPath bow(c + QPointF(0, 26) * s);
+  bow.lineTo(c + QPointF(-10, 20) * s);
+  bow.lineTo(c + QPointF(-10, 32) * s);
   bow.closeSubpath();
-  bow.moveTo(52.5, 66);
-  bow.lineTo(63, 60);
-  bow.lineTo(63, 72);
+  bow.moveTo(c + QPointF(0, 26) * s);
+  bow.lineTo(c + QPointF(10, 20) * s);
+  bow.lineTo(c + QPointF(10, 32) * s);
   bow.closeSubpath();
   p.setPen(Line(QColor(140, 20, 30), 1.2));
   p.setBrush(kRed);
   p.drawPath(bow);
 }
 
+void Rattle(QPainter& p, QPointF handle, double angle) {
+  p.save();
+  p.translate(handle);
+  p.rotate(angle);
+  p.setPen(Line(QColor(120, 70, 30), 3));
+  p.drawLine(QPointF(0, 0), QPointF(0, -12));
+  Blob(p, QPointF(0, -18), 7, 7, QColor(255, 120, 40), QColor(170, 60, 10), 1.6);
+  Blob(p, QPointF(0, -18), 3, 3, QColor(255, 230, 80), QColor(255, 230, 80), 0);
+  p.restore();
+}
+
+void Blocks(QPainter& p, QPointF base, int tower) {
+  const QColor colours[] = {QColor(230, 60, 60), QColor(60, 170, 80), QColor(60, 120, 230)};
+  for (int i = 0; i < tower; ++i) {
+    const QRectF block(base.x() - 9 + (i % 2) * 3, base.y() - 17 * (i + 1), 18, 17);
+    p.setPen(Line(kInk, 1.4));
+    p.setBrush(colours[i % 3]);
+    p.drawRect(block);
+    p.setPen(Line(kWhite, 1.6));
+    p.drawLine(block.center() + QPointF(-4, 0), block.center() + QPointF(4, 0));
+  }
+}
+
 void Playing(QPainter& p, int f) {
+  // Only frame 0 shows the baby's face; in the others it has turned its back to play.
+  Baby b;
+  b.centre += QPointF(0, Bob(f));
   switch (f) {
-    case 0: {  // the only frame that shows the baby's face from the front
-      Baby b;
+    case 0:
       b.mouth = Mouth::Grin;
+      b.arms = Arms::Wave;
+      b.swing = -2;
       DrawBaby(p, b);
+      Rattle(p, b.centre + QPointF(b.radius * 1.35, -b.radius * 0.45 - 2), 15);
       break;
-    }
-    case 1: BackOfHead(p); break;
-    case 2: Ball(p); break;
-    default: Teddy(p); break;
+    case 1:  // rolls the ball away
+      b.centre += QPointF(-10, 0);
+      b.arms = Arms::Down;
+      DrawBack(p, b);
+      Ball(p, QPointF(84, 84), 15, 40);
+      break;
+    case 2:  // holds the teddy up high
+      b.centre += QPointF(-10, 0);
+      b.arms = Arms::Up;
+      DrawBack(p, b);
+      Teddy(p, QPointF(84, 26), 14);
+      break;
+    default:  // builds a tower
+      b.centre += QPointF(10, 0);
+      b.arms = Arms::Down;
+      Blocks(p, QPointF(20, 103), 3);
+      DrawBack(p, b);
+      break;
   }
 }
 
@@ -906,13 +1031,36 @@ void VeryHappy(QPainter& p, int f) {
   Sparkle(p, QPointF(92, 86), f % 2 ? 4 : 7, QColor(255, 240, 110));
 }
 
+void TissueBox(QPainter& p, QPointF base, int f) {
+  p.setPen(Line(QColor(40, 90, 150), 1.5));
+  p.setBrush(QColor(110, 175, 235));
+  p.drawRect(QRectF(base.x() - 12, base.y() - 14, 24, 14));
+  p.setBrush(QColor(70, 135, 200));
+  p.drawRoundedRect(QRectF(base.x() - 6, base.y() - 14, 12, 4), 2, 2);
+  // the tissue puffs out of the slot and flutters
+  const double lean = (f % 2 ? 3 : -2);
+  QPainterPath tissue(base + QPointF(-5, -14));
+  tissue.cubicTo(base + QPointF(-9 + lean, -22), base + QPointF(-6 + lean, -30), base + QPointF(-1 + lean, -32));
+  tissue.quadTo(base + QPointF(1 + lean, -26), base + QPointF(4 + lean, -31));
+  tissue.cubicTo(base + QPointF(8 + lean, -26), base + QPointF(8, -20), base + QPointF(5, -14));
+  tissue.closeSubpath();
+  p.setPen(Line(QColor(150, 165, 190), 1.3));
+  p.setBrush(kWhite);
+  p.drawPath(tissue);
+  p.setPen(Line(QColor(200, 210, 225), 1));
+  p.drawLine(base + QPointF(-1 + lean * 0.5, -28), base + QPointF(0, -17));
+}
+
 void RunnyNose(QPainter& p, int f) {
   Baby b;
-  b.eyes = Eyes::Droopy;
+  constexpr double kDroop[] = {0, 1.5, 3, -1.5};  // the head sinks as the drip grows, then jerks up to sniff
+  b.centre += QPointF(-6, kDroop[f]);
+  b.eyes = f == 3 ? Eyes::Squeezed : Eyes::Droopy;
   b.mouth = Mouth::Wavy;
+  b.breathe = f % 2;
   DrawBaby(p, b);
   const QPointF nose = b.centre + QPointF(-3, b.radius * 0.3);
-  const double length = 4 + (f % kFrames) * 4;  // the drip creeps down, then is sniffed up
+  const double length = f == 3 ? 2 : 4 + f * 5;
   const QColor snot(160, 225, 90), snotEdge(90, 150, 40);
   p.setPen(Line(snotEdge, 5.5));
   p.drawLine(nose, nose + QPointF(0, length));
@@ -920,49 +1068,92 @@ void RunnyNose(QPainter& p, int f) {
   p.drawLine(nose, nose + QPointF(0, length));
   Blob(p, nose + QPointF(0, length + 2.5), 3.2, 3.6, snot, snotEdge, 1.2);
   Blob(p, b.centre + QPointF(0, b.radius * 0.28), 3.2, 2.6, QColor(255, 120, 120), QColor(255, 120, 120), 0);
-  // a tissue waiting at the side
-  p.setPen(Line(QColor(150, 170, 200), 1.5));
-  p.setBrush(kWhite);
-  QPainterPath tissue(QPointF(84, 70));
-  tissue.lineTo(100, 74);
-  tissue.lineTo(96, 92);
-  tissue.lineTo(80, 88);
-  tissue.closeSubpath();
-  p.drawPath(tissue);
-  if (f == 3) Sparkle(p, QPointF(20, 22), 5, QColor(200, 240, 255));
+  if (f == 3) {  // sniff!
+    p.setPen(Line(QColor(90, 110, 160), 1.8));
+    for (int i = 0; i < 3; ++i) p.drawLine(nose + QPointF(-10 - i * 2, -4 + i * 5), nose + QPointF(-16 - i * 2, -6 + i * 5));
+  }
+  TissueBox(p, QPointF(88, 102), f);
 }
 
 void Staring(QPainter& p, int f) {
+  // Sits in its diaper, staring into space, while a grown-up lifts the shirt off over its head.
   Baby b;
+  b.centre += QPointF(-8, 4 + Bob(f) * 0.5);
   b.eyes = Eyes::Blank;
   b.mouth = Mouth::Flat;
   b.cheeks = false;
+  b.diaper = true;
+  b.arms = Arms::Up;
+  b.swing = f % 2 ? -2 : 0;
   DrawBaby(p, b);
-  // dots appear one by one, and a fly buzzes about
-  for (int i = 0; i < f; ++i) Blob(p, QPointF(76 + i * 8, 12), 2.4, 2.4, kInk, kInk, 0);
-  const double angle = f * kPi / 2;
-  const QPointF fly = QPointF(52.5, 38) + QPointF(44 * std::cos(angle), 30 * std::sin(angle));
-  Blob(p, fly + QPointF(-2.5, -3), 3, 2, QColor(210, 230, 255), QColor(120, 140, 170), 1);
-  Blob(p, fly + QPointF(2.5, -3), 3, 2, QColor(210, 230, 255), QColor(120, 140, 170), 1);
-  Blob(p, fly, 2.8, 2.5, kInk, kInk, 0);
+  const QPointF shirt = QPointF(78, 38) + QPointF(f * 3, -f * 5);
+  p.save();
+  p.translate(shirt);
+  p.rotate(-15 - f * 10);
+  p.scale(1.35, 1.35);
+  QPainterPath tee(QPointF(-6, -11));
+  tee.lineTo(-15, -6);
+  tee.lineTo(-11, 1);
+  tee.lineTo(-8, -1);
+  tee.lineTo(-8, 12);
+  tee.lineTo(8, 12);
+  tee.lineTo(8, -1);
+  tee.lineTo(11, 1);
+  tee.lineTo(15, -6);
+  tee.lineTo(6, -11);
+  tee.cubicTo(QPointF(4, -7), QPointF(-4, -7), QPointF(-6, -11));
+  p.setPen(Line(kSuitLine, 1.6));
+  p.setBrush(kSuit);
+  p.drawPath(tee);
+  Blob(p, QPointF(0, 3), 2.2, 2.2, kWhite, kSuitLine, 1);
+  p.restore();
+  GrownUpHand(p, QPointF(112, -6), shirt + QPointF(6, -12), QColor(250, 130, 90));
+  // dots appear one by one, and a sweat drop runs: it is hot
+  for (int i = 0; i < f; ++i) Blob(p, QPointF(8 + i * 8, 12), 2.4, 2.4, kInk, kInk, 0);
+  FallingDrop(p, b.centre + QPointF(-b.radius - 2, -14), f, 4, 2.8);
+}
+
+// A yellow rain hat pulled on over the head.
+void RainHat(QPainter& p, const Baby& b) {
+  const QPointF top = b.centre + QPointF(b.turn * b.radius * 0.2, -b.radius * 0.55);
+  const QColor fill(255, 215, 40), edge(190, 140, 0);
+  QPainterPath crown(top + QPointF(-b.radius * 0.85, 2));
+  crown.cubicTo(top + QPointF(-b.radius * 0.8, -b.radius * 0.75), top + QPointF(b.radius * 0.8, -b.radius * 0.75),
+                top + QPointF(b.radius * 0.85, 2));
+  crown.closeSubpath();
+  p.setPen(Line(edge, 1.8));
+  p.setBrush(fill);
+  p.drawPath(crown);
+  Blob(p, top + QPointF(0, 2), b.radius * 1.2, 4, fill, edge, 1.8);
+  p.setPen(Line(edge, 1.2));
+  p.drawLine(top + QPointF(-b.radius * 0.9, 4), b.centre + QPointF(-b.radius * 0.55, b.radius * 0.75));
 }
 
 void Thinking(QPainter& p, int f) {
+  // Dressed for the rain in a yellow coat and hat, it ponders the rain cloud in its thoughts.
   Baby b;
-  b.centre = QPointF(42, 50);
+  b.centre = QPointF(40, 52 + Bob(f));
   b.radius = 24;
   b.eyes = Eyes::Up;
   b.mouth = Mouth::Small;
   b.turn = 0.25;
   b.arms = Arms::Chin;
+  b.suit = QColor(255, 215, 40);
   DrawBaby(p, b);
-  // the thought grows bubble by bubble
+  RainHat(p, b);
+  for (int i = 0; i < 2; ++i)  // the coat's toggles
+    Blob(p, BodyCentre(b) + QPointF(5, -6 + i * 9), 2.4, 1.6, QColor(150, 90, 30), QColor(150, 90, 30), 0);
+  // the thought grows bubble by bubble, then it rains in it
   const QColor edge(120, 130, 170), fill(245, 248, 255);
-  Blob(p, QPointF(62, 34), 3, 3, fill, edge, 1.5);
-  if (f >= 1) Blob(p, QPointF(68, 26), 4.5, 4.5, fill, edge, 1.5);
+  Blob(p, QPointF(74, 36), 3, 3, fill, edge, 1.5);
+  if (f >= 1) Blob(p, QPointF(79, 27), 4.5, 4.5, fill, edge, 1.5);
   if (f >= 2) {
-    Cloud(p, QPointF(83, 17), 21, fill, edge);
-    if (f == 3) QuestionMark(p, QPointF(83, 18), 11, QColor(230, 90, 30));
+    Cloud(p, QPointF(86, 12), 19, fill, edge);
+    Cloud(p, QPointF(86, 10), 9, QColor(150, 160, 180), QColor(90, 100, 120));
+  }
+  if (f == 3) {
+    p.setPen(Line(QColor(40, 120, 230), 2));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(82 + i * 4, 16), QPointF(80.5 + i * 4, 21));
   }
 }
 
@@ -999,51 +1190,61 @@ void Unwell(QPainter& p, int f) {
 }
 
 void FellOutOfBed(QPainter& p, int f) {
-  // the bed it came from, with the blanket slipping over the edge
-  p.setPen(Line(QColor(120, 70, 30), 1.5));
-  p.setBrush(QColor(170, 110, 60));
-  p.drawRect(QRectF(76, 44, 32, 8));
-  p.drawRect(QRectF(80, 52, 5, 36));
+  // the cot it came from: rails with bars, a mattress, the blanket slipping over the side
+  const QColor wood(170, 110, 60), woodLine(120, 70, 30);
+  p.setPen(Line(woodLine, 1.4));
   p.setBrush(QColor(150, 200, 255));
-  p.drawRoundedRect(QRectF(76, 36, 34, 9), 3, 3);
-  QPainterPath blanket(QPointF(78, 38));
-  blanket.lineTo(106, 38);
-  blanket.lineTo(106, 56);
-  blanket.quadTo(QPointF(94, 66), QPointF(86, 58));
-  blanket.quadTo(QPointF(80, 54), QPointF(74, 62));
+  p.drawRect(QRectF(72, 46, 34, 8));  // mattress
+  Blob(p, QPointF(96, 42), 8, 4.5, kWhite, QColor(150, 160, 190), 1.3);  // pillow
+  p.setBrush(wood);
+  for (double x : {70.0, 104.0}) p.drawRoundedRect(QRectF(x - 3, 22, 6, 72), 2, 2);  // posts
+  p.drawRect(QRectF(70, 26, 36, 4));   // top rail
+  p.drawRect(QRectF(70, 56, 36, 4));   // bottom rail
+  p.setPen(Line(woodLine, 2.2));
+  for (int i = 1; i < 6; ++i) p.drawLine(QPointF(70 + i * 6, 30), QPointF(70 + i * 6, 56));
+  const double sway = f % 2 ? 2 : -1;
+  QPainterPath blanket(QPointF(90, 40));
+  blanket.lineTo(QPointF(72, 40));
+  blanket.quadTo(QPointF(68, 41), QPointF(68, 46));
+  blanket.lineTo(QPointF(67 + sway, 70));
+  blanket.quadTo(QPointF(72 + sway, 74), QPointF(76 + sway, 70));
+  blanket.quadTo(QPointF(80 + sway, 66), QPointF(84 + sway, 70));
+  blanket.lineTo(QPointF(84, 44));
   blanket.closeSubpath();
   p.setPen(Line(QColor(200, 150, 40), 1.5));
   p.setBrush(QColor(255, 225, 120));
   p.drawPath(blanket);
+  for (int i = 0; i < 2; ++i)
+    Blob(p, QPointF(73 + sway * 0.5 + i * 6, 52 + i * 8), 2.2, 2.2, QColor(255, 160, 60), QColor(255, 160, 60), 0);
   // the floor
-  p.setPen(Line(QColor(120, 70, 30), 1.5));
+  p.setPen(Line(woodLine, 1.5));
   p.setBrush(QColor(205, 150, 90));
-  p.drawRect(QRectF(-1, 88, 107, 20));
-  p.drawLine(QPointF(20, 88), QPointF(16, 105));
-  p.drawLine(QPointF(66, 88), QPointF(64, 105));
+  p.drawRect(QRectF(-1, 90, 107, 20));
+  p.drawLine(QPointF(20, 90), QPointF(16, 105));
+  p.drawLine(QPointF(60, 90), QPointF(58, 105));
   // sitting where it landed, dazed
   Baby b;
-  b.centre = QPointF(42, 44 + (f % 2 ? 1 : 0));
+  b.centre = QPointF(34, 46 + (f % 2 ? 1 : 0));
   b.radius = 23;
   b.eyes = Eyes::Dizzy;
   b.mouth = Mouth::Cry;
   b.arms = Arms::Down;
   for (int side : {-1, 1})
-    Blob(p, QPointF(42 + side * 17, 92), 8, 5, kSkin, kSkinLine, 1.8);
+    Blob(p, QPointF(34 + side * 17, 94), 8, 5, kSkin, kSkinLine, 1.8);
   DrawBaby(p, b);
   const QPointF bump = b.centre + QPointF(9, -21);
   Blob(p, bump, 6, 5, QColor(255, 110, 110), QColor(200, 50, 50), 1.5);
   Blob(p, bump + QPointF(-1.5, -1.5), 1.6, 1.2, kWhite, kWhite, 0);
   // impact marks on the floor, and stars circling the head
-  p.setPen(Line(QColor(120, 70, 30), 2));
+  p.setPen(Line(woodLine, 2));
   for (int i = 0; i < 3; ++i) {
     const double a = (200 + i * 25) * kPi / 180;
-    p.drawLine(QPointF(16, 90) + QPointF(6 * std::cos(a), 6 * std::sin(a)),
-               QPointF(16, 90) + QPointF(12 * std::cos(a), 12 * std::sin(a)));
+    p.drawLine(QPointF(10, 92) + QPointF(6 * std::cos(a), 6 * std::sin(a)),
+               QPointF(10, 92) + QPointF(12 * std::cos(a), 12 * std::sin(a)));
   }
   for (int i = 0; i < 3; ++i) {
     const double a = (i * 120 + f * 30) * kPi / 180;
-    Star(p, QPointF(42 + 27 * std::cos(a), 14 + 7 * std::sin(a)), 6, f * 18);
+    Star(p, QPointF(34 + 27 * std::cos(a), 16 + 7 * std::sin(a)), 6, f * 18);
   }
 }
 
@@ -1081,10 +1282,10 @@ bool LooksFuchsia(QRgb c) { return qRed(c) > 200 && qGreen(c) < 70 && qBlue(c) >
 
 // Hard edge against the fuchsia: a pixel is either the background or fully drawn, never a blend.
 void FlattenOnto(const QImage& layer, QImage& strip, int left) {
-  for (int y = 0; y < kFrame; ++y) {
+  for (int y = 0; y < layer.height(); ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
     QRgb* out = reinterpret_cast<QRgb*>(strip.scanLine(y)) + left;
-    for (int x = 0; x < kFrame; ++x) {
+    for (int x = 0; x < layer.width(); ++x) {
       const QRgb c = qUnpremultiply(in[x]);
       if (qAlpha(c) < 128) {
         out[x] = kFuchsia;
@@ -1098,20 +1299,24 @@ void FlattenOnto(const QImage& layer, QImage& strip, int left) {
 
 }  // namespace
 
-QImage DrawStrip(int number) {
+QImage DrawStrip(int number, int scale) {
   const Scene scene = SceneFor(number);
-  if (!scene) return {};
-  QImage strip(kFrames * kFrame, kFrame, QImage::Format_RGB32);
+  if (!scene || scale < 1 || scale > 2) return {};
+  const int side = kFrame * scale;
+  QImage strip(kFrames * side, side, QImage::Format_RGB32);
   strip.fill(kFuchsia);
   for (int frame = 0; frame < kFrames; ++frame) {
-    QImage layer(kFrame, kFrame, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
+      // Scenes are drawn in the coordinates of a 105-pixel frame; at 2x every line is drawn
+      // afresh at twice the resolution.
       QPainter p(&layer);
       p.setRenderHint(QPainter::Antialiasing, true);
+      p.scale(scale, scale);
       scene(p, frame);
     }
-    FlattenOnto(layer, strip, frame * kFrame);
+    FlattenOnto(layer, strip, frame * side);
   }
   return strip;
 }

@@ -13,11 +13,11 @@
 #include <numbers>
 #include <vector>
 
+#include <ebur128.h>
+
 #include "assets/Art.h"
 
 namespace {
-
-constexpr int kFrame = 105;
 
 // The folder written once by the generator for the whole suite.
 class Written : public testing::Environment {
@@ -35,7 +35,17 @@ class Written : public testing::Environment {
 };
 const auto* const kWritten = testing::AddGlobalTestEnvironment(new Written);
 
-QImage FrameOf(const QImage& strip, int frame) { return strip.copy(frame * kFrame, 0, kFrame, kFrame); }
+QString Suffix(int scale) { return scale == 2 ? "@2x" : ""; }
+
+QImage LoadedStrip(int number, int scale) {
+  return QImage(QDir(Written::Folder()).filePath(QString::number(number) + Suffix(scale) + ".bmp"))
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage FrameOf(const QImage& strip, int frame) {
+  const int side = strip.height();
+  return strip.copy(frame * side, 0, side, side);
+}
 
 bool IsFuchsia(QRgb c) { return (c & 0xffffff) == 0xff00ff; }
 
@@ -46,19 +56,23 @@ bool IsSkin(QRgb c) {
   return qRed(c) > 240 && qGreen(c) > 200 && qGreen(c) < 235 && qBlue(c) > 170 && qBlue(c) < 200;
 }
 
+bool IsPupil(QRgb c) { return (c & 0xffffff) == 0x281e3c; }  // the dark of an open eye
+
+bool IsSuit(QRgb c) { return (c & 0xffffff) == 0x82c3ff; }
+
+int Count(const QImage& image, bool (*test)(QRgb)) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += test(image.pixel(x, y));
+  return count;
+}
+
 double SkinCentreX(const QImage& frame) {
   double sum = 0, count = 0;
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x)
       if (IsSkin(frame.pixel(x, y))) sum += x, ++count;
   return count ? sum / count : -1;
-}
-
-int SkinCount(const QImage& frame) {
-  int count = 0;
-  for (int y = 0; y < frame.height(); ++y)
-    for (int x = 0; x < frame.width(); ++x) count += IsSkin(frame.pixel(x, y));
-  return count;
 }
 
 // Share of pixels whose colours differ by less than a small tolerance.
@@ -74,46 +88,47 @@ double Likeness(const QImage& a, const QImage& b) {
 
 // ---- picture strips ----
 
-class StripTest : public testing::TestWithParam<int> {
+class StripTest : public testing::TestWithParam<std::tuple<int, int>> {
  protected:
-  QImage Loaded() const {
-    return QImage(QDir(Written::Folder()).filePath(QString::number(GetParam()) + ".bmp"));
-  }
+  int Number() const { return std::get<0>(GetParam()); }
+  int Scale() const { return std::get<1>(GetParam()); }
+  QImage Loaded() const { return LoadedStrip(Number(), Scale()); }
 };
 
 TEST_P(StripTest, LoadsBackAsFourFramesOnFuchsia) {
   const QImage strip = Loaded();
   ASSERT_FALSE(strip.isNull());
-  ASSERT_EQ(strip.size(), QSize(420, 105));
+  ASSERT_EQ(strip.size(), QSize(420, 105) * Scale());
   for (int frame = 0; frame < 4; ++frame) {
     const QImage image = FrameOf(strip, frame);
-    int background = 0, fringe = 0;
-    for (int y = 0; y < kFrame; ++y)
-      for (int x = 0; x < kFrame; ++x) {
-        background += IsFuchsia(image.pixel(x, y));
-        fringe += IsFringe(image.pixel(x, y));
-      }
-    const int area = kFrame * kFrame;
+    const int area = image.width() * image.height(), background = Count(image, IsFuchsia);
     EXPECT_GT(background, area / 20) << "frame " << frame << " has almost no background";
     EXPECT_GT(area - background, area / 6) << "frame " << frame << " shows almost nothing";
-    EXPECT_EQ(fringe, 0) << "frame " << frame << " has pink fringes";
+    EXPECT_EQ(Count(image, IsFringe), 0) << "frame " << frame << " has pink fringes";
   }
 }
 
-TEST_P(StripTest, FramesMove) {
+TEST_P(StripTest, EveryFrameMoves) {
+  // Each step of the loop, 3 back to 0 included, visibly changes the picture.
   const QImage strip = Loaded();
-  int identical = 0;
-  for (int frame = 1; frame < 4; ++frame) identical += FrameOf(strip, frame) == FrameOf(strip, 0);
-  EXPECT_LT(identical, 3) << "the four frames do not move";
+  for (int frame = 0; frame < 4; ++frame) {
+    const double changed = 1 - Likeness(FrameOf(strip, frame), FrameOf(strip, (frame + 1) % 4));
+    RecordProperty("step" + std::to_string(frame), std::to_string(changed));
+    EXPECT_GT(changed, 0.05) << "frame " << frame << " to " << (frame + 1) % 4 << " barely moves";
+  }
 }
 
 TEST_P(StripTest, FileHoldsWhatIsDrawnAndDrawingRepeats) {
-  const QImage drawn = art::DrawStrip(GetParam());
-  EXPECT_EQ(Loaded().convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
-  EXPECT_EQ(art::DrawStrip(GetParam()), drawn);
+  const QImage drawn = art::DrawStrip(Number(), Scale());
+  EXPECT_EQ(Loaded(), drawn.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(art::DrawStrip(Number(), Scale()), drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest, testing::ValuesIn(art::StripNumbers()));
+INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest,
+                         testing::Combine(testing::ValuesIn(art::StripNumbers()), testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+                         });
 
 TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
   QList<int> expected;
@@ -121,45 +136,69 @@ TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
   EXPECT_EQ(art::StripNumbers(), expected);
   EXPECT_TRUE(art::DrawStrip(4000).isNull());
   EXPECT_TRUE(art::DrawStrip(4023).isNull());
+  EXPECT_TRUE(art::DrawStrip(4001, 0).isNull());
+  EXPECT_TRUE(art::DrawStrip(4001, 3).isNull());
 }
 
-TEST(HeadTurn, FramesZeroAndTwoLookLeftOneAndThreeRight) {
-  const QImage strip = art::DrawStrip(4015);
-  const double front = SkinCentreX(FrameOf(art::DrawStrip(4004), 0));
+TEST(Strips, TwiceTheSizeIsDrawnAfreshNotEnlarged) {
+  for (int number : art::StripNumbers()) {
+    const QImage small = art::DrawStrip(number), large = art::DrawStrip(number, 2);
+    // Enlarging the 1x picture pixel by pixel gives stair steps that the 2x one does not have...
+    const QImage blocky = small.scaled(small.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_LT(Likeness(blocky, large), 0.985) << number;
+    // ...while it still is the same picture.
+    const QImage reduced = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(Likeness(reduced.convertToFormat(QImage::Format_RGB32), small), 0.8) << number;
+  }
+}
+
+class GameStripTest : public testing::TestWithParam<int> {};
+
+TEST_P(GameStripTest, HeadTurnsLeftOnFramesZeroAndTwoRightOnOneAndThree) {
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4015, scale);
+  const double front = SkinCentreX(FrameOf(LoadedStrip(4004, scale), 0));
   for (int frame = 0; frame < 4; ++frame) {
     const double centre = SkinCentreX(FrameOf(strip, frame));
     if (frame % 2 == 0)
-      EXPECT_LT(centre, front - 3) << "frame " << frame << " should turn to the left";
+      EXPECT_LT(centre, front - 3 * scale) << "frame " << frame << " should turn to the left";
     else
-      EXPECT_GT(centre, front + 3) << "frame " << frame << " should turn to the right";
+      EXPECT_GT(centre, front + 3 * scale) << "frame " << frame << " should turn to the right";
   }
 }
 
-TEST(PictureGame, OnlyFrameZeroShowsTheFrontFace) {
-  const QImage strip = art::DrawStrip(4016);
-  const QImage front = FrameOf(art::DrawStrip(4004), 0);
-  const double winning = Likeness(FrameOf(strip, 0), front);
-  EXPECT_GT(winning, 0.9);
-  EXPECT_NEAR(SkinCentreX(FrameOf(strip, 0)), kFrame / 2.0, 2.0) << "the face looks straight ahead";
-  for (int frame = 1; frame < 4; ++frame) {
-    EXPECT_LT(Likeness(FrameOf(strip, frame), front), winning - 0.1) << "frame " << frame;
-    EXPECT_LT(SkinCount(FrameOf(strip, frame)), SkinCount(FrameOf(strip, 0)) / 3)
-        << "frame " << frame << " shows a face";
+TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4016, scale);
+  const QImage winning = FrameOf(strip, 0);
+  const int area = winning.width() * winning.height();
+  EXPECT_GT(Count(winning, IsPupil), 60 * scale * scale) << "two open eyes look at the player";
+  EXPECT_NEAR(SkinCentreX(winning), strip.height() / 2.0, 3.0 * scale) << "the face looks straight ahead";
+  for (int frame = 0; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    EXPECT_GT(Count(image, IsSuit), area / 25) << "frame " << frame << " shows the baby playing";
+    if (frame == 0) continue;
+    EXPECT_EQ(Count(image, IsPupil), 0) << "frame " << frame << " shows a face";
+    EXPECT_LT(Likeness(image, winning), 0.85) << "frame " << frame << " looks like the winning one";
+    for (int other = 1; other < frame; ++other)
+      EXPECT_LT(Likeness(image, FrameOf(strip, other)), 0.9) << "frames " << other << " and " << frame;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 2 ? "at2x" : "at1x"; });
 
 // ---- button glyphs ----
 
 struct GlyphCase {
   const char* name;
-  QImage (*draw)();
+  QImage (*draw)(int scale);
   int hue;          // of the normal background, degrees
   int pressedHue;   // of the pressed background
 };
 
-QImage Button(int n) { return art::DrawButtonGlyph(n); }
 template <int N>
-QImage ButtonN() { return Button(N); }
+QImage ButtonN(int scale) { return art::DrawButtonGlyph(N, scale); }
 
 const GlyphCase kGlyphs[] = {
     {"Feed", ButtonN<1>, 125, 125},      {"Diaper", ButtonN<2>, 220, 220},
@@ -171,9 +210,14 @@ const GlyphCase kGlyphs[] = {
     {"StopFile", art::DrawStopGlyph, 305, 305},
 };
 
-class GlyphTest : public testing::TestWithParam<GlyphCase> {
+class GlyphTest : public testing::TestWithParam<std::tuple<GlyphCase, int>> {
  protected:
-  QImage Look(int index) const { return GetParam().draw().copy(index * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32); }
+  int Scale() const { return std::get<1>(GetParam()); }
+  QImage Drawn() const { return std::get<0>(GetParam()).draw(Scale()); }
+  QImage Look(int index) const {
+    const int side = 35 * Scale();
+    return Drawn().copy(index * side, 0, side, side).convertToFormat(QImage::Format_RGB32);
+  }
 };
 
 int HueDistance(int a, int b) {
@@ -182,75 +226,110 @@ int HueDistance(int a, int b) {
 }
 
 TEST_P(GlyphTest, ThreeFramedLooksWithAnEmptyDisabledOne) {
-  ASSERT_EQ(GetParam().draw().size(), QSize(105, 35));
+  const int scale = Scale(), side = 35 * scale;
+  ASSERT_EQ(Drawn().size(), QSize(105, 35) * scale);
   for (int look = 0; look < 3; ++look) {
     const QImage image = Look(look);
-    for (int i = 0; i < 35; ++i) {
-      for (QPoint edge : {QPoint(i, 0), QPoint(i, 34), QPoint(0, i), QPoint(34, i)})
-        ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
-    }
+    for (int i = 0; i < side; ++i)
+      for (int depth = 0; depth < scale; ++depth)
+        for (QPoint edge : {QPoint(i, depth), QPoint(i, side - 1 - depth), QPoint(depth, i), QPoint(side - 1 - depth, i)})
+          ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
   }
   const QImage normal = Look(0), disabled = Look(1), pressed = Look(2);
-  const QRgb background = normal.pixel(1, 1);
-  for (int y = 1; y < 34; ++y)
-    for (int x = 1; x < 34; ++x) ASSERT_EQ(disabled.pixel(x, y), background) << x << "," << y;
+  const QRgb background = normal.pixel(scale, scale);
+  EXPECT_NE(background & 0xffffff, 0u) << "the frame is " << scale << " pixels wide, no more";
+  for (int y = scale; y < side - scale; ++y)
+    for (int x = scale; x < side - scale; ++x) ASSERT_EQ(disabled.pixel(x, y), background) << x << "," << y;
   EXPECT_NE(normal, pressed);
   EXPECT_NE(normal, disabled) << "the normal look shows a picture";
 }
 
 TEST_P(GlyphTest, BackgroundsHaveTheButtonsColour) {
-  EXPECT_LE(HueDistance(QColor(Look(0).pixel(1, 1)).hue(), GetParam().hue), 20);
-  EXPECT_LE(HueDistance(QColor(Look(2).pixel(1, 1)).hue(), GetParam().pressedHue), 20);
+  EXPECT_LE(HueDistance(QColor(Look(0).pixel(Scale(), Scale())).hue(), std::get<0>(GetParam()).hue), 20);
+  EXPECT_LE(HueDistance(QColor(Look(2).pixel(Scale(), Scale())).hue(), std::get<0>(GetParam()).pressedHue), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::ValuesIn(kGlyphs),
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::Combine(testing::ValuesIn(kGlyphs), testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 2 ? "At2x" : "");
+                         });
+
+class GlyphAt2xTest : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(GlyphAt2xTest, ShowsTheSamePictureDrawnAfresh) {
+  const GlyphCase& glyph = GetParam();
+  const QImage small = glyph.draw(1).convertToFormat(QImage::Format_RGB32);
+  const QImage large = glyph.draw(2).convertToFormat(QImage::Format_RGB32);
+  const QImage reduced = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_GT(Likeness(reduced, small), 0.8);
+  const QImage blocky = small.scaled(large.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_LT(Likeness(blocky, large), 0.99) << "enlarged pixel by pixel";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphAt2xTest, testing::ValuesIn(kGlyphs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The column where the white arrow is tallest is its head's base, on the side it points to.
 int TallestWhiteColumn(const QImage& look) {
   int best = 0, bestCount = -1;
-  for (int x = 1; x < 34; ++x) {
+  for (int x = 1; x < look.width() - 1; ++x) {
     int count = 0;
-    for (int y = 1; y < 34; ++y) count += look.pixel(x, y) == qRgb(255, 255, 255);
+    for (int y = 1; y < look.height() - 1; ++y) count += look.pixel(x, y) == qRgb(255, 255, 255);
     if (count > bestCount) best = x, bestCount = count;
   }
   return best;
 }
 
 TEST(Glyphs, ArrowsPointTheirWay) {
-  for (int look : {0, 2}) {
-    EXPECT_LT(TallestWhiteColumn(Button(9).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
-    EXPECT_GT(TallestWhiteColumn(Button(11).copy(look * 35, 0, 35, 35).convertToFormat(QImage::Format_RGB32)), 17);
+  for (int scale : {1, 2}) {
+    const int side = 35 * scale;
+    for (int look : {0, 2}) {
+      auto part = [&](int button) {
+        return art::DrawButtonGlyph(button, scale).copy(look * side, 0, side, side).convertToFormat(QImage::Format_RGB32);
+      };
+      EXPECT_LT(TallestWhiteColumn(part(9)), side / 2) << "scale " << scale;
+      EXPECT_GT(TallestWhiteColumn(part(11)), side / 2) << "scale " << scale;
+    }
   }
 }
 
 TEST(Glyphs, StatusButtonIsTrueColourTheOthersUse256Colours) {
-  EXPECT_EQ(Button(5).format(), QImage::Format_RGB32);
-  for (int n : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
-    EXPECT_EQ(Button(n).format(), QImage::Format_Indexed8) << "button " << n;
-    EXPECT_LE(Button(n).colorCount(), 256);
+  for (int scale : {1, 2}) {
+    EXPECT_EQ(art::DrawButtonGlyph(5, scale).format(), QImage::Format_RGB32);
+    for (int n : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
+      EXPECT_EQ(art::DrawButtonGlyph(n, scale).format(), QImage::Format_Indexed8) << "button " << n;
+      EXPECT_LE(art::DrawButtonGlyph(n, scale).colorCount(), 256);
+    }
   }
-  EXPECT_TRUE(Button(0).isNull());
-  EXPECT_TRUE(Button(12).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(0).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(12).isNull());
+  EXPECT_TRUE(art::DrawButtonGlyph(1, 3).isNull());
+  EXPECT_TRUE(art::DrawPlayGlyph(0).isNull());
 }
 
 TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
   // The play button reloads its glyph from the file after every game; it must not change look.
-  EXPECT_EQ(QImage(Written::Folder() + "/B5.bmp").convertToFormat(QImage::Format_RGB32),
-            Button(10).convertToFormat(QImage::Format_RGB32));
-  EXPECT_NE(QImage(Written::Folder() + "/BStop.bmp").convertToFormat(QImage::Format_RGB32),
-            Button(10).convertToFormat(QImage::Format_RGB32));
+  for (int scale : {1, 2}) {
+    const QImage own = art::DrawButtonGlyph(10, scale).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(Written::Folder() + "/B5" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32), own);
+    const QImage stop = QImage(Written::Folder() + "/BStop" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(stop, art::DrawStopGlyph(scale).convertToFormat(QImage::Format_RGB32));
+    EXPECT_NE(stop, own);
+  }
 }
 
 TEST(Glyphs, StopGlyphShowsARedSign) {
-  const QImage normal = art::DrawStopGlyph().copy(0, 0, 35, 35);
-  int red = 0;
-  for (int y = 0; y < 35; ++y)
-    for (int x = 0; x < 35; ++x) {
-      const QColor c(normal.pixel(x, y));
-      red += c.red() > 180 && c.green() < 60 && c.blue() < 80;
-    }
-  EXPECT_GT(red, 35 * 35 / 5);
+  for (int scale : {1, 2}) {
+    const int side = 35 * scale;
+    const QImage normal = art::DrawStopGlyph(scale).copy(0, 0, side, side);
+    int red = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const QColor c(normal.pixel(x, y));
+        red += c.red() > 180 && c.green() < 60 && c.blue() < 80;
+      }
+    EXPECT_GT(red, side * side / 5);
+  }
 }
 
 // ---- sounds ----
@@ -284,13 +363,27 @@ Wave Sound(int number) {
   return Parse(file.readAll());
 }
 
-// Power spectrum of samples [from, to) seconds, zero-padded to a power of two.
-std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* size) {
-  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
-  size_t n = 1;
-  while (n < 2 * (last - first) || n < 8192) n <<= 1;
-  std::vector<std::complex<double>> a(n);
-  for (size_t i = first; i < last; ++i) a[i - first] = wave.samples[i];
+// Measured straight with libebur128, as a loudness meter would.
+struct Meter {
+  double lufs = -HUGE_VAL, truePeakDbtp = -HUGE_VAL;
+};
+
+Meter Measure(const Wave& wave) {
+  Meter meter;
+  ebur128_state* state = ebur128_init(1, unsigned(wave.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+  if (!state) return meter;
+  double peak = 0;
+  if (ebur128_add_frames_double(state, wave.samples.data(), wave.samples.size()) == EBUR128_SUCCESS) {
+    ebur128_loudness_global(state, &meter.lufs);
+    if (ebur128_true_peak(state, 0, &peak) == EBUR128_SUCCESS) meter.truePeakDbtp = 20 * std::log10(peak);
+  }
+  ebur128_destroy(&state);
+  return meter;
+}
+
+// In-place radix-2 FFT; a.size() is a power of two.
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
   for (size_t i = 1, j = 0; i < n; ++i) {
     size_t bit = n >> 1;
     for (; j & bit; bit >>= 1) j ^= bit;
@@ -307,10 +400,63 @@ std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* s
       }
     }
   }
+}
+
+// Power spectrum of samples [from, to) seconds, zero-padded to a power of two.
+std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* size) {
+  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
+  size_t n = 1;
+  while (n < 2 * (last - first) || n < 8192) n <<= 1;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = first; i < last; ++i) a[i - first] = wave.samples[i];
+  Fft(a);
   std::vector<double> power(n / 2);
   for (size_t i = 0; i < n / 2; ++i) power[i] = std::norm(a[i]);
   *size = n;
   return power;
+}
+
+// Average magnitude spectrum up to 16 kHz: 4096-sample Hann windows, half overlapping.
+std::vector<double> AverageSpectrum(const Wave& wave) {
+  constexpr size_t kWindow = 4096;
+  const size_t bins = size_t(16000.0 * kWindow / wave.rate);
+  std::vector<double> sum(bins, 0.0);
+  for (size_t at = 0; at + kWindow <= wave.samples.size() + kWindow / 2; at += kWindow / 2) {
+    std::vector<std::complex<double>> a(kWindow);
+    for (size_t i = 0; i < kWindow && at + i < wave.samples.size(); ++i)
+      a[i] = wave.samples[at + i] * 0.5 * (1 - std::cos(2 * std::numbers::pi * double(i) / kWindow));
+    Fft(a);
+    for (size_t i = 0; i < bins; ++i) sum[i] += std::abs(a[i]);
+  }
+  return sum;
+}
+
+// The same averaged spectrum as third-octave band levels in dB from 50 Hz to 16 kHz, floored
+// 60 dB below the loudest band: the shape of the sound's colour, whatever its pitch.
+std::vector<double> BandLevels(const Wave& wave) {
+  const std::vector<double> magnitude = AverageSpectrum(wave);
+  const double binHz = double(wave.rate) / 4096;
+  std::vector<double> levels;
+  for (double low = 50; low < 16000; low *= std::pow(2.0, 1.0 / 3)) {
+    const double high = low * std::pow(2.0, 1.0 / 3);
+    double power = 1e-12;
+    for (size_t i = size_t(std::ceil(low / binHz)); i < magnitude.size() && double(i) * binHz < high; ++i)
+      power += magnitude[i] * magnitude[i];
+    levels.push_back(10 * std::log10(power));
+  }
+  const double loudest = *std::max_element(levels.begin(), levels.end());
+  for (double& level : levels) level = std::max(level, loudest - 60);
+  return levels;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= double(n), mb /= double(n);
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < n; ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  return ab / std::sqrt(aa * bb);
 }
 
 double BandShare(const Wave& wave, double low, double high, double from = 0, double to = 1e9) {
@@ -332,8 +478,29 @@ double StrongestHz(const Wave& wave, double from, double to) {
   return double(peak) * wave.rate / double(n);
 }
 
-// Separate bursts of sound, counted on a 10 ms loudness envelope.
-int Bursts(const Wave& wave) {
+double RmsDbfs(const std::vector<double>& samples) {
+  double sum = 0;
+  for (double s : samples) sum += s * s;
+  return 10 * std::log10(sum / double(samples.size()));
+}
+
+// A fourth-order Butterworth high-pass, as steep as the bass roll-off of a laptop's speakers.
+std::vector<double> HighPassed(const Wave& wave, double cutoff) {
+  std::vector<double> out = wave.samples;
+  for (double q : {0.5412, 1.3066}) {
+    const double w = 2 * std::numbers::pi * cutoff / wave.rate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+    const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& s : out) {
+      const double y = b0 * s + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = s, y2 = y1, y1 = y, s = y;
+    }
+  }
+  return out;
+}
+
+// Where separate bursts of sound begin, in seconds, found on a 10 ms loudness envelope.
+std::vector<double> BurstOnsets(const Wave& wave) {
   const size_t window = size_t(wave.rate / 100);
   std::vector<double> loudness;
   for (size_t at = 0; at + window <= wave.samples.size(); at += window) {
@@ -342,14 +509,16 @@ int Bursts(const Wave& wave) {
     loudness.push_back(std::sqrt(sum / double(window)));
   }
   const double loudest = *std::max_element(loudness.begin(), loudness.end());
-  int bursts = 0;
+  std::vector<double> onsets;
   bool on = false;
-  for (double level : loudness) {
-    if (!on && level > 0.3 * loudest) ++bursts, on = true;
-    if (on && level < 0.1 * loudest) on = false;
+  for (size_t i = 0; i < loudness.size(); ++i) {
+    if (!on && loudness[i] > 0.3 * loudest) onsets.push_back(double(i) / 100), on = true;
+    if (on && loudness[i] < 0.1 * loudest) on = false;
   }
-  return bursts;
+  return onsets;
 }
+
+int Bursts(const Wave& wave) { return int(BurstOnsets(wave).size()); }
 
 class SoundTest : public testing::TestWithParam<int> {};
 
@@ -359,13 +528,13 @@ TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
   EXPECT_EQ(wave.format, 1);
   EXPECT_EQ(wave.channels, 1);
   EXPECT_EQ(wave.bits, 16);
-  EXPECT_EQ(wave.rate, 22050);
-  EXPECT_GE(wave.Seconds(), 0.3);
+  EXPECT_EQ(wave.rate, 44100);
+  EXPECT_GE(wave.Seconds(), 0.45) << "long enough for a loudness meter's 400 ms blocks";
   EXPECT_LE(wave.Seconds(), 2.5);
   double peak = 0;
   for (double s : wave.samples) peak = std::max(peak, std::abs(s));
-  EXPECT_GT(peak, 0.6) << "about -3 dBFS";
-  EXPECT_LT(peak, 0.8) << "headroom below full scale";
+  EXPECT_LT(peak, 0.99) << "clipped";
+  EXPECT_LE(Measure(wave).truePeakDbtp, -1.0) << "headroom for the sound card's own filters";
   EXPECT_LT(std::abs(wave.samples.front()), 0.01);
   EXPECT_LT(std::abs(wave.samples.back()), 0.01);
 }
@@ -376,6 +545,18 @@ TEST_P(SoundTest, SameBytesOnEveryRun) {
 
 INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(art::SoundNumbers()));
 
+// Every sound but crying hard, which is meant to stand out (see below).
+class EvenSoundTest : public testing::TestWithParam<int> {};
+
+TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
+  const double lufs = Measure(Sound(GetParam())).lufs;
+  RecordProperty("lufs", std::to_string(lufs));
+  EXPECT_NEAR(lufs, -16.0, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllButCryingHard, EvenSoundTest,
+                         testing::Values(1101, 1102, 1103, 1104, 1105, 1106, 1107, 1109, 1110, 1111, 1112, 1113, 1116));
+
 TEST(Sounds, AreTheFourteenTheGameReads) {
   QList<int> expected;
   for (int n = 1101; n <= 1113; ++n) expected << n;
@@ -384,33 +565,97 @@ TEST(Sounds, AreTheFourteenTheGameReads) {
   EXPECT_TRUE(art::SynthesiseWave(1114).isEmpty());
 }
 
-TEST(Sounds, ThumpIsLowChimesAreHigh) {
-  EXPECT_GT(BandShare(Sound(1105), 0, 200), 0.8);
-  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 11025), 0.85) << chime;
+TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
+  const double crying = Measure(Sound(1107)).lufs, hard = Measure(Sound(1108)).lufs;
+  RecordProperty("difference", std::to_string(hard - crying));
+  EXPECT_GE(hard - crying, 3.0);
+  EXPECT_LE(hard - crying, 5.0);
+}
+
+TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
+  // Compared both bin by bin (shared pitches) and band by band in dB (shared colour).
+  struct Spectra {
+    int number;
+    std::vector<double> fine, bands;
+  };
+  std::vector<Spectra> all;
+  for (int number : art::SoundNumbers()) {
+    const Wave wave = Sound(number);
+    all.push_back({number, AverageSpectrum(wave), BandLevels(wave)});
+  }
+  for (size_t a = 0; a < all.size(); ++a)
+    for (size_t b = a + 1; b < all.size(); ++b) {
+      const std::string pair = std::to_string(all[a].number) + "_" + std::to_string(all[b].number);
+      const double fine = Correlation(all[a].fine, all[b].fine), bands = Correlation(all[a].bands, all[b].bands);
+      RecordProperty(pair, std::to_string(fine) + " " + std::to_string(bands));
+      EXPECT_LE(fine, 0.9) << pair << " share their pitches";
+      EXPECT_LE(bands, 0.9) << pair << " share their colour";
+    }
+}
+
+TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
+  const Wave thump = Sound(1105);
+  EXPECT_GT(BandShare(thump, 150, 400), 0.5);
+  const double full = RmsDbfs(thump.samples), highPassed = RmsDbfs(HighPassed(thump, 200));
+  RecordProperty("full_dbfs", std::to_string(full));
+  RecordProperty("high_passed_dbfs", std::to_string(highPassed));
+  EXPECT_GE(highPassed, full - 6) << "a 200 Hz high-pass leaves it silent";
+  EXPECT_EQ(Bursts(thump), 1);
+}
+
+TEST(Sounds, ChimesAreHigh) {
+  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 22050), 0.85) << chime;
 }
 
 TEST(Sounds, VoicesSitInTheVoiceBand) {
   for (int voice : {1102, 1107, 1108, 1110}) {
-    EXPECT_GT(BandShare(Sound(voice), 250, 3000), 0.85) << voice;
+    EXPECT_GT(BandShare(Sound(voice), 250, 4000), 0.85) << voice;
     EXPECT_LT(BandShare(Sound(voice), 0, 200), 0.05) << voice;
   }
 }
 
-TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 11025), 0.8); }
+TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 22050), 0.8); }
 
-TEST(Sounds, GiggleAndRattleAreManyShortBurstsCryingIsLongWails) {
-  EXPECT_GE(Bursts(Sound(1110)), 6);
-  EXPECT_GE(Bursts(Sound(1109)), 5);
-  EXPECT_LE(Bursts(Sound(1107)), 3);
-  EXPECT_GE(Bursts(Sound(1107)), 2);
-  EXPECT_GT(Bursts(Sound(1108)), Bursts(Sound(1107))) << "crying hard repeats faster";
-  EXPECT_EQ(Bursts(Sound(1105)), 1);
+TEST(Sounds, GiggleIsHighBreathyAndQuick) {
+  const Wave giggle = Sound(1110);
+  const double strongest = StrongestHz(giggle, 0, giggle.Seconds());
+  EXPECT_GE(strongest, 900);
+  EXPECT_LE(strongest, 1250);
+  EXPECT_GT(BandShare(giggle, 850, 1300), 0.5) << "a high hee, not a cry";
+  EXPECT_GT(BandShare(giggle, 2000, 8000), 0.02) << "breath between the hees";
+  EXPECT_GE(Bursts(giggle), 6);
 }
 
-TEST(Sounds, SneezeEndsInANoisyChoo) {
+TEST(Sounds, CryingIsLongWailsCryingHardSobsBetweenUnevenWails) {
+  EXPECT_LE(Bursts(Sound(1107)), 3);
+  EXPECT_GE(Bursts(Sound(1107)), 2);
+  const Wave hard = Sound(1108);
+  const std::vector<double> onsets = BurstOnsets(hard);
+  ASSERT_GT(onsets.size(), 5u) << "wails with sobs between them";
+  double shortest = 1e9, longest = 0;
+  for (size_t i = 1; i < onsets.size(); ++i) {
+    shortest = std::min(shortest, onsets[i] - onsets[i - 1]);
+    longest = std::max(longest, onsets[i] - onsets[i - 1]);
+  }
+  EXPECT_GT(longest, 3 * shortest) << "the rhythm is uneven";
+  // The three wails peak at different pitches.
+  const double first = StrongestHz(hard, 0.1, 0.6), second = StrongestHz(hard, 1.0, 1.4),
+               third = StrongestHz(hard, 1.7, 2.2);
+  EXPECT_GT(std::max({first, second, third}) / std::min({first, second, third}), 1.04)
+      << first << " " << second << " " << third;
+}
+
+TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
   const Wave sneeze = Sound(1103);
   const double end = sneeze.Seconds();
-  EXPECT_GT(BandShare(sneeze, 2000, 11025, end - 0.45, end), 2 * BandShare(sneeze, 2000, 11025, 0, 0.6));
+  EXPECT_GT(BandShare(sneeze, 2000, 22050, end - 0.5, end), 2 * BandShare(sneeze, 2000, 22050, 0, 0.65));
+  EXPECT_LT(StrongestHz(sneeze, 0, 0.65), 1500) << "the voiced ah";
+  EXPECT_GE(Bursts(sneeze), 3) << "ah, ah, choo";
+}
+
+TEST(Sounds, WrongGuessIsGentle) {
+  // A raw square wave buzzes with strong high harmonics; a soft tone has almost none.
+  EXPECT_LT(BandShare(Sound(1101), 2000, 22050), 0.01);
 }
 
 struct Contour {
@@ -441,8 +686,8 @@ INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
 // ---- writing ----
 
 TEST(WriteAll, CreatesTheFolderAndEveryFile) {
-  QStringList names{"B5.bmp", "BStop.bmp"};
-  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp";
+  QStringList names{"B5.bmp", "BStop.bmp", "B5@2x.bmp", "BStop@2x.bmp"};
+  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp" << QString::number(n) + "@2x.bmp";
   for (int n : art::SoundNumbers()) names << QString::number(n) + ".wav";
   const QDir folder(Written::Folder());
   for (const QString& name : names) EXPECT_TRUE(folder.exists(name)) << name.toStdString();

@@ -44,7 +44,7 @@ void SdlAudio::OpenDevice() {
     throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
   }
   SDL_AudioSpec wanted{};
-  wanted.freq = 22050;
+  wanted.freq = 44100;  // the rate of our own sounds: no resampling
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
