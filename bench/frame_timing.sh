@@ -40,20 +40,11 @@ jobs="$(nproc)"; (( jobs > 8 )) && jobs=8
 cmake --build "$build_dir" -j"$jobs" --target frame_timing >"$tmp/build.log" 2>&1 ||
   { tail -40 "$tmp/build.log" >&2; die "build failed"; }
 
-display=""
-for n in $(seq 140 179); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -n "$display" ]] && break
-  kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; xpid=""
-done
-[[ -n "$display" ]] || die "no free X display for Xvfb"
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+start_private_xvfb 140 179 "$tmp/xvfb.log" || die "no free X display for Xvfb"
+display="$XVFB_DISPLAY"
+xpid="$XVFB_PID"
 echo "== Xvfb on $display; measuring for $seconds s"
 
 status=0

@@ -46,8 +46,27 @@ void SpinStrip(const char* name) {
   Form1->Animated1->SetPlay(true);
 }
 
+// An unhappy baby: "Not" until play closes game mode.
+void RefuseToPlayOn(const char* text) {
+  Say(BabyState.BabyName + Big5(text));
+  BabyState.GameState = "Not";
+}
+
+// The head turns left on frames 0 and 2, right on frames 1 and 3.
+void GuessHeadTurn(bool left) {
+  const bool turnedLeft = StopOnFrame() % 2 == 0;
+  Announce(turnedLeft == left ? kHeadTurnWin : kHeadTurnLoss);
+  BabyState.GameState = "Select";
+}
+
 void SetCareButtonsEnabled(bool enabled) {
   for (int number = 1; number <= 8; ++number) Form1->Button(number)->SetEnabled(enabled);
+}
+
+void SetGameButtonsEnabled(bool left, bool play, bool right) {
+  Form1->BitBtn9->SetEnabled(left);
+  Form1->BitBtn10->SetEnabled(play);
+  Form1->BitBtn11->SetEnabled(right);
 }
 
 }  // namespace
@@ -65,9 +84,7 @@ void TForm1::BitBtn10Click(QObject*) {
   if (BabyState.GameState == Text("Select")) {
     Timer1.SetEnabled(true);
     SetCareButtonsEnabled(true);
-    BitBtn9->SetEnabled(false);
-    BitBtn11->SetEnabled(false);
-    BitBtn10->SetEnabled(true);
+    SetGameButtonsEnabled(false, true, false);
     Timer1Timer(this);
     BabyState.GameState = "No";
   } else if (BabyState.GameState == Text("No")) {
@@ -75,9 +92,7 @@ void TForm1::BitBtn10Click(QObject*) {
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
     SetCareButtonsEnabled(false);
-    BitBtn9->SetEnabled(true);
-    BitBtn11->SetEnabled(true);
-    BitBtn10->SetEnabled(false);
+    SetGameButtonsEnabled(true, false, true);
     ShowPicture("/4017.bmp");
     static const Text kChoose = Big5("有兩個遊戲,請按左右選擇 .....   ");
     Say(kChoose);
@@ -85,9 +100,7 @@ void TForm1::BitBtn10Click(QObject*) {
     BabyState.Food = static_cast<std::int16_t>(BabyState.Food - 20);
   } else if (BabyState.GameState == Text("Turn")) {
     Announce(StopOnFrame() == 0 ? kPictureWin : kPictureLoss);
-    BitBtn9->SetEnabled(true);
-    BitBtn10->SetEnabled(true);
-    BitBtn11->SetEnabled(true);
+    SetGameButtonsEnabled(true, true, true);
     BabyState.GameState = "Select";
   }
   BitBtn10->LoadGlyph(AssetPath("/B5.bmp").Bytes());
@@ -96,16 +109,10 @@ void TForm1::BitBtn10Click(QObject*) {
 
 // Left: starts the head-turn game, or guesses that the head turned left.
 void TForm1::BitBtn9Click(QObject*) {
-  if (Unhappy()) {
-    static const Text kRefusal = Big5("不想玩遊戲了.....   ");
-    Say(BabyState.BabyName + kRefusal);
-    BabyState.GameState = "Not";
-  }
+  if (Unhappy()) RefuseToPlayOn("不想玩遊戲了.....   ");
   if (BabyState.GameState == Text("LR")) {
-    const std::int16_t frame = StopOnFrame();
-    Announce(frame == 0 || frame == 2 ? kHeadTurnWin : kHeadTurnLoss);
+    GuessHeadTurn(true);
     BitBtn10->SetEnabled(true);
-    BabyState.GameState = "Select";
   } else if (BabyState.GameState == Text("Select")) {
     SpinStrip("/4015.bmp");
     static const Text kGuess = Big5("猜猜");
@@ -120,26 +127,18 @@ void TForm1::BitBtn9Click(QObject*) {
 // Right: starts the picture game, or guesses that the head turned right. A win here is not
 // capped; the next left or play press, or the tick, brings Satisfaction back to 100.
 void TForm1::BitBtn11Click(QObject*) {
-  if (Unhappy()) {
-    static const Text kRefusal = Big5("現在沒心情玩遊戲.....   ");
-    Say(BabyState.BabyName + kRefusal);
-    BabyState.GameState = "Not";
-  }
+  if (Unhappy()) RefuseToPlayOn("現在沒心情玩遊戲.....   ");
   if (BabyState.GameState == Text("LR")) {
-    const std::int16_t frame = StopOnFrame();
-    Announce(frame == 1 || frame == 3 ? kHeadTurnWin : kHeadTurnLoss);
-    BabyState.GameState = "Select";
+    GuessHeadTurn(false);
   } else if (BabyState.GameState == Text("Select")) {
     SpinStrip("/4016.bmp");
     static const Text kPick = Big5("選中");
     static const Text kFrontSide = Big5("正面的圖樣才算贏...   ");
     Say(kPick + BabyState.BabyName + kFrontSide);
     BabyState.GameState = "Turn";
-    BitBtn9->SetEnabled(false);
-    BitBtn11->SetEnabled(false);
     // Play is the only way out of the picture game: enabled before the stop glyph is read,
     // so that a glyph that cannot be read does not leave game mode with no button to press.
-    BitBtn10->SetEnabled(true);
+    SetGameButtonsEnabled(false, true, false);
     BitBtn10->LoadGlyph(AssetPath("/BStop.bmp").Bytes());
   }
   BitBtn10->SetEnabled(true);

@@ -315,42 +315,36 @@ TEST_F(GamesTest, LossesDownToFiftyEndInRefusalsUntilPlayClosesGameMode) {
 // ---- the caps
 
 TEST_F(GamesTest, PlayAndLeftCapSatisfactionButRightDoesNot) {
+  struct Game {
+    const char* label;
+    int satisfaction;
+    Press start;
+    int frame;
+    Press stop;
+    int after;
+  };
+  const Game games[] = {
+      {"picture-game win at 80", 80, Press::Right, 0, Press::Play, 100},
+      {"picture-game loss at 80", 80, Press::Right, 1, Press::Play, 70},
+      {"left win at 95", 95, Press::Left, 2, Press::Left, 100},
+      {"right win at 95", 95, Press::Left, 3, Press::Right, 105},
+  };
   ResumeBaby(80);
   Click(Press::Play);
-  Click(Press::Left);
-  Click(Press::Left);
-
-  // A picture-game win at 80 ends at 100, not 120; a loss takes 10.
-  BabyState.Satisfaction = 80;
-  Click(Press::Right);
-  AdvanceToFrame(0);
-  Click(Press::Play);
-  EXPECT_EQ(BabyState.Satisfaction, 100);
-  BabyState.Satisfaction = 80;
-  Click(Press::Right);
-  AdvanceToFrame(1);
-  Click(Press::Play);
-  EXPECT_EQ(BabyState.Satisfaction, 70);
-
-  // A left win at 95 leaves 100.
-  BabyState.Satisfaction = 95;
-  Click(Press::Left);
-  AdvanceToFrame(2);
-  Click(Press::Left);
-  EXPECT_EQ(BabyState.Satisfaction, 100);
-
-  // A right win at 95 leaves 105 until the next left press.
-  BabyState.Satisfaction = 95;
-  Click(Press::Left);
-  AdvanceToFrame(3);
-  Click(Press::Right);
-  EXPECT_EQ(BabyState.Satisfaction, 105);
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.label);
+    BabyState.Satisfaction = static_cast<std::int16_t>(game.satisfaction);
+    Click(game.start);
+    AdvanceToFrame(game.frame);
+    Click(game.stop);
+    EXPECT_EQ(BabyState.Satisfaction, game.after);
+  }
+  // 105 stays until the next left press ...
   Advance(5000);
   EXPECT_EQ(BabyState.Satisfaction, 105);
   Click(Press::Left);
   EXPECT_EQ(BabyState.Satisfaction, 100);
-
-  // ... or the next play press, whose tick caps before its decay.
+  // ... or play press, whose tick caps before its decay.
   AdvanceToFrame(1);
   Click(Press::Right);
   ASSERT_EQ(BabyState.Satisfaction, 110);
