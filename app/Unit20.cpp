@@ -79,6 +79,9 @@ TForm1::TForm1()
   BitBtn6->OnClick = [this] { BitBtn6Click(BitBtn6); };
   BitBtn7->OnClick = [this] { BitBtn7Click(BitBtn7); };
   BitBtn8->OnClick = [this] { BitBtn8Click(BitBtn8); };
+  BitBtn9->OnClick = [this] { BitBtn9Click(BitBtn9); };
+  BitBtn10->OnClick = [this] { BitBtn10Click(BitBtn10); };
+  BitBtn11->OnClick = [this] { BitBtn11Click(BitBtn11); };
   OnKeyDown = [this](int key, TShiftState shift) { FormKeyDown(this, key, shift); };
 
   Animated1 = new TAnimated(this);

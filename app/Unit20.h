@@ -51,6 +51,10 @@ class TForm1 : public TForm {
   void FormKeyDown(QObject* sender, int key, TShiftState shift);
   // store/
   void BitBtn5Click(QObject* sender);
+  // games/
+  void BitBtn9Click(QObject* sender);
+  void BitBtn10Click(QObject* sender);
+  void BitBtn11Click(QObject* sender);
 
   TBitBtn* Button(int number) const;
 };

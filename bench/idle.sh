@@ -60,20 +60,11 @@ g++ -std=c++20 -O2 -fPIC "$here/empty_window.cpp" -o "$tmp/empty_window" \
   $(pkg-config --cflags --libs Qt6Widgets) || die "cannot build the empty window"
 
 # --- display -----------------------------------------------------------------------------
-display=""
-for n in $(seq 90 130); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [[ -n "$display" ]]; then pids+=("$xpid"); break; fi
-  kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true
-done
-[[ -n "$display" ]] || die "no free X display for Xvfb"
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+start_private_xvfb 90 130 "$tmp/xvfb.log" || die "no free X display for Xvfb"
+display="$XVFB_DISPLAY"
+pids+=("$XVFB_PID")
 echo "== Xvfb on $display"
 
 # --- programs ----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QScreen>
 #include <vector>
 
 #include "tests/Fixtures.h"
@@ -155,6 +157,19 @@ TEST_F(AnimatedTest, PlayRules) {
   animated->SetPlay(true);  // starts again from the frame it stopped on
   clock.Advance(300);
   EXPECT_EQ(animated->Frame(), 3);
+}
+
+// What the platform shows for the control now, read back from the window's screen; no event is
+// processed in between, so a repaint that was only scheduled would still show the old frame.
+TEST_F(AnimatedTest, EveryFrameStepIsOnScreenBeforeAnyOtherEventIsServed) {
+  QCoreApplication::processEvents();
+  StartPlaying(50);
+  for (int step = 1; step <= 6; ++step) {
+    clock.Advance(50);
+    const QImage shown = form.screen()->grabWindow(form.winId(), 5, 5, 1, 1).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), kFrameColours[animated->Frame()]) << "step " << step;
+  }
 }
 
 TEST_F(AnimatedTest, PictureLoadedInPlaceShowsFromTheNextStep) {

@@ -260,6 +260,33 @@ TEST_F(ToolkitTest, PictureButtonShowsTheImageOfItsState) {
   EXPECT_EQ(centre(), qRgb(0, 255, 0));
 }
 
+TEST_F(ToolkitTest, DisablingTheFocusedButtonHandsOnTheFocusFrameOnlyIfItHadOne) {
+  QImage glyph(105, 35, QImage::Format_RGB32);
+  glyph.fill(Qt::red);
+  for (const Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+    const bool byKeyboard = reason == Qt::TabFocusReason;
+    SCOPED_TRACE(byKeyboard ? "focus by Tab" : "focus by the mouse");
+    TForm form;
+    TBitBtn first(&form);
+    TBitBtn second(&form);
+    for (TBitBtn* button : {&first, &second}) {
+      button->setGeometry(button == &first ? 0 : 35, 0, 35, 35);
+      button->SetGlyph(glyph);
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);  // gives the first button the focus on activation
+    second.setFocus(Qt::OtherFocusReason);
+    first.setFocus(reason);
+    first.SetEnabled(false);
+    ASSERT_TRUE(second.hasFocus());
+    // The dotted frame runs along x = 2.
+    int white = 0;
+    const QImage shown = second.grab().toImage();
+    for (int y = 2; y < 33; ++y) white += shown.pixel(2, y) == qRgb(255, 255, 255);
+    EXPECT_EQ(white > 0, byKeyboard);
+  }
+}
+
 TEST_F(ToolkitTest, PictureButtonGlyphErrorsKeepTheOldGlyph) {
   TForm form;
   TBitBtn button(&form);

@@ -15,8 +15,19 @@ TBitBtn::TBitBtn(QWidget* parent) : QAbstractButton(parent) {
 
 void TBitBtn::LoadGlyph(const std::string& path) { SetGlyph(LoadBitmapFile(path)); }
 
+void TBitBtn::SetEnabled(bool enabled) {
+  const bool handingOn = !enabled && hasFocus();
+  if (handingOn) {
+    handingOnFocus_ = true;
+    handedOnKeyboardFocus_ = keyboardFocus_;
+  }
+  setEnabled(enabled);
+  if (handingOn) handingOnFocus_ = false;
+}
+
 void TBitBtn::focusInEvent(QFocusEvent* event) {
-  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  keyboardFocus_ = handingOnFocus_ ? handedOnKeyboardFocus_
+                                   : event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
   QAbstractButton::focusInEvent(event);
 }
 

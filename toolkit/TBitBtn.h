@@ -19,7 +19,7 @@ class TBitBtn : public QAbstractButton {
     setAccessibleName(hint);
   }
   QString Hint() const { return toolTip(); }
-  void SetEnabled(bool enabled) { setEnabled(enabled); }
+  void SetEnabled(bool enabled);
   bool Enabled() const { return isEnabled(); }
 
   std::function<void()> OnClick;
@@ -34,4 +34,8 @@ class TBitBtn : public QAbstractButton {
  private:
   QImage glyph_;
   bool keyboardFocus_ = false;  // the focus frame shows only when the keyboard brought the focus
+  // Disabling the focused button moves the focus on as a Tab would; whoever brought the focus
+  // to the disabled button decides whether the next one shows the frame.
+  static inline bool handingOnFocus_ = false;
+  static inline bool handedOnKeyboardFocus_ = false;
 };

@@ -36,7 +36,9 @@ void TAnimated::SetFrame(std::int16_t frame) {
   if (next == frame_) return;
   frame_ = next;
   if (OnChangeFrame) OnChangeFrame(this);
-  Invalidate();
+  // Painted now rather than scheduled: a scheduled repaint may be merged or come after a click
+  // that is already queued, and the games judge a click by the frame the player saw.
+  repaint();
 }
 
 void TAnimated::SetBitMap(const QImage& picture) {

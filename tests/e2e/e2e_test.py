@@ -3,7 +3,7 @@
 
 Usage: e2e_test.py <path to the Lumio executable>
 
-A player's two sessions, driven with xdotool:
+A player's three sessions, driven with xdotool:
   1. No save file: the main window sits in the top right corner; the new-baby dialog comes
      up by itself; the player names the baby "Mei", picks the slow speed and presses OK; the
      save file then holds exactly the new baby; about 30 s later the first tick shows a new
@@ -12,6 +12,10 @@ A player's two sessions, driven with xdotool:
      OK; no new-baby dialog appears and nothing is written. The player feeds the baby and
      saves: the file holds the fed baby. Alt+F10 brings up the "Information" box; once it is
      answered the banner is green. The program closes cleanly.
+  3. Game mode on a resumed baby: play opens it (the care buttons turn disabled), a head-turn
+     game and a picture game are played with the mouse (the play button shows the stop glyph
+     while the picture game runs), play closes game mode, and the save button writes the age
+     (one tick for closing) and the food (20 less for opening).
 
 Screenshots of key moments are written to a temporary folder whose path is printed.
 Only the Python standard library is used; Xvfb, xdotool and xwd must be installed.
@@ -50,6 +54,10 @@ SLOW_RADIO_POINT = (9 + 124 + 10, 48 + 28 + 8)
 OK_POINT = (49 + 44, 115 + 16)
 
 NEW_BABY_FILE = b"1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n"
+GAMES_BABY_FILE = b"100\r\n90\r\n90\r\n90\r\n90\r\nMei\r\nSlow\r\n"
+# Buttons by number, as (left, top) of their 35 x 35 square in the client area.
+BUTTONS = {1: (0, 0), 5: (140, 0), 9: (35, 0), 10: (70, 0), 11: (105, 0)}
+FEED, SAVE, LEFT, PLAY, RIGHT = 1, 5, 9, 10, 11
 FIRST_TICK_DELAY = 30.0
 
 
@@ -526,6 +534,84 @@ class Session:
         self.shot("exhibition")
         print("  exhibition mode: the banner is green", flush=True)
 
+    # --- third run: game mode on a resumed baby ----------------------------------------------
+    def button_look(self, number):
+        left, top = BUTTONS[number]
+        for _ in range(5):
+            try:
+                return hashlib.sha1(self.x.window_pixels(self.main_id(), left, top, 35, 35)).hexdigest()
+            except TestFailure:
+                time.sleep(0.1)
+        raise TestFailure(f"cannot read the look of button {number}")
+
+    def press(self, number):
+        left, top = BUTTONS[number]
+        self.x.click(self.main_id(), (left + 17, top + 17))
+        # Away from the window, so that no hint covers the buttons.
+        self.x.run("xdotool", "mousemove", "10", str(SCREEN_H - 10))
+
+    def wait_look(self, number, predicate, what):
+        return wait_for(lambda: predicate(self.button_look(number)), 3, what, interval=0.05,
+                        guard=self.lumio.ensure_alive)
+
+    def games(self):
+        print("run 3: game mode on a resumed baby", flush=True)
+        with open(self.save_file, "wb") as f:
+            f.write(GAMES_BABY_FILE)
+        lumio = self.start_lumio()
+        self.first_window()
+        question = wait_for(lambda: self.boxes(), 12, "the question box about the old data",
+                            guard=lumio.ensure_alive)[0]
+        self.x.focus(question)
+        self.x.key("Return")
+        wait_for(lambda: not self.boxes(), 5, "the question box to close after OK", guard=lumio.ensure_alive)
+        time.sleep(0.5)  # the resumed baby's first tick runs at once; the next is 15 s away
+
+        feed_normal, left_disabled = self.button_look(FEED), self.button_look(LEFT)
+        play_normal = self.button_look(PLAY)
+        self.press(PLAY)
+        feed_disabled = self.wait_look(FEED, lambda look: look != feed_normal and look,
+                                       "the feed button to be disabled in game mode")
+        self.wait_look(LEFT, lambda look: look != left_disabled, "the left button to be enabled in game mode")
+        check(self.button_look(PLAY) != play_normal, "the play button is not disabled just after opening")
+        self.press(FEED)  # disabled: takes no click
+        time.sleep(0.3)
+        check(self.button_look(FEED) == feed_disabled, "the feed button came back inside game mode")
+        self.shot("game-mode")
+
+        self.press(LEFT)  # the head-turn game
+        time.sleep(0.6)
+        self.press(LEFT)  # the guess
+        self.wait_look(PLAY, lambda look: look == play_normal, "the play button after the guess")
+        self.shot("head-turn-guessed")
+
+        self.press(RIGHT)  # the picture game
+        stop_look = self.wait_look(PLAY, lambda look: look != play_normal and look,
+                                   "the stop glyph on the play button")
+        self.shot("picture-game")
+        time.sleep(0.6)
+        self.press(PLAY)  # stops the picture game
+        self.wait_look(PLAY, lambda look: look == play_normal, "the play glyph back after stopping")
+        check(stop_look != play_normal, "the stop glyph looks like the play glyph")
+
+        self.press(PLAY)  # closes game mode, running one tick
+        self.wait_look(FEED, lambda look: look == feed_normal, "the feed button after game mode closed")
+        self.wait_look(LEFT, lambda look: look == left_disabled, "the left button disabled after game mode")
+        before = self.read_save()
+        self.press(SAVE)
+        wait_for(lambda: self.read_save() != before, 5, "the save button to write the file",
+                 guard=lumio.ensure_alive)
+        check(not self.boxes(), "a box titled \"Lumio\" came up while playing")
+        lines = self.read_save().split(b"\r\n")
+        print(f"  saved {lines[:6]!r}", flush=True)
+        check(lines[0] == b"102", f"age line {lines[0]!r}; expected 102: the resume tick and the closing tick")
+        # 90, less 4 a tick for two ticks and 20 for opening game mode; an event that has the
+        # baby play costs 5 more each time.
+        check(lines[2] in (b"62", b"57", b"52"), f"food line {lines[2]!r}; expected 62, 57 or 52")
+        self.shot("after-games")
+        self.close_through_window()
+        print("  closed through the window, status 0", flush=True)
+
     def diagnostics(self):
         print("--- diagnostics", file=sys.stderr)
         if self.x:
@@ -571,6 +657,7 @@ def main():
         print(f"Xvfb on {session.display.name}", flush=True)
         session.new_baby()
         session.resume()
+        session.games()
     except (TestFailure, subprocess.TimeoutExpired, OSError) as error:
         print(f"FAIL: {error}", file=sys.stderr)
         session.diagnostics()
