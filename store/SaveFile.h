@@ -8,12 +8,16 @@
 // The data folder's "Lumio.Lst".
 std::string SaveFilePath();
 
-// Replaces the list's content with the lines of the file at path.
+// Replaces the list's content with the lines of the file at path. Only an ordinary file is read
+// (a link to one too): anything else is an open error, so a FIFO or a device never blocks.
 // Raises EFOpenError, EStreamError "Line too long" and EOutlineError "File load error".
 void LoadLines(TOutline& list, const std::string& path);
 // Writes every item of the list to path, replacing the file as a whole: a failed write leaves
-// the earlier file untouched. Raises EFCreateError and EWriteError.
+// the earlier file untouched. Only an ordinary file is replaced, also through a link; anything
+// else in its place is left alone with EFCreateError. Raises EFCreateError and EWriteError.
 void WriteLines(const TOutline& list, const std::string& path);
+// Removes the temporary files that saves cut short by a kill left beside the save file.
+void RemoveLeftoverSaveFiles();
 // Whether the save file exists as an ordinary file.
 bool SaveFileExists();
 
