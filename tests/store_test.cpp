@@ -63,6 +63,7 @@ std::string Big5Bytes(const char* utf8) { return Big5(utf8).Bytes(); }
 
 
 // Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
+// SIGXFSZ keeps its default action, as in the program: the save must hold it back itself.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -70,16 +71,11 @@ class FileSizeLimit {
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
 };
 
 using SaveFileFormat = GameTest;
@@ -258,6 +254,8 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
        {1, 1, 1, 1, 1, Big5Bytes("寶"), "Fast"}, ""},
       {"lines 1 to 6 leave the speed", {"2", "3", "4", "5", "6", "Bo", "Fast"}, 6, {2, 3, 4, 5, 6, "Bo", "old"}, ""},
       {"four lines fail on line 5", {"5", "6", "7", "8"}, 6, {5, 6, 7, 8, 77, "old", "old"},
+       "EOutlineError: Outline index not found"},
+      {"six lines fail on line 7 before the name rule", {"5", "6", "7", "8", "9", "A"}, 7, {5, 6, 7, 8, 9, "A", "old"},
        "EOutlineError: Outline index not found"},
       {"a blank before line 2 nests it", {"1", " 55", "55", "55", "55", "Bo", "Fast"}, 7, {1, 22, 33, 44, 77, "old", "old"},
        "EConvertError: '\t55' is not a valid integer value"},
