@@ -200,15 +200,50 @@ int HexValue(char byte) {
 
 std::string SaveFilePath() { return DataFolderPath() + "/Lumio.Lst"; }
 
-// Cuts the bytes into lines as they are read, so that a line without end is refused after its
+SaveLineReader::SaveLineReader(TOutline& list) : list_(list) { list_.Clear(); }
+
+bool SaveLineReader::Take(std::string_view bytes) {
+  if (ended_) return false;
+  for (const char byte : bytes) {
+    if (byte == kCtrlZ) {
+      Finish();
+      return false;
+    }
+    if (afterCr_ && byte == kLf) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = byte == kCr;
+    if (byte == kCr || byte == kLf) {
+      // Any line end counts for the length limit, so a file with lone CR ends reads like one with LF.
+      EndLine();
+      continue;
+    }
+    lineOpen_ = true;
+    if (++lineLength_ >= kLongestLine) throw EStreamError("Line too long");
+    if (line_.size() < Text::kMaxBytes) line_.push_back(byte);
+  }
+  return true;
+}
+
+void SaveLineReader::Finish() {
+  if (ended_) return;
+  ended_ = true;
+  if (lineOpen_) EndLine();
+}
+
+void SaveLineReader::EndLine() {
+  AppendLine(list_, line_);
+  line_.clear();
+  lineLength_ = 0;
+  lineOpen_ = false;
+}
+
+// The bytes are cut into lines as they are read, so that a line without end is refused after its
 // 4096th byte and a Ctrl-Z stops the reading, however long the file is.
 void LoadLines(TOutline& list, const std::string& path) {
   FileHandle file = OpenForReading(path);
-  list.Clear();
-  std::string line;             // the first 255 bytes of the line being read
-  std::size_t lineLength = 0;   // all its bytes so far
-  bool lineOpen = false;        // bytes or a line end have been read since the last line was added
-  bool afterCr = false;         // an LF right after a CR belongs to the same line end
+  SaveLineReader reader(list);
   char buffer[65536];
   for (;;) {
     const ssize_t count = read(file.Get(), buffer, sizeof buffer);
@@ -216,41 +251,23 @@ void LoadLines(TOutline& list, const std::string& path) {
       if (errno == EINTR) continue;
       throw EStreamError("Stream read error");
     }
-    if (count == 0) break;
-    for (ssize_t at = 0; at < count; ++at) {
-      const char byte = buffer[at];
-      if (byte == kCtrlZ) {
-        if (lineOpen) AppendLine(list, line);
-        return;
-      }
-      if (afterCr && byte == kLf) {
-        afterCr = false;
-        continue;
-      }
-      afterCr = byte == kCr;
-      if (byte == kCr || byte == kLf) {
-        // Any line end counts for the length limit, so a file with lone CR ends reads like one with LF.
-        AppendLine(list, line);
-        line.clear();
-        lineLength = 0;
-        lineOpen = false;
-        continue;
-      }
-      lineOpen = true;
-      if (++lineLength >= kLongestLine) throw EStreamError("Line too long");
-      if (line.size() < Text::kMaxBytes) line.push_back(byte);
-    }
+    if (count == 0 || !reader.Take(std::string_view(buffer, static_cast<std::size_t>(count)))) break;
   }
-  if (lineOpen) AppendLine(list, line);
+  reader.Finish();
 }
 
-void WriteLines(const TOutline& list, const std::string& path) {
+std::string SaveBytes(const TOutline& list) {
   std::string bytes;
   for (const TOutline::Item& item : list.Items()) {
     bytes.append(static_cast<std::size_t>(item.depth - 1), '\t');
     bytes += item.text.Bytes();
     bytes += "\r\n";
   }
+  return bytes;
+}
+
+void WriteLines(const TOutline& list, const std::string& path) {
+  const std::string bytes = SaveBytes(list);
   const std::string target = SaveTarget(path);
   struct stat existing {};
   const bool replacing = stat(target.c_str(), &existing) == 0;

@@ -2,7 +2,9 @@
 // saves, resumes, losses, boxes answered either way and the new-baby dialog confirmed or closed.
 // After every tick the needs are in range and the age has not fallen; every save reads back.
 //
-// LUMIO_SOAK_TICKS and LUMIO_SOAK_SEED run it longer or along another path.
+// 100,000 ticks, over 17 days of play; 40,000 under the address sanitizer, which
+// makes every step a few times slower. LUMIO_SOAK_TICKS and LUMIO_SOAK_SEED run it longer or
+// along another path.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -232,7 +234,12 @@ class SoakTest : public GameTest, public Dialogs {
 // The player starts the program, plays a while and quits, again and again; most lives end with
 // the baby lost, some go on in exhibition mode.
 TEST_F(SoakTest, ALongSessionKeepsItsInvariants) {
-  const long targetTicks = EnvironmentNumber("LUMIO_SOAK_TICKS", 100000);
+#ifdef __SANITIZE_ADDRESS__
+  const long defaultTicks = 40000;
+#else
+  const long defaultTicks = 100000;
+#endif
+  const long targetTicks = EnvironmentNumber("LUMIO_SOAK_TICKS", defaultTicks);
   int starts = 0;
   while (ticks < targetTicks && !HasFatalFailure()) {
     StartSession();
