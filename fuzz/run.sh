@@ -15,5 +15,5 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build-fuzz/fuzz/save_reader_fuzz -max_total_time="$seconds" -max_len=6000 -print_final_stats=1 \
+build-fuzz/fuzz/save_reader_fuzz -max_total_time="$seconds" -max_len=9000 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/ "$@" "$corpus" fuzz/seeds

@@ -44,7 +44,7 @@ Outcome ByTheRules(std::string_view bytes) {
     std::size_t blanks = 0;
     while (blanks < line.size() && IsBlank(line[blanks])) ++blanks;
     const int previous = outcome.items.empty() ? 0 : outcome.items.back().second;
-    if (blanks >= static_cast<std::size_t>(previous) + 2) {
+    if (blanks >= static_cast<std::size_t>(previous) + 2 || outcome.items.size() >= 16380) {
       outcome.error = "File load error";
       return outcome;
     }

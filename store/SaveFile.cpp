@@ -27,6 +27,9 @@ constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1a';
 // A line must end within this many bytes from its start; the program writes far shorter ones.
 constexpr std::size_t kLongestLine = 4096;
+// The line list holds at most this many items, as the outline's list always could; a file of
+// millions of short lines would otherwise fill the memory before any reader saw line 1.
+constexpr int kMostLines = 16380;
 
 // Closes the descriptor on every way out, errors included.
 class FileHandle {
@@ -183,7 +186,7 @@ void AppendLine(TOutline& list, std::string_view line) {
   std::size_t blanks = 0;
   while (blanks < line.size() && IsBlank(line[blanks])) ++blanks;
   const std::size_t previousDepth = list.Count() == 0 ? 0 : list.ItemAt(list.Count()).depth;
-  if (blanks >= previousDepth + 2) throw EOutlineError("File load error");
+  if (blanks >= previousDepth + 2 || list.Count() >= kMostLines) throw EOutlineError("File load error");
   list.Add(Text(line.substr(blanks)), static_cast<int>(std::min(blanks, previousDepth)) + 1);
 }
 

@@ -11,7 +11,8 @@ std::string SaveFilePath();
 
 // Replaces the list's content with the lines of the file at path. Only an ordinary file is read
 // (a link to one too): anything else is an open error, so a FIFO or a device never blocks.
-// Raises EFOpenError, EStreamError "Line too long" and EOutlineError "File load error".
+// Raises EFOpenError, EStreamError "Line too long" and EOutlineError "File load error" (also
+// for a file of more than 16380 lines).
 void LoadLines(TOutline& list, const std::string& path);
 // The reading rules, fed with a file's bytes piece by piece: the list starts empty and gets each
 // line as soon as it has ended. Take raises EStreamError "Line too long" and EOutlineError

@@ -61,6 +61,12 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
 
 std::string Big5Bytes(const char* utf8) { return Big5(utf8).Bytes(); }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string bytes;
+  for (int i = 0; i < times; ++i) bytes += piece;
+  return bytes;
+}
+
 
 // Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
 // SIGXFSZ keeps its default action, as in the program: the save must hold it back itself.
@@ -116,6 +122,9 @@ TEST_F(SaveFileFormat, ReadsEveryLineEndingAndBlankRule) {
       {"two blanks after a top item", "a\r\n\t b\r\nc", {"a", "\tb", "c"}, ""},
       {"three blanks after a top item", "a\r\nb\r\n \t c\r\nd", {"a", "b"}, "EOutlineError: File load error"},
       {"blanks counted after the cut", "a\r\n" + std::string(300, ' '), {"a"}, "EOutlineError: File load error"},
+      {"16380 lines fill the list", Repeated("7\n", 16380), std::vector<std::string>(16380, "7"), ""},
+      {"a 16381st line is refused", Repeated("7\r", 16381), std::vector<std::string>(16380, "7"),
+       "EOutlineError: File load error"},
   };
   const fs::path file = workDir / "case.lst";
   for (const Case& test : cases) {
