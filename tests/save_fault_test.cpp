@@ -103,13 +103,6 @@ int OpenDescriptors() {
   return count;
 }
 
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool MayMakeDevices() {
   const fs::path probe = fs::temp_directory_path() / ("lumio-mknod-" + std::to_string(getpid()));
   const bool made = mknod(probe.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;

@@ -52,13 +52,6 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Big5Bytes(const char* utf8) { return Big5(utf8).Bytes(); }
 
 std::string Repeated(const std::string& piece, int times) {
