@@ -58,6 +58,7 @@ struct ChildOutcome {
   std::string report;   // what the child wrote back
 };
 
+#ifndef __SANITIZE_ADDRESS__
 // Bytes of address space the process holds now.
 rlim_t AddressSpaceInUse() {
   std::ifstream status("/proc/self/status");
@@ -66,6 +67,7 @@ rlim_t AddressSpaceInUse() {
   }
   return 0;
 }
+#endif
 
 // Runs body in a child process, which must finish within the time limit and, unless the address
 // sanitizer needs the room, within 1 GiB more memory; its return value comes back as the report.
