@@ -6,6 +6,7 @@
 
 #include "app/BabyState.h"
 #include "assets/Art.h"
+#include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
 
@@ -50,7 +51,7 @@ std::string CurrentFolder() {
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
       Timer1([this] { Timer1Timer(this); }, 15000, false),
-      Timer2([this] { Timer2Timer(this); }, 4000, true) {
+      Timer2([this] { Timer2Timer(this); }, 4000, false) {
   // The handlers reach the window through Form1, FormCreate included.
   Form1 = this;
   SetCaption(form1_text::kCaption);
@@ -107,7 +108,11 @@ TForm1::TForm1()
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
   Banner1->OnClick = [this] { Banner1Click(Banner1); };
 
+  RemoveLeftoverSaveFiles();
   App().Dispatch([this] { FormCreate(this); });
+  // Counted from here, not from the timer's making: an error report of FormCreate runs a nested
+  // loop in which the start-up sequence would otherwise run before the new-baby dialog exists.
+  Timer2.SetEnabled(true);
 }
 
 TForm1::~TForm1() {

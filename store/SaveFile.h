@@ -2,18 +2,47 @@
 // The save file: seven Big5 lines ended by CR LF, read into and written from a line list.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/TOutline.h"
 
 // The data folder's "Lumio.Lst".
 std::string SaveFilePath();
 
-// Replaces the list's content with the lines of the file at path.
-// Raises EFOpenError, EStreamError "Line too long" and EOutlineError "File load error".
+// Replaces the list's content with the lines of the file at path. Only an ordinary file is read
+// (a link to one too): anything else is an open error, so a FIFO or a device never blocks.
+// Raises EFOpenError, EStreamError "Line too long" and EOutlineError "File load error" (also
+// for a file of more than 16380 lines).
 void LoadLines(TOutline& list, const std::string& path);
+// The reading rules, fed with a file's bytes piece by piece: the list starts empty and gets each
+// line as soon as it has ended. Take raises EStreamError "Line too long" and EOutlineError
+// "File load error" at the byte that breaks the rule, and returns false once a Ctrl-Z has ended
+// the text; Finish ends the last line at the end of the file.
+class SaveLineReader {
+ public:
+  explicit SaveLineReader(TOutline& list);
+  bool Take(std::string_view bytes);
+  void Finish();
+
+ private:
+  void EndLine();
+
+  TOutline& list_;
+  std::string line_;           // the first 255 bytes of the line being read
+  std::size_t lineLength_ = 0; // all its bytes so far
+  bool lineOpen_ = false;      // bytes or a line end have come since the last line was added
+  bool afterCr_ = false;       // an LF right after a CR belongs to the same line end
+  bool ended_ = false;
+};
+
+// The file's bytes for the list: each item as (depth - 1) TABs, its text and CR LF.
+std::string SaveBytes(const TOutline& list);
 // Writes every item of the list to path, replacing the file as a whole: a failed write leaves
-// the earlier file untouched. Raises EFCreateError and EWriteError.
+// the earlier file untouched. Only an ordinary file is replaced, also through a link; anything
+// else in its place is left alone with EFCreateError. Raises EFCreateError and EWriteError.
 void WriteLines(const TOutline& list, const std::string& path);
+// Removes the temporary files that saves cut short by a kill left beside the save file.
+void RemoveLeftoverSaveFiles();
 // Whether the save file exists as an ordinary file.
 bool SaveFileExists();
 

@@ -70,6 +70,8 @@ class RecordingAudio : public AudioOutput {
 std::string Utf8(const Text& text);
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 
 // The folder the build wrote the pictures and sounds into.
 std::filesystem::path GeneratedAssets();

@@ -2,6 +2,8 @@
 
 #include <QScreen>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "app/BabyState.h"
 #include "app/Unit20.h"
@@ -171,6 +173,56 @@ TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
   StartProgram();
   EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
   EXPECT_EQ(fs::current_path(), workDir);
+}
+
+// An error report at start runs while the main window is still being made; the user may leave it
+// open as long as they like. Nothing of the start-up sequence may run inside it, and once it is
+// answered the sequence follows 4 s later with the new-baby dialog, which exists by then.
+TEST_F(ProgramStart, AnErrorReportLeftOpenAtStartHoldsTheStartUpSequenceUntilItIsAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void()> breakStart;
+  };
+  const std::vector<Case> cases = {
+      {"no start picture", [this] { fs::remove(workDir / "4013.bmp"); }},
+      {"no start sound", [this] { fs::remove(workDir / "1111.wav"); }},
+      {"no data folder", [this] { WriteBytes(dataHome / "TAVEN", "in the way"); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs = ScriptedDialogs{};
+    test.breakStart();
+
+    int showingsWhileOpen = -1;
+    dialogs.answers.push_back([&](const BoxRecord&) {
+      Advance(10000);
+      showingsWhileOpen = dialogs.modalShowings;
+      return ModalResult::Ok;
+    });
+    const TForm* shownForm = nullptr;
+    dialogs.modalScripts.push_back([&](TForm& form) { shownForm = &form; });
+    StartProgram();
+    ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+    EXPECT_EQ(showingsWhileOpen, 0) << "the start-up sequence ran inside the error report";
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+
+    Advance(3999);
+    EXPECT_EQ(dialogs.modalShowings, 0);
+    Advance(1);
+    EXPECT_EQ(dialogs.modalShowings, 1);
+    EXPECT_EQ(shownForm, Form2);
+    EXPECT_EQ(BannerText(), "新生命終於降臨到這個世界.....   ");
+    EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+
+    fs::remove_all(dataHome / "TAVEN");
+    fs::copy_file(GeneratedAssets() / "4013.bmp", workDir / "4013.bmp", fs::copy_options::overwrite_existing);
+    fs::copy_file(GeneratedAssets() / "1111.wav", workDir / "1111.wav", fs::copy_options::overwrite_existing);
+    BabyState = TBabyState{};
+  }
 }
 
 TEST_F(ProgramStart, MissingParentsOfTheDataFolderAreCreated) {

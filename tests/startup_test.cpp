@@ -119,6 +119,24 @@ TEST_F(StartUpTest, DecliningTheSavedBabyGreetsANewOneAndReplacesTheFile) {
   EXPECT_EQ(BabyState.Health, 51);
 }
 
+// A tick still running when the greeting comes (a resumed baby lost in its first tick keeps it
+// running) must not fire inside the new-baby dialog.
+TEST_F(StartUpTest, NoTickRunsWhileTheNewBabyDialogIsOpen) {
+  StartProgram();
+  Form1->Timer1.SetEnabled(true);
+  BabyState.AgeTicks = 5;
+  bool timerStopped = false;
+  dialogs.modalScripts.push_back([&](TForm&) {
+    timerStopped = !Form1->Timer1.Enabled();
+    Advance(60000);
+  });
+  Advance(4000);
+  ASSERT_EQ(dialogs.modalShowings, 1);
+  EXPECT_TRUE(timerStopped);
+  EXPECT_EQ(BabyState.AgeTicks, 5) << "a tick ran inside the dialog";
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
 // ---- a resumed baby
 
 class ResumeTest : public StartUpTest, public ::testing::WithParamInterface<const char*> {};

@@ -52,17 +52,17 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Big5Bytes(const char* utf8) { return Big5(utf8).Bytes(); }
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string bytes;
+  for (int i = 0; i < times; ++i) bytes += piece;
+  return bytes;
+}
 
 
 // Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
+// SIGXFSZ keeps its default action, as in the program: the save must hold it back itself.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -70,16 +70,11 @@ class FileSizeLimit {
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
 };
 
 using SaveFileFormat = GameTest;
@@ -120,6 +115,9 @@ TEST_F(SaveFileFormat, ReadsEveryLineEndingAndBlankRule) {
       {"two blanks after a top item", "a\r\n\t b\r\nc", {"a", "\tb", "c"}, ""},
       {"three blanks after a top item", "a\r\nb\r\n \t c\r\nd", {"a", "b"}, "EOutlineError: File load error"},
       {"blanks counted after the cut", "a\r\n" + std::string(300, ' '), {"a"}, "EOutlineError: File load error"},
+      {"16380 lines fill the list", Repeated("7\n", 16380), std::vector<std::string>(16380, "7"), ""},
+      {"a 16381st line is refused", Repeated("7\r", 16381), std::vector<std::string>(16380, "7"),
+       "EOutlineError: File load error"},
   };
   const fs::path file = workDir / "case.lst";
   for (const Case& test : cases) {
@@ -258,6 +256,8 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
        {1, 1, 1, 1, 1, Big5Bytes("寶"), "Fast"}, ""},
       {"lines 1 to 6 leave the speed", {"2", "3", "4", "5", "6", "Bo", "Fast"}, 6, {2, 3, 4, 5, 6, "Bo", "old"}, ""},
       {"four lines fail on line 5", {"5", "6", "7", "8"}, 6, {5, 6, 7, 8, 77, "old", "old"},
+       "EOutlineError: Outline index not found"},
+      {"six lines fail on line 7 before the name rule", {"5", "6", "7", "8", "9", "A"}, 7, {5, 6, 7, 8, 9, "A", "old"},
        "EOutlineError: Outline index not found"},
       {"a blank before line 2 nests it", {"1", " 55", "55", "55", "55", "Bo", "Fast"}, 7, {1, 22, 33, 44, 77, "old", "old"},
        "EConvertError: '\t55' is not a valid integer value"},

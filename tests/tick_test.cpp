@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ class TickTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    savedDraw = DrawEventNumber;
     DrawEventNumber = [this] { return event; };
   }
 
@@ -41,6 +44,7 @@ class TickTest : public GameTest {
   }
 
   int event = 0;  // what the quiet tick draws; 0 changes nothing and plays nothing
+  std::function<int()> savedDraw;  // the program's own draw
 };
 
 // ---- the cry verdict, decided by the last low need in the order health, satisfaction, comfort, food
@@ -242,6 +246,38 @@ TEST_F(TickTest, CryLowersSatisfactionBeforeItsPictureFails) {
   EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
 }
 
+TEST_F(TickTest, BigCryKeepsTheWindowOnTopAndLowersSatisfactionBeforeItsPictureFails) {
+  ResumeBaby({80, 80, 80, 80});
+  ASSERT_FALSE(Form1->StayOnTop());
+  fs::remove(workDir / "4003.bmp");
+  BabyState.Comfort = 14;  // 10 after the decay: BigCry
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4003.bmp")});
+  EXPECT_EQ(BabyState.Satisfaction, 49);
+  EXPECT_TRUE(Form1->StayOnTop());
+  EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
+}
+
+// The real draw, not a test's replacement, reaches every row of the event table.
+TEST_F(TickTest, TheEventDrawReachesAllThirteenEvents) {
+  ResumeBaby({100, 100, 100, 100});
+  DrawEventNumber = savedDraw;
+  std::set<int> strips;
+  std::set<int> numbers;
+  for (int tick = 0; tick < 1000 && strips.size() < 13; ++tick) {
+    BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 100;
+    Advance(15000);
+    ASSERT_GE(BabyState.EventNumber, 0);
+    ASSERT_LE(BabyState.EventNumber, 12);
+    numbers.insert(BabyState.EventNumber);
+    strips.insert(ShownStrip());
+  }
+  EXPECT_EQ(numbers.size(), 13u);
+  EXPECT_EQ(strips, (std::set<int>{4004, 4005, 4008, 4009, 4010, 4015, 4016, 4017, 4018, 4019, 4020, 4021, 4022}));
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
 // ---- ageing
 
 TEST_F(TickTest, AgeStopsAtTheTopInsteadOfTurningNegative) {
@@ -380,6 +416,25 @@ TEST_F(TickTest, FailedLoadEndsTheTickAndIsRetriedEveryTick) {
   EXPECT_EQ(BabyState.LoadPending, Text("No"));
   EXPECT_EQ(BabyState.AgeTicks, 8);
   EXPECT_EQ(NeedsNow(), (Needs{49, 49, 49, 49}));
+}
+
+// The window level is decided before the load, so a load that fails still leaves it decided.
+TEST_F(TickTest, AFailedFirstTickLoadStillSetsTheWindowLevel) {
+  for (const bool exhibition : {false, true}) {
+    SCOPED_TRACE(exhibition ? "exhibition mode" : "normal");
+    StartNewBabyWithoutDialog();  // no file at all
+    Form1->SetStayOnTop(!exhibition);
+    BabyState.ExhibitionMode = exhibition;
+    Advance(30000);
+    ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+    EXPECT_EQ(Form1->StayOnTop(), exhibition);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs = ScriptedDialogs{};
+    BabyState = TBabyState{};
+  }
 }
 
 // ---- loss of the baby

@@ -3,11 +3,15 @@
 #include <stdexcept>
 #include <string>
 
-// message is UTF-8, ready to show.
+// message is UTF-8, ready to show. It is kept whole: a NUL byte read from a file stays in it,
+// where what() would end the text.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 #define LUMIO_ERROR_KIND(Name) \

@@ -13,6 +13,7 @@ LUMIO_TEST_PACKAGES=(
   python3 xvfb xdotool x11-utils x11-apps
   desktop-file-utils appstream
   python3-pyatspi at-spi2-core dbus-daemon
+  clang libclang-rt-14-dev
 )
 
 lumio_install_packages() {

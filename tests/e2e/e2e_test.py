@@ -3,7 +3,9 @@
 
 Usage: e2e_test.py <path to the Lumio executable>
 
-A player's three sessions, driven with xdotool:
+A player's sessions, driven with xdotool:
+  0. Started without its start strip: the error report, left open for 10 s, holds the start-up
+     sequence; after OK the new-baby dialog follows about 4 s later.
   1. No save file: the main window sits in the top right corner; the new-baby dialog comes
      up by itself; the player names the baby "Mei", picks the slow speed and presses OK; the
      save file then holds exactly the new baby; about 30 s later the first tick shows a new
@@ -388,6 +390,41 @@ class Session:
         check(code is not None, "Lumio did not end within 10 s after its window was closed")
         check(code == 0, f"Lumio ended with status {code} after its window was closed")
 
+    # --- a start without its start strip ---------------------------------------------------
+    def error_box_at_start(self):
+        """The error report comes while the main window is still being made; left open 10 s it
+        must not let the start-up sequence run, and after OK the new-baby dialog follows."""
+        print("run 0: started without its start strip, the error report left open", flush=True)
+        broken = os.path.join(self.workdir, "no-start-strip")
+        os.makedirs(broken)
+        source = os.path.dirname(self.exe)
+        for name in os.listdir(source):
+            if name.endswith((".bmp", ".wav")) and name != "4013.bmp":
+                shutil.copy(os.path.join(source, name), broken)
+        shutil.copy(self.exe, broken)
+        data_home = os.path.join(self.workdir, "data-no-start-strip")
+        os.makedirs(data_home)
+        self.runs += 1
+        lumio = self.lumio = Lumio(os.path.join(broken, os.path.basename(self.exe)), self.display, data_home,
+                                   self.workdir, self.runs)
+        box = wait_for(lambda: self.x.windows_named(MAIN_TITLE), 20, "the error report",
+                       guard=lumio.ensure_alive)[0]
+        opened = time.monotonic()
+        while time.monotonic() - opened < 10:
+            lumio.ensure_alive()
+            check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog came up behind the error report")
+            time.sleep(0.5)
+        self.shot("error-report-left-open")
+        self.x.focus(box)
+        self.x.key("Return")
+        answered = time.monotonic()
+        wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\" after OK",
+                 guard=lumio.ensure_alive)
+        after = time.monotonic() - answered
+        check(after >= 3.5, f"the new-baby dialog came {after:.1f} s after OK, before 4 s")
+        lumio.stop()
+        self.lumio = None
+
     # --- first run: a new baby ---------------------------------------------------------------
     def new_baby(self):
         print("run 1: no save file, a new baby", flush=True)
@@ -655,6 +692,7 @@ def main():
         session.display = XDisplay(workdir)
         session.x = X(session.display)
         print(f"Xvfb on {session.display.name}", flush=True)
+        session.error_box_at_start()
         session.new_baby()
         session.resume()
         session.games()

@@ -1,0 +1,455 @@
+// The save file under faults: whatever goes wrong while saving, the earlier save stays whole, byte
+// for byte, and nothing but an ordinary file is read or replaced. Faults that would end or block
+// the test process (a signal, a FIFO, a device without end) run in a child process with a time limit.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "store/SaveFile.h"
+#include "store/Unit21.h"
+#include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// What the action raised, "Kind: message", or "" when it raised nothing.
+std::string RaisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EFOpenError& error) {
+    return "EFOpenError: " + error.Message();
+  } catch (const EFCreateError& error) {
+    return "EFCreateError: " + error.Message();
+  } catch (const EWriteError& error) {
+    return "EWriteError: " + error.Message();
+  } catch (const EStreamError& error) {
+    return "EStreamError: " + error.Message();
+  } catch (const Exception& error) {
+    return "Exception: " + error.Message();
+  } catch (const std::exception& error) {
+    return "std::exception: " + std::string(error.what());
+  }
+  return "";
+}
+
+struct ChildOutcome {
+  bool exited = false;  // ended by _exit, not by a signal
+  int signal = 0;
+  std::string report;   // what the child wrote back
+};
+
+#ifndef __SANITIZE_ADDRESS__
+// Bytes of address space the process holds now.
+rlim_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+#endif
+
+// Runs body in a child process, which must finish within the time limit and, unless the address
+// sanitizer needs the room, within 1 GiB more memory; its return value comes back as the report.
+ChildOutcome InChild(const std::function<std::string()>& body, unsigned seconds = 20) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    alarm(seconds);
+#ifndef __SANITIZE_ADDRESS__
+    const rlimit memory{AddressSpaceInUse() + (rlim_t{1} << 30), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    const std::string report = body();
+    const ssize_t ignored = write(pipeEnds[1], report.data(), report.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  ChildOutcome outcome;
+  char buffer[4096];
+  for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.report.append(buffer, count);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.exited = WIFEXITED(status);
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return outcome;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+bool MayMakeDevices() {
+  const fs::path probe = fs::temp_directory_path() / ("lumio-mknod-" + std::to_string(getpid()));
+  const bool made = mknod(probe.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (made) fs::remove(probe);
+  return made;
+}
+
+const std::string kEarlierSave = "120\r\n55\r\n60\r\n65\r\n70\r\nMei\r\nSlow\r\n";
+
+class SaveFaultTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    folder = dataHome / "TAVEN";
+    fs::create_directories(folder);
+    WriteBytes(SaveFile(), kEarlierSave);
+    newer = TOutline{"121", "50", "50", "50", "50", "Mei", "Slow", std::string(200, 'z').c_str()};
+  }
+
+  std::string Save() const {
+    return RaisedBy([this] { WriteLines(newer, SaveFilePath()); });
+  }
+
+  std::string CannotCreate() const { return "EFCreateError: Cannot create file " + SaveFilePath(); }
+
+  // The earlier save is there, whole, and nothing was left beside it.
+  void ExpectEarlierSaveWhole(const std::vector<std::string>& expectedFiles = {"Lumio.Lst"}) {
+    EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
+    EXPECT_EQ(FilesIn(folder), expectedFiles);
+  }
+
+  fs::path folder;
+  TOutline newer;
+};
+
+// ---- reading
+
+TEST_F(SaveFaultTest, OnlyAnOrdinaryFileIsReadAndNothingElseBlocksOrRunsWithoutEnd) {
+  const bool devices = MayMakeDevices();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string raised;  // empty: the open error
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0600); }, ""},
+      {"a link to a FIFO",
+       [](const fs::path& at) {
+         mkfifo((at.string() + ".fifo").c_str(), 0600);
+         fs::create_symlink(at.string() + ".fifo", at);
+       },
+       ""},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, ""},
+      {"a link to a device without end",
+       [devices](const fs::path& at) {
+         // A zero device of our own: reading it never ends.
+         if (devices) mknod((at.string() + ".zero").c_str(), S_IFCHR | 0600, makedev(1, 5));
+         fs::create_symlink(at.string() + ".zero", at);
+       },
+       ""},
+      {"a sparse file of 64 GiB zeros",
+       [](const fs::path& at) {
+         WriteBytes(at, "");
+         fs::resize_file(at, 64ull << 30);
+       },
+       "EStreamError: Line too long"},
+  };
+  const fs::path at = workDir / "save.lst";
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    test.make(at);
+    const ChildOutcome outcome = InChild([&] {
+      TOutline list{"kept"};
+      const int before = OpenDescriptors();
+      std::string report;
+      for (int i = 0; i < 3; ++i) report = RaisedBy([&] { LoadLines(list, at.string()); });
+      if (OpenDescriptors() != before) report += " (descriptors left open)";
+      if (test.raised.empty() && !(list.Count() == 1 && list.Line(1) == Text("kept"))) report += " (list changed)";
+      return report;
+    }, 5);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << " (14: it blocked or ran without end)";
+    EXPECT_EQ(outcome.report, test.raised.empty() ? "EFOpenError: Cannot open file " + at.string() : test.raised);
+    for (const auto& entry : fs::directory_iterator(workDir)) {
+      if (entry.path().filename().string().starts_with("save.lst")) fs::remove_all(entry.path());
+    }
+  }
+}
+
+TEST_F(SaveFaultTest, AFifoInThePlaceOfTheSaveFileIsNoSaveFile) {
+  fs::remove(SaveFile());
+  ASSERT_EQ(mkfifo(SaveFile().c_str(), 0600), 0);
+  EXPECT_FALSE(SaveFileExists());
+}
+
+TEST_F(SaveFaultTest, EveryFailedLoadClosesItsFile) {
+  const std::vector<std::string> broken = {
+      "\t\t1\r\n", "1\r\n" + std::string(5000, 'x'), "1\r\n2\r\n   3\r\n", "",
+  };
+  TOutline list;
+  const int before = OpenDescriptors();
+  for (const std::string& bytes : broken) {
+    WriteBytes(SaveFile(), bytes);
+    RaisedBy([&] { LoadLines(list, SaveFilePath()); });
+  }
+  fs::remove(SaveFile());
+  RaisedBy([&] { LoadLines(list, SaveFilePath()); });
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(SaveFaultTest, ANulByteInANumberLineIsShownWhole) {
+  WriteBytes(SaveFile(), "10\0"s "0\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n");
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"'10\0"s "0' is not a valid integer value."});
+}
+
+// ---- saving through links and over things that are not ordinary files
+
+TEST_F(SaveFaultTest, OnlyAnOrdinaryFileIsReplacedAlsoThroughALink) {
+  const bool devices = MayMakeDevices();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> leftAlone;
+  };
+  auto isFifo = [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0600); }, isFifo},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); },
+       [](const fs::path& at) { return fs::is_directory(fs::symlink_status(at)); }},
+      {"a link to a FIFO",
+       [](const fs::path& at) {
+         mkfifo((at.string() + ".fifo").c_str(), 0600);
+         fs::create_symlink(at.string() + ".fifo", at);
+       },
+       [isFifo](const fs::path& at) { return fs::is_symlink(at) && isFifo(at.string() + ".fifo"); }},
+      {"a link to a device",
+       [devices](const fs::path& at) {
+         if (devices) mknod((at.string() + ".dev").c_str(), S_IFCHR | 0600, makedev(1, 3));
+         else mkfifo((at.string() + ".dev").c_str(), 0600);
+         fs::create_symlink(at.string() + ".dev", at);
+       },
+       [](const fs::path& at) {
+         const auto kind = fs::symlink_status(at.string() + ".dev").type();
+         return fs::is_symlink(at) && (kind == fs::file_type::character || kind == fs::file_type::fifo);
+       }},
+      {"a link to a folder",
+       [](const fs::path& at) {
+         fs::create_directory(at.string() + ".dir");
+         fs::create_symlink(at.string() + ".dir", at);
+       },
+       [](const fs::path& at) { return fs::is_symlink(at) && fs::is_empty(at.string() + ".dir"); }},
+      {"a link that leads nowhere", [](const fs::path& at) { fs::create_symlink(at.string() + ".gone", at); },
+       [](const fs::path& at) { return fs::is_symlink(at) && !fs::exists(fs::symlink_status(at.string() + ".gone")); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    test.make(SaveFile());
+    const std::vector<std::string> before = FilesIn(folder);
+    EXPECT_EQ(Save(), CannotCreate());
+    EXPECT_TRUE(test.leftAlone(SaveFile()));
+    EXPECT_EQ(FilesIn(folder), before);
+  }
+}
+
+TEST_F(SaveFaultTest, ALinkToAnOrdinaryFileIsFollowedAndStaysALink) {
+  const fs::path elsewhere = workDir / "synced";
+  fs::create_directories(elsewhere);
+  WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+  fs::permissions(elsewhere / "baby.lst", fs::perms(0640));
+  fs::remove(SaveFile());
+  fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+
+  EXPECT_EQ(Save(), "");
+  EXPECT_TRUE(fs::is_symlink(SaveFile()));
+  TOutline readBack;
+  LoadLines(readBack, SaveFilePath());
+  EXPECT_EQ(readBack.Count(), newer.Count());
+  EXPECT_EQ(ReadBytes(elsewhere / "baby.lst"), ReadBytes(SaveFile()));
+  EXPECT_EQ(fs::status(elsewhere / "baby.lst").permissions(), fs::perms(0640)) << "the file keeps its rights";
+  EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string>{"baby.lst"});
+}
+
+// ---- write faults: each leaves the earlier save whole
+
+TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
+  const ChildOutcome outcome = InChild([this] {
+    // The signal keeps its default action, as in the program: the save itself must hold it back.
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string report = Save();
+    // The program goes on and can still save once the limit allows it.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGXFSZ)) report += " (signal left pending)";
+    return report;
+  });
+  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+  EXPECT_EQ(outcome.report, "EWriteError: Stream write error");
+  ExpectEarlierSaveWhole();
+}
+
+TEST_F(SaveFaultTest, NoRightsToTheFolderOrTheFile) {
+  struct Case {
+    const char* what;
+    fs::perms folderRights;
+    fs::perms fileRights;
+  };
+  const std::vector<Case> cases = {
+      {"a folder that cannot be written", fs::perms(0555), fs::perms(0644)},
+      {"a read-only file", fs::perms(0777), fs::perms(0444)},
+  };
+  // The whole way down must be open to the user the child turns into.
+  for (fs::path up = folder; up != dataHome.parent_path().parent_path(); up = up.parent_path()) {
+    fs::permissions(up, fs::perms(0755));
+  }
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::permissions(SaveFile(), test.fileRights);
+    fs::permissions(folder, test.folderRights);
+    const ChildOutcome outcome = InChild([this] {
+      // Root may write anything: the child becomes an ordinary user.
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "cannot drop root"s;
+      return Save();
+    });
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(outcome.report, CannotCreate());
+    ExpectEarlierSaveWhole();
+  }
+}
+
+// A file system of its own in the data folder's place, in a mount namespace of the child's own.
+// Returns "" when it could be made.
+std::string MountSmallFileSystem(const fs::path& at) {
+  if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace";
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
+  if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs";
+  return "";
+}
+
+TEST_F(SaveFaultTest, AFullDiskOrAReadOnlyFileSystem) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> fault;
+    std::string raised;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk",
+       [](const fs::path& at) {
+         const int filler = open((at / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+         const std::string block(4096, 'f');
+         while (write(filler, block.data(), block.size()) > 0) {
+         }
+         const ssize_t ignored = write(filler, block.data(), 1);
+         (void)ignored;
+         close(filler);
+       },
+       "EWriteError: Stream write error"},
+      {"a read-only file system",
+       [](const fs::path& at) { mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
+       "EFCreateError: Cannot create file "},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ChildOutcome outcome = InChild([&] {
+      if (std::string why = MountSmallFileSystem(folder); !why.empty()) return "skip: " + why;
+      WriteBytes(SaveFile(), kEarlierSave);
+      test.fault(folder);
+      std::string report = Save();
+      if (ReadBytes(SaveFile()) != kEarlierSave) report += " (the earlier save changed)";
+      std::vector<std::string> left = FilesIn(folder);
+      std::erase(left, "filler");
+      if (left != std::vector<std::string>{"Lumio.Lst"}) report += " (files left beside it)";
+      return report;
+    });
+    if (outcome.report.starts_with("skip: ")) GTEST_SKIP() << outcome.report;
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.report, test.raised == "EFCreateError: Cannot create file " ? CannotCreate() : test.raised);
+  }
+}
+
+TEST_F(SaveFaultTest, TheFolderReplacedByAFile) {
+  fs::remove_all(folder);
+  WriteBytes(folder, "in the way");
+  EXPECT_EQ(Save(), CannotCreate());
+  EXPECT_EQ(ReadBytes(folder), "in the way");
+}
+
+// Killed at any moment of a save, the file is the earlier save or the new one, whole; the next
+// start removes what the killed save left beside it.
+TEST_F(SaveFaultTest, AKillInMidSaveLeavesOneWholeSaveAndTheNextStartClearsUp) {
+  const std::string newerBytes = [this] {
+    const fs::path probe = workDir / "probe.lst";
+    WriteLines(newer, probe.string());
+    return ReadBytes(probe);
+  }();
+  std::mt19937 random(9);
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      const ssize_t ignored = write(ready[1], "r", 1);
+      (void)ignored;
+      for (;;) WriteLines(newer, SaveFilePath());
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // A random stretch of work, so that the kill lands anywhere in the saves.
+    volatile unsigned spin = 0;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 400000)(random); i > 0; --i) spin = spin + 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = ReadBytes(SaveFile());
+    ASSERT_TRUE(now == kEarlierSave || now == newerBytes) << "a cut save after kill " << attempt;
+  }
+  StartProgram();
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Lst"});
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+}
+
+TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
+  const std::vector<std::string> leftovers = {"Lumio.Lst.a1B2c3", "Lumio.Lst.ZZZZZZ"};
+  const std::vector<std::string> kept = {"Lumio.Lst", "Lumio.Lst.bak", "Lumio.Lst.1234567", "Other.Lst.a1B2c3",
+                                         "Lumio.Lst.folder", "Lumio.Lst.lnk123"};
+  for (const std::string& name : leftovers) WriteBytes(folder / name, "cut");
+  WriteBytes(folder / "Lumio.Lst.bak", "mine");
+  WriteBytes(folder / "Lumio.Lst.1234567", "mine");
+  WriteBytes(folder / "Other.Lst.a1B2c3", "mine");
+  fs::create_directory(folder / "Lumio.Lst.folder");
+  fs::create_symlink(folder / "Lumio.Lst.bak", folder / "Lumio.Lst.lnk123");
+  StartProgram();
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(folder), expected);
+  EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
+}
+
+}  // namespace
