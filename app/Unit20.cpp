@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
+#include <future>
 
 #include "app/BabyState.h"
 #include "assets/Art.h"
@@ -38,6 +40,16 @@ QFont BannerFont() {
   return font;
 }
 
+std::array<std::future<QImage>, 11>& EarlyGlyphs() {
+  static std::array<std::future<QImage>, 11> glyphs;
+  return glyphs;
+}
+
+QImage ButtonGlyph(int button) {
+  std::future<QImage>& early = EarlyGlyphs()[button - 1];
+  return early.valid() ? early.get() : art::DrawButtonGlyph(button);
+}
+
 std::string CurrentFolder() {
   char buffer[PATH_MAX];
   if (!getcwd(buffer, sizeof buffer)) return {};
@@ -47,6 +59,12 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+void StartDrawingButtonGlyphs() {
+  for (int button = 1; button <= 11; ++button) {
+    EarlyGlyphs()[button - 1] = std::async(std::launch::async, art::DrawButtonGlyph, button);
+  }
+}
 
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
@@ -68,7 +86,7 @@ TForm1::TForm1()
     TBitBtn* button = *buttons[i] = new TBitBtn(this);
     button->setGeometry(kButtons[i].left, kButtons[i].top, 35, 35);
     button->SetHint(QString::fromUtf8(kButtons[i].hint));
-    button->SetGlyph(art::DrawButtonGlyph(i + 1));
+    button->SetGlyph(ButtonGlyph(i + 1));
     button->SetEnabled(kButtons[i].enabled);
     if (i > 0) setTabOrder(*buttons[i - 1], button);
   }
