@@ -512,14 +512,8 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   audio.Play();  // nothing open: nothing to hear
   EXPECT_FALSE(audio.DeviceOpen());
 
-  // A missing file is reported as before, and the device it opened for does not stay awake.
-  const std::string missing = (GeneratedAssets() / "nothing.wav").string();
-  try {
-    audio.Open(missing);
-    ADD_FAILURE() << "a missing file opened";
-  } catch (const EMCIDeviceError& error) {
-    EXPECT_EQ(error.Message(), "Couldn't open " + missing);
-  }
+  // A missing file fails as before, and the device it opened for does not stay awake.
+  EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
 }

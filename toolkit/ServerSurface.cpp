@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -256,6 +257,19 @@ void ServerSurface::SetSteps(int intervalMs, std::function<QRect()> step) {
     state_->step = std::move(step);
   }
   drawer->Wake();
+}
+
+void ServerSurface::FollowOn(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+      Follow();
+      break;
+    default:
+      break;
+  }
 }
 
 void ServerSurface::Follow() {

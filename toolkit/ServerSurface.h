@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+class QEvent;
 class QWidget;
 
 class ServerSurface {
@@ -39,8 +40,10 @@ class ServerSurface {
   // Every intervalMs on the drawing thread, `step` (run with the lock held) gives the part to
   // show next. A different interval restarts the countdown; 0 or less stops the steps.
   void SetSteps(int intervalMs, std::function<QRect()> step);
-  // Follows the widget's place, size and visibility; call on its show, hide, move and resize.
+  // Follows the widget's place, size and visibility.
   void Follow();
+  // Calls Follow when the widget's event is a show, hide, move or resize.
+  void FollowOn(const QEvent& event);
 
   struct State;
 

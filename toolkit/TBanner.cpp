@@ -164,18 +164,7 @@ void TBanner::Scroll() {
 
 bool TBanner::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (surface_) {
-    switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::Move:
-      case QEvent::Resize:
-        surface_->Follow();
-        break;
-      default:
-        break;
-    }
-  }
+  if (surface_) surface_->FollowOn(*event);
   return handled;
 }
 

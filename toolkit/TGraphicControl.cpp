@@ -46,21 +46,10 @@ void TGraphicControl::ShowOnServer() {
 
 bool TGraphicControl::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  if (surface_) {
-    switch (event->type()) {
-      case QEvent::Show:
-        ShowOnServer();
-        surface_->Follow();
-        break;
-      case QEvent::Hide:
-      case QEvent::Move:
-      case QEvent::Resize:
-        surface_->Follow();
-        break;
-      default:
-        break;
-    }
-  }
+  if (!surface_) return handled;
+  // The look is there before the window is first seen.
+  if (event->type() == QEvent::Show) ShowOnServer();
+  surface_->FollowOn(*event);
   return handled;
 }
 
