@@ -40,7 +40,8 @@ class DrawingTest : public GameTest {
     return Form1->screen()->grabWindow(Form1->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
 
-  // One session: the saved baby resumed at 4 s, then a tick; a shot of the window at each moment.
+  // One session: the saved baby resumed at 4 s, then a tick, the window's level changed half way;
+  // a shot of the window at each moment.
   std::vector<QImage> Session(bool serverDrawn, const std::vector<int>& moments) {
     ServerSurface::Allow(serverDrawn);
     WriteSave({"1", "55", "55", "55", "55", "小明", "Normal"});
@@ -53,6 +54,11 @@ class DrawingTest : public GameTest {
       Advance(moment - now);
       now = moment;
       shots.push_back(Grab());
+      // Changing the window's level hides and shows it again, half way through.
+      if (moment == moments[moments.size() / 2]) {
+        Form1->SetStayOnTop(false);
+        EXPECT_TRUE(WaitExposed());
+      }
     }
     delete Form2;
     Form2 = nullptr;
