@@ -73,7 +73,8 @@ done
 source "$here/xvfb.sh"
 start_private_xvfb 90 130 "$tmp/xvfb.log" || die "no free X display for Xvfb"
 display="$XVFB_DISPLAY"
-pids+=("$XVFB_PID")
+xpid="$XVFB_PID"
+pids+=("$xpid")
 echo "== Xvfb on $display"
 export DISPLAY="$display"
 
