@@ -10,14 +10,11 @@
 #include "sim/Random.h"
 #include "store/Unit21.h"
 #include "toolkit/Application.h"
-#include "toolkit/SdlAudio.h"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
-  // Off the path to the first frame: the audio device gets ready while Qt starts.
-  SdlAudio::OpenDeviceEarly();
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <future>
 
 #include "toolkit/Errors.h"
 
@@ -37,7 +36,7 @@ struct OpenedDevice {
   std::string error;  // SDL's text when the device did not open
 };
 
-// Opens the device; SDL's error text is per thread, so it is taken here.
+// Opens the device; when it cannot, SDL's text says why.
 OpenedDevice OpenAudioDevice() {
   // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -60,14 +59,7 @@ OpenedDevice OpenAudioDevice() {
   return opened;
 }
 
-std::future<OpenedDevice>& EarlyDevice() {
-  static std::future<OpenedDevice> device;
-  return device;
-}
-
 }  // namespace
-
-void SdlAudio::OpenDeviceEarly() { EarlyDevice() = std::async(std::launch::async, OpenAudioDevice); }
 
 // Time the device may still take to play what has left the queue.
 constexpr int kDeviceLatencyMs = 250;
@@ -99,7 +91,7 @@ void SdlAudio::SleepWhenSilent() {
 }
 
 void SdlAudio::OpenDevice() {
-  OpenedDevice opened = EarlyDevice().valid() ? EarlyDevice().get() : OpenAudioDevice();
+  OpenedDevice opened = OpenAudioDevice();
   // A device that cannot be opened at all is told apart from a sound that cannot be read.
   if (opened.device == 0) throw ENoAudioDevice(opened.error.empty() ? "Unknown error code" : opened.error);
   device_ = opened.device;

@@ -13,10 +13,6 @@
 // "Unknown error code" when it has none.
 class SdlAudio : public AudioOutput {
  public:
-  // Starts opening the device on a thread of its own; the first Open takes the result, or
-  // raises the error it met then, so a sound or an error comes exactly where it always did.
-  static void OpenDeviceEarly();
-
   SdlAudio();
   ~SdlAudio() override;
   void Open(const std::string& path) override;
