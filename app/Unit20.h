@@ -61,6 +61,10 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
+// Drawing the eleven button glyphs is the longest step of building the main window: program
+// start begins them side by side on threads of their own once Qt is up, and the window takes them.
+void StartDrawingButtonGlyphs();
+
 // The main window's first texts, shared with the tests that check them.
 namespace form1_text {
 inline constexpr const char* kCaption = "Lumio";

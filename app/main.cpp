@@ -15,10 +15,11 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
-  // The banner repaints a small strip fifty times a second; through shared memory each flush
-  // costs an extra completion event and wake-up, more than sending the few pixels directly.
+  // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
+  // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   QApplication application(argc, argv);
+  StartDrawingButtonGlyphs();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
   font.setFamilies({QFontInfo(font).family(), "AR PL UMing TW"});

@@ -1,32 +1,39 @@
 #!/usr/bin/env bash
-# Idle cost of the real Lumio window next to an empty Qt 6 window of the same size.
+# Idle cost of Lumio next to three references, in one interleaved run:
+#   floor   a plain xcb client of Lumio's size that keeps a banner and a baby as server-side
+#           pixmaps and does one copy per 20 ms banner step and one per 300 ms frame (floor.c);
+#   empty   an empty Qt 6 window of the same size (empty_window.cpp);
+#   label   a Qt 6 window showing one Chinese text in the banner's face (label_window.cpp);
+#   Lumio   the real program with a resumed baby (the question box answered OK).
 #
-# Both programs run side by side on one private Xvfb display; after they settle, their CPU
-# time (utime + stime from /proc/<pid>/stat, all threads) is sampled over the same window
-# and their resident memory (VmRSS) is read at its end.
+# Each round starts every program in turn, alone on one private Xvfb display, and measures:
+#   start   exec to its first window mapped, from the X server's map event (mapwatch.c);
+#   CPU     the program's utime + stime from /proc/<pid>/stat, all threads, over MEASURE s;
+#   X CPU   the X server's CPU over the same seconds;
+#   wake    context switches of all the program's threads per second;
+#   RSS, PSS  from /proc/<pid>/status and smaps_rollup at the end.
+# Medians with min-max over the rounds, and ratios to the floor and to the label window.
 #
 # Usage: bench/idle.sh
 # Environment:
-#   BUILD_DIR   build folder of the project (default: <repo>/build-bench); built when Lumio
-#               is missing or out of date
-#   SETTLE      seconds to let both programs settle before measuring (default 5)
-#   MEASURE     seconds to measure (default 30)
-#   CPU_AIM     idle CPU aim in percent of one core (default 1)
-#   RSS_AIM     aim for Lumio RSS / empty RSS (default 1.3)
-# Exit status: 0 when both aims are met, 1 when one is missed, 2 on a set-up failure.
+#   BUILD_DIR   build folder (default <repo>/build-bench, configured Release when new)
+#   ROUNDS      rounds (default 5)
+#   SETTLE      seconds after mapping (after answering the box for Lumio) before measuring (default 3)
+#   MEASURE     seconds to measure each program in each round (default 30)
+#   GNOME=1     run every program with XDG_CURRENT_DESKTOP=GNOME (the GTK theme pitfall)
+# Exit status: 0 when every aim is met, 1 when one is missed, 2 on a set-up failure.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
 build_dir="${BUILD_DIR:-$repo/build-bench}"
-settle="${SETTLE:-5}"
+rounds="${ROUNDS:-5}"
+settle="${SETTLE:-3}"
 measure="${MEASURE:-30}"
-cpu_aim="${CPU_AIM:-1}"
-rss_aim="${RSS_AIM:-1.3}"
 
 die() { echo "idle.sh: $*" >&2; exit 2; }
 
-for tool in Xvfb xdpyinfo g++ pkg-config cmake getconf awk; do
+for tool in Xvfb xdpyinfo xdotool gcc g++ pkg-config cmake getconf awk; do
   command -v "$tool" >/dev/null || die "$tool is not installed"
 done
 
@@ -44,84 +51,158 @@ trap 'exit 130' INT TERM
 # --- build -------------------------------------------------------------------------------
 echo "== building Lumio in $build_dir"
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  # A fresh build folder is configured optimised; an existing one keeps its own settings.
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >"$tmp/cmake.log" 2>&1 ||
     { cat "$tmp/cmake.log" >&2; die "cmake configure failed"; }
 fi
-cmake --build "$build_dir" -j"$(nproc)" --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
-  cmake --build "$build_dir" -j"$(nproc)" >"$tmp/build.log" 2>&1 ||
+cmake --build "$build_dir" -j8 --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
   { tail -40 "$tmp/build.log" >&2; die "build failed"; }
 [[ -x "$build_dir/Lumio" ]] || die "no Lumio executable in $build_dir"
 [[ -f "$build_dir/4001.bmp" ]] || die "no generated pictures in $build_dir"
 
-echo "== building the empty window"
-# shellcheck disable=SC2046
-g++ -std=c++20 -O2 -fPIC "$here/empty_window.cpp" -o "$tmp/empty_window" \
-  $(pkg-config --cflags --libs Qt6Widgets) || die "cannot build the empty window"
+echo "== building the references"
+gcc -std=gnu11 -O2 "$here/floor.c" -o "$tmp/floor" $(pkg-config --cflags --libs xcb) || die "cannot build the floor"
+gcc -std=gnu11 -O2 "$here/mapwatch.c" -o "$tmp/mapwatch" $(pkg-config --cflags --libs xcb) || die "cannot build mapwatch"
+for program in empty_window label_window; do
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -O2 -fPIC "$here/$program.cpp" -o "$tmp/$program" $(pkg-config --cflags --libs Qt6Widgets) ||
+    die "cannot build $program"
+done
 
 # --- display -----------------------------------------------------------------------------
 # shellcheck source=bench/xvfb.sh
 source "$here/xvfb.sh"
 start_private_xvfb 90 130 "$tmp/xvfb.log" || die "no free X display for Xvfb"
 display="$XVFB_DISPLAY"
-pids+=("$XVFB_PID")
+xpid="$XVFB_PID"
+pids+=("$xpid")
 echo "== Xvfb on $display"
+export DISPLAY="$display"
 
-# --- programs ----------------------------------------------------------------------------
-mkdir -p "$tmp/data"
-common_env=(DISPLAY="$display" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null)
-(cd "$build_dir" && exec env "${common_env[@]}" XDG_DATA_HOME="$tmp/data" ./Lumio) \
-  >"$tmp/lumio.log" 2>&1 &
-lumio_pid=$!; pids+=("$lumio_pid")
-env "${common_env[@]}" "$tmp/empty_window" >"$tmp/empty.log" 2>&1 &
-empty_pid=$!; pids+=("$empty_pid")
-
-alive() { kill -0 "$1" 2>/dev/null; }
-sleep "$settle"
-alive "$lumio_pid" || { cat "$tmp/lumio.log" >&2; die "Lumio ended early"; }
-alive "$empty_pid" || { cat "$tmp/empty.log" >&2; die "the empty window ended early"; }
-
-# CPU ticks (utime + stime) of a process: fields 14 and 15 of /proc/<pid>/stat, counted
-# after the command name, which sits in parentheses and may hold spaces.
+# --- measuring ---------------------------------------------------------------------------
+hz="$(getconf CLK_TCK)"
+# CPU ticks (utime + stime) of a process, fields 14 and 15 of /proc/<pid>/stat, counted after
+# the command name, which sits in parentheses and may hold spaces.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
-# Context switches of all threads: a measure of how often the process wakes up.
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {s += $2} END {print s + 0}'
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 threads() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
+alive() { kill -0 "$1" 2>/dev/null; }
+now() { date +%s.%N; }
 
-hz="$(getconf CLK_TCK)"
-echo "== measuring for ${measure} s (after ${settle} s settling)"
-t0="$(date +%s.%N)"
-l_cpu0="$(cpu_ticks "$lumio_pid")"; e_cpu0="$(cpu_ticks "$empty_pid")"
-l_sw0="$(switches "$lumio_pid")";   e_sw0="$(switches "$empty_pid")"
-sleep "$measure"
-l_cpu1="$(cpu_ticks "$lumio_pid")"; e_cpu1="$(cpu_ticks "$empty_pid")"
-l_sw1="$(switches "$lumio_pid")";   e_sw1="$(switches "$empty_pid")"
-t1="$(date +%s.%N)"
-alive "$lumio_pid" || { cat "$tmp/lumio.log" >&2; die "Lumio ended during the measurement"; }
-l_rss="$(rss_kb "$lumio_pid")"; e_rss="$(rss_kb "$empty_pid")"
-l_thr="$(threads "$lumio_pid")"; e_thr="$(threads "$empty_pid")"
+# The resumed baby: a save file as the new-baby dialog writes it.
+data="$tmp/data"
+mkdir -p "$data/TAVEN"
+save() { printf '1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n' >"$data/TAVEN/Lumio.Lst"; }
 
-awk -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    -v lc0="$l_cpu0" -v lc1="$l_cpu1" -v ec0="$e_cpu0" -v ec1="$e_cpu1" \
-    -v ls0="$l_sw0" -v ls1="$l_sw1" -v es0="$e_sw0" -v es1="$e_sw1" \
-    -v lr="$l_rss" -v er="$e_rss" -v lt="$l_thr" -v et="$e_thr" \
-    -v cpu_aim="$cpu_aim" -v rss_aim="$rss_aim" '
-BEGIN {
-  secs = t1 - t0
-  lcpu = (lc1 - lc0) / hz / secs * 100; ecpu = (ec1 - ec0) / hz / secs * 100
-  lw = (ls1 - ls0) / secs; ew = (es1 - es0) / secs
-  printf "\n%-14s %10s %12s %10s %8s\n", "program", "CPU %core", "wakeups/s", "RSS MiB", "threads"
-  printf "%-14s %10.2f %12.1f %10.1f %8d\n", "Lumio", lcpu, lw, lr / 1024, lt
-  printf "%-14s %10.2f %12.1f %10.1f %8d\n", "empty window", ecpu, ew, er / 1024, et
-  ratio = lr / er
-  printf "\nmeasured over %.1f s, %d clock ticks per second\n", secs, hz
-  printf "RSS ratio Lumio / empty: %.2f (aim <= %s)\n", ratio, rss_aim
-  printf "Lumio idle CPU: %.2f %% of one core (aim <= %s %%)\n", lcpu, cpu_aim
-  ok = (lcpu <= cpu_aim) && (ratio <= rss_aim)
-  print (ok ? "result: both aims met" : "result: aim missed")
+program_env=(QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null XDG_DATA_HOME="$data")
+[[ "${GNOME:-}" == 1 ]] && program_env+=(XDG_CURRENT_DESKTOP=GNOME)
+
+# Windows named exactly "Lumio" that are shown.
+lumio_windows() { xdotool search --onlyvisible --name '^Lumio$' 2>/dev/null || true; }
+
+# Answers the question about the old data with OK, so that the baby is resumed.
+answer_question() {
+  local pid=$1 main box="" _
+  main="$(lumio_windows | head -1)"
+  for _ in $(seq 100); do
+    alive "$pid" || return 1
+    box="$(lumio_windows | grep -vx "$main" | head -1 || true)"
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || return 1
+  xdotool windowfocus --sync "$box" key Return
+  for _ in $(seq 50); do
+    [[ "$(lumio_windows | grep -vxc "$main" || true)" == 0 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# run_one NAME ROUND: starts the program, measures it, stops it, appends one result line.
+run_one() {
+  local name=$1 round=$2 pid start_ms
+  local map_file="$tmp/map.$name.$round" log="$tmp/$name.$round.log"
+  case "$name" in
+    Lumio) save
+           (cd "$build_dir" && exec env "${program_env[@]}" "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
+    floor) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/floor" >"$log" 2>&1 & ;;
+    empty) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/empty_window" >"$log" 2>&1 & ;;
+    label) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/label_window" >"$log" 2>&1 & ;;
+  esac
+  pid=$!; pids+=("$pid")
+  for _ in $(seq 100); do [[ -s "$map_file" ]] && break; alive "$pid" || break; sleep 0.05; done
+  [[ -s "$map_file" ]] || { cat "$log" >&2; die "$name mapped no window"; }
+  start_ms="$(cat "$map_file")"
+  if [[ "$name" == Lumio ]]; then
+    answer_question "$pid" || { cat "$log" >&2; die "Lumio asked nothing about the saved baby"; }
+  fi
+  sleep "$settle"
+  alive "$pid" || { cat "$log" >&2; die "$name ended early"; }
+
+  local t0 t1 c0 c1 x0 x1 s0 s1
+  t0="$(now)"; c0="$(cpu_ticks "$pid")"; x0="$(cpu_ticks "$xpid")"; s0="$(switches "$pid")"
+  sleep "$measure"
+  t1="$(now)"; c1="$(cpu_ticks "$pid")"; x1="$(cpu_ticks "$xpid")"; s1="$(switches "$pid")"
+  alive "$pid" || { cat "$log" >&2; die "$name ended during the measurement"; }
+  local rss pss thr
+  rss="$(rss_kb "$pid")"; pss="$(pss_kb "$pid")"; thr="$(threads "$pid")"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  awk -v n="$name" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
+      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" '
+    BEGIN { secs = t1 - t0
+            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d\n", n, (c1 - c0) / hz / secs * 100,
+                   (x1 - x0) / hz / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr }' \
+      >>"$tmp/results"
+  printf '   %-6s start %7s ms\n' "$name" "$start_ms"
+}
+
+programs=(Lumio floor empty label)
+echo "== $rounds rounds of ${measure} s per program (after ${settle} s settling)"
+for round in $(seq "$rounds"); do
+  echo "-- round $round"
+  # Each round starts with a different program, so that none always follows the same one.
+  for i in "${!programs[@]}"; do
+    run_one "${programs[$(((i + round - 1) % ${#programs[@]}))]}" "$round"
+  done
+done
+
+# --- report ------------------------------------------------------------------------------
+sort -k1,1 "$tmp/results" | awk -v rounds="$rounds" '
+function median(name, col,   n, i, j, t, a) {
+  n = count[name]
+  for (i = 1; i <= n; ++i) a[i] = v[name, col, i]
+  for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j-1] > a[j]; --j) { t = a[j]; a[j] = a[j-1]; a[j-1] = t }
+  lo[name, col] = a[1]; hi[name, col] = a[n]
+  return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function cell(name, col, fmt) { return sprintf(fmt " [" fmt "-" fmt "]", m[name, col], lo[name, col], hi[name, col]) }
+{ c = ++count[$1]; for (k = 2; k <= NF; ++k) v[$1, k, c] = $k }
+END {
+  split("Lumio floor empty label", names, " ")
+  for (i = 1; i <= 4; ++i) for (k = 2; k <= 8; ++k) m[names[i], k] = median(names[i], k)
+  printf "\n%-6s | %-22s | %-22s | %-20s | %-8s | %-8s | %-24s | %s\n", "", "CPU %core", "X server CPU %core",
+         "wake-ups/s", "RSS MiB", "PSS MiB", "exec to mapped, ms", "threads"
+  for (i = 1; i <= 4; ++i) {
+    n = names[i]
+    printf "%-6s | %-22s | %-22s | %-20s | %8.1f | %8.1f | %-24s | %d\n", n, cell(n, 2, "%.2f"), cell(n, 3, "%.2f"),
+           cell(n, 4, "%.0f"), m[n, 5], m[n, 6], cell(n, 7, "%.1f"), m[n, 8]
+  }
+  r_cpu = m["Lumio", 2] / m["floor", 2]; r_x = m["Lumio", 3] / m["floor", 3]
+  r_rss = m["Lumio", 5] / m["label", 5]; r_pss = m["Lumio", 6] / m["label", 6]
+  r_start = m["Lumio", 7] / m["label", 7]
+  printf "\nratios of the medians (%d rounds):\n", rounds
+  printf "  Lumio CPU / floor CPU            %5.2f  (aim <= 1.20)\n", r_cpu
+  printf "  X server with Lumio / with floor %5.2f  (aim <= 1.20)\n", r_x
+  printf "  Lumio RSS / label RSS            %5.2f  (aim <= 1.15)\n", r_rss
+  printf "  Lumio PSS / label PSS            %5.2f\n", r_pss
+  printf "  Lumio start / label start        %5.2f  (aim <= 1.50)\n", r_start
+  printf "  Lumio wake-ups / floor wake-ups  %5.2f\n", m["Lumio", 4] / m["floor", 4]
+  ok = r_cpu <= 1.2 && r_x <= 1.2 && r_rss <= 1.15 && r_start <= 1.5
+  print (ok ? "result: every aim met" : "result: an aim missed")
   exit ok ? 0 : 1
 }'

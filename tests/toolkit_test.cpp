@@ -476,4 +476,46 @@ TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
   }
 }
 
+// An open SDL device keeps a thread running even in silence: the device is awake only for a sound.
+TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+  SdlAudio audio;
+  EXPECT_FALSE(audio.DeviceOpen());
+
+  // Opened and never played: asleep again a moment later.
+  audio.Open(wave);
+  EXPECT_TRUE(audio.DeviceOpen());
+  clock.Advance(1000);
+  EXPECT_FALSE(audio.DeviceOpen());
+  // Played after it slept: woken in the sound's format and heard.
+  audio.Play();
+  EXPECT_TRUE(audio.DeviceOpen());
+  EXPECT_GT(audio.QueuedBytes(), 22050u);
+
+  // Awake as long as anything is left to hear, however long that takes.
+  audio.Open(wave);
+  audio.Play();
+  for (int step = 0; step < 20 && audio.QueuedBytes() > 0; ++step) {
+    clock.Advance(500);
+    if (audio.QueuedBytes() > 0) {
+      EXPECT_TRUE(audio.DeviceOpen()) << "asleep with sound left at step " << step;
+    }
+  }
+
+  // Closing the player cuts the sound off and lets the device sleep at once.
+  audio.Open(wave);
+  audio.Play();
+  audio.Close();
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(audio.QueuedBytes(), 0u);
+  audio.Play();  // nothing open: nothing to hear
+  EXPECT_FALSE(audio.DeviceOpen());
+
+  // A missing file fails as before, and the device it opened for does not stay awake.
+  EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
+  clock.Advance(1000);
+  EXPECT_FALSE(audio.DeviceOpen());
+}
+
 }  // namespace

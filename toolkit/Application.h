@@ -68,6 +68,8 @@ class Application {
     audioMissing_ = false;
   }
   Scheduler& GetScheduler();
+  // Whether timers run on the program's own event loop rather than a clock a test sets.
+  bool HasOwnScheduler() const { return scheduler_ == nullptr; }
   Dialogs& GetDialogs();
   AudioOutput& GetAudio();
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "toolkit/Errors.h"
 
 namespace {
@@ -28,38 +30,81 @@ std::vector<Uint8> ConvertedSamples(const SDL_AudioSpec& from, const Uint8* samp
   RaiseDeviceError();
 }
 
-}  // namespace
+struct OpenedDevice {
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec format{};
+  std::string error;  // SDL's text when the device did not open
+};
 
-SdlAudio::~SdlAudio() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void SdlAudio::OpenDevice() {
+// Opens the device; when it cannot, SDL's text says why.
+OpenedDevice OpenAudioDevice() {
   // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the program would not stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  OpenedDevice opened;
+  SDL_ClearError();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::string text = SDL_GetError();
-    throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
+    opened.error = SDL_GetError();
+    return opened;
   }
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;  // the rate of our own sounds: no resampling
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat_, 0);
-  if (device_ == 0) {
-    std::string text = SDL_GetError();
+  opened.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened.format, 0);
+  if (opened.device == 0) {
+    opened.error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
   }
+  return opened;
+}
+
+}  // namespace
+
+// Time the device may still take to play what has left the queue.
+constexpr int kDeviceLatencyMs = 250;
+
+SdlAudio::SdlAudio() : silenceCheck_([this] { SleepWhenSilent(); }, kDeviceLatencyMs, false) {}
+
+SdlAudio::~SdlAudio() { CloseDevice(); }
+
+void SdlAudio::CloseDevice() {
+  silenceCheck_.SetEnabled(false);
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+}
+
+void SdlAudio::SleepWhenSilent() {
+  const std::size_t queued = QueuedBytes();
+  if (queued == 0) {
+    CloseDevice();
+    return;
+  }
+  const std::size_t bytesPerSecond = static_cast<std::size_t>(deviceFormat_.freq) * deviceFormat_.channels *
+                                     (SDL_AUDIO_BITSIZE(deviceFormat_.format) / 8);
+  const int remainingMs = static_cast<int>(queued * 1000 / std::max<std::size_t>(1, bytesPerSecond));
+  silenceCheck_.SetEnabled(false);
+  silenceCheck_.SetInterval(remainingMs + kDeviceLatencyMs);
+  silenceCheck_.SetEnabled(true);
+}
+
+void SdlAudio::OpenDevice() {
+  OpenedDevice opened = OpenAudioDevice();
+  // A device that cannot be opened at all is told apart from a sound that cannot be read.
+  if (opened.device == 0) throw ENoAudioDevice(opened.error.empty() ? "Unknown error code" : opened.error);
+  device_ = opened.device;
+  deviceFormat_ = opened.format;
 }
 
 void SdlAudio::Open(const std::string& path) {
   Close();
   SDL_ClearError();
-  if (device_ == 0) OpenDevice();
+  OpenDevice();
+  // A sound that is opened but never played lets the device sleep again soon.
+  silenceCheck_.SetInterval(kDeviceLatencyMs);
+  silenceCheck_.SetEnabled(true);
   // Opening the file first gives SDL's real reason when it is missing.
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   if (!file) RaiseDeviceError();
@@ -78,14 +123,28 @@ void SdlAudio::Open(const std::string& path) {
 
 void SdlAudio::Play() {
   // A failure to start playback is not reported.
-  if (device_ == 0 || sound_.empty()) return;
+  if (sound_.empty()) return;
+  if (device_ == 0) {
+    // The device slept between Open and Play: wake it in the format the sound was made for.
+    const SDL_AudioSpec format = deviceFormat_;
+    try {
+      OpenDevice();
+    } catch (const EMCIDeviceError&) {
+      return;
+    }
+    if (deviceFormat_.freq != format.freq || deviceFormat_.format != format.format ||
+        deviceFormat_.channels != format.channels) {
+      return;
+    }
+  }
   SDL_QueueAudio(device_, sound_.data(), static_cast<Uint32>(sound_.size()));
   SDL_PauseAudioDevice(device_, 0);
+  SleepWhenSilent();
 }
 
 void SdlAudio::Close() {
-  if (device_ != 0) SDL_ClearQueuedAudio(device_);
   sound_.clear();
+  CloseDevice();
 }
 
 std::size_t SdlAudio::QueuedBytes() const { return device_ == 0 ? 0 : SDL_GetQueuedAudioSize(device_); }

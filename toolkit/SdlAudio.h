@@ -4,23 +4,33 @@
 #include <vector>
 
 #include "toolkit/Application.h"
+#include "toolkit/TTimer.h"
 
-// Plays wave files through SDL's audio device. The device is opened on the first Open and kept;
-// each sound is read, converted to the device's format and queued. Errors carry SDL's own text,
-// or "Unknown error code" when it has none.
+// Plays wave files through SDL's audio device. Each sound is read, converted to the device's
+// format and queued. An open SDL device runs a thread of its own even in silence, so the device
+// is open only for a sound: Open opens it (its errors come there, as always), and once nothing is
+// left to hear it is closed again until the next sound. Errors carry SDL's own text, or
+// "Unknown error code" when it has none.
 class SdlAudio : public AudioOutput {
  public:
+  SdlAudio();
   ~SdlAudio() override;
   void Open(const std::string& path) override;
   void Play() override;
   void Close() override;
   // Bytes of the sound still waiting to be heard.
   std::size_t QueuedBytes() const;
+  // Whether the device is open, that is awake.
+  bool DeviceOpen() const { return device_ != 0; }
 
  private:
   void OpenDevice();
+  void CloseDevice();
+  // Closes the device once the queue has run dry; until then looks again when it should have.
+  void SleepWhenSilent();
 
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec deviceFormat_{};
   std::vector<Uint8> sound_;  // the open sound in the device's format
+  TTimer silenceCheck_;
 };

@@ -1,74 +1,180 @@
 #include "toolkit/TBanner.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
+#include <mutex>
 
 #include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 
-TBanner::TBanner(QWidget* parent) : QWidget(parent), scrollTimer_([this] { Scroll(); }, 20, true) {
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+TBanner::TBanner(QWidget* parent)
+    : QWidget(parent),
+      surface_(ServerSurface::Available() ? std::make_unique<ServerSurface>(this) : nullptr),
+      threadSteps_(surface_ && App().HasOwnScheduler()),
+      scrollTimer_([this] { Scroll(); }, 20, !threadSteps_) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   InstallBannerAccessibility();
+  bandWidth_ = width();
+  if (threadSteps_) {
+    surface_->SetSteps(intervalMs_, [this] {
+      StepLocked();
+      return SourceLocked();
+    });
+  }
+}
+
+// The surface goes first, and with it the drawing thread's steps of this band.
+TBanner::~TBanner() { surface_.reset(); }
+
+int TBanner::ScrollOffset() const {
+  Guard lock(ServerSurface::Lock());
+  return offset_;
+}
+
+int TBanner::TextWidth() const {
+  Guard lock(ServerSurface::Lock());
+  return textWidth_;
+}
+
+void TBanner::SetScrollInterval(int ms) {
+  scrollTimer_.SetInterval(ms);
+  Guard lock(ServerSurface::Lock());
+  if (ms == intervalMs_) return;
+  intervalMs_ = ms;
+  if (threadSteps_) {
+    surface_->SetSteps(ms, [this] {
+      StepLocked();
+      return SourceLocked();
+    });
+  }
+}
+
+void TBanner::SetScrollPixels(int pixels) {
+  Guard lock(ServerSurface::Lock());
+  pixels_ = pixels;
 }
 
 void TBanner::SetScrollText(const Text& text) {
   text_ = text;
-  offset_ = 0;
   // A screen reader reads the banner by its name and hears of every new text.
   setAccessibleName(ToQString(text));
+  {
+    Guard lock(ServerSurface::Lock());
+    offset_ = 0;
+  }
   RenderStrip();
-  update();
 }
 
 void TBanner::SetColor(TColor color) {
   color_ = color;
   RenderStrip();
-  update();
 }
 
 void TBanner::SetTextFont(const QFont& font, TColor color) {
   font_ = font;
   fontColor_ = color;
   RenderStrip();
-  update();
 }
 
 void TBanner::RenderStrip() {
+  const qreal ratio = devicePixelRatioF();
   QString shown = ToQString(text_);
   QFontMetrics metrics(font_);
-  int width = std::max(1, metrics.horizontalAdvance(shown));
-  int height = std::max(1, this->height());
-  strip_ = QPixmap(width, height);
+  const int width = std::max(1, metrics.horizontalAdvance(shown));
+  const int height = std::max(1, this->height());
+  // Drawn at the screen's pixel ratio, so the text is as sharp as the screen allows.
+  strip_ = QPixmap(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)));
+  strip_.setDevicePixelRatio(ratio);
   strip_.fill(ToQColor(color_));
-  QPainter painter(&strip_);
-  painter.setFont(font_);
-  painter.setPen(ToQColor(fontColor_));
-  int baseline = (height - metrics.height()) / 2 + metrics.ascent();
-  painter.drawText(0, baseline, shown);
+  {
+    QPainter painter(&strip_);
+    painter.setFont(font_);
+    painter.setPen(ToQColor(fontColor_));
+    int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(0, baseline, shown);
+  }
+  if (!surface_) {
+    Guard lock(ServerSurface::Lock());
+    textWidth_ = width;
+    bandWidth_ = this->width();
+    ratio_ = ratio;
+    update();
+    return;
+  }
+  // Every look of the band is a band-wide window onto this sheet: the empty band, then the
+  // text over and over, far enough for any offset (see SourceLocked).
+  const int band = this->width();
+  QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), strip_.height(), QImage::Format_RGB32);
+  sheet.setDevicePixelRatio(ratio);
+  sheet.fill(ToQColor(color_));
+  {
+    QPainter painter(&sheet);
+    for (int x = band; x < 2 * band + width; x += width) painter.drawPixmap(x, 0, strip_);
+  }
+  Guard lock(ServerSurface::Lock());
+  textWidth_ = width;
+  bandWidth_ = band;
+  bandHeight_ = height;
+  ratio_ = ratio;
+  surface_->SetPicture(sheet);
+  surface_->Show(SourceLocked());
 }
 
 int TBanner::TextLeft() const {
-  int textWidth = strip_.width();
+  Guard lock(ServerSurface::Lock());
   // Once a whole copy has left on the left, the copy behind it takes its place.
-  int travelled = offset_ - width();
+  int travelled = offset_ - bandWidth_;
   if (travelled < 0) return -travelled;
-  return -(travelled % textWidth);
+  return -(travelled % textWidth_);
+}
+
+QRect TBanner::SourceLocked() const {
+  // The sheet holds the empty band at 0 and the text from bandWidth_ on.
+  const int travelled = offset_ - bandWidth_;
+  const int left = travelled < 0 ? offset_ : bandWidth_ + travelled % textWidth_;
+  const auto device = [this](int logical) { return static_cast<int>(std::lround(logical * ratio_)); };
+  return QRect(device(left), 0, device(bandWidth_), device(bandHeight_));
+}
+
+void TBanner::StepLocked() {
+  offset_ += pixels_;
+  // Keep the offset small; the picture is periodic in the text's width once it has entered.
+  if (offset_ > bandWidth_ + textWidth_) offset_ -= textWidth_;
 }
 
 void TBanner::Scroll() {
-  offset_ += pixels_;
-  // Keep the offset small; the picture is periodic in the text's width once it has entered.
-  int textWidth = strip_.width();
-  if (offset_ > width() + textWidth) offset_ -= textWidth;
-  update();
+  Guard lock(ServerSurface::Lock());
+  StepLocked();
+  if (surface_) {
+    surface_->Show(SourceLocked());
+  } else {
+    update();
+  }
+}
+
+bool TBanner::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (surface_) surface_->FollowOn(*event);
+  return handled;
 }
 
 void TBanner::paintEvent(QPaintEvent*) {
+  // The X server keeps the band's own window up to date.
+  if (surface_) return;
   QPainter painter(this);
   int x = TextLeft();
   if (x > 0) painter.fillRect(0, 0, x, height(), ToQColor(color_));
-  for (; x < width(); x += strip_.width()) painter.drawPixmap(x, 0, strip_);
+  for (const int textWidth = TextWidth(); x < width(); x += textWidth) painter.drawPixmap(x, 0, strip_);
 }
 
 void TBanner::mouseReleaseEvent(QMouseEvent* event) {

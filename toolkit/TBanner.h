@@ -1,26 +1,34 @@
 #pragma once
 // A one-line band whose text scrolls to the left: it enters at the right edge and, with no gap,
 // its start follows right behind its end. Setting the text restarts the scroll at once.
+//
+// On xcb the X server draws the band: the text, laid out once as a sheet of the band's every
+// possible look, lives in a server-side pixmap and each step is one copy from it. With the
+// program's own event loop the steps come from the drawing thread, so that the event loop wakes
+// only for real events; on the tests' manual clock they come from the scroll timer.
 #include <QFont>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "toolkit/Colors.h"
+#include "toolkit/ServerSurface.h"
 #include "toolkit/TTimer.h"
 #include "toolkit/Text.h"
 
 class TBanner : public QWidget {
  public:
   explicit TBanner(QWidget* parent);
+  ~TBanner() override;
 
   void SetScrollText(const Text& text);
   const Text& ScrollText() const { return text_; }
   // Pixels the text has moved since it was last set.
-  int ScrollOffset() const { return offset_; }
+  int ScrollOffset() const;
 
-  void SetScrollInterval(int ms) { scrollTimer_.SetInterval(ms); }
-  void SetScrollPixels(int pixels) { pixels_ = pixels; }
+  void SetScrollInterval(int ms);
+  void SetScrollPixels(int pixels);
   void SetColor(TColor color);
   TColor Color() const { return color_; }
   void SetTextFont(const QFont& font, TColor color);
@@ -30,9 +38,10 @@ class TBanner : public QWidget {
 
   // Left edge of the first copy of the text, in pixels from the band's left edge.
   int TextLeft() const;
-  int TextWidth() const { return strip_.width(); }
+  int TextWidth() const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -40,13 +49,26 @@ class TBanner : public QWidget {
  private:
   void Scroll();
   void RenderStrip();
+  // With the drawing lock held: one step, and the part of the sheet the band shows now.
+  void StepLocked();
+  QRect SourceLocked() const;
 
   Text text_;
   TColor color_ = clBlue;
   TColor fontColor_ = clWhite;
   QFont font_;
-  QPixmap strip_;  // the text drawn once; each scroll step only copies it
+  QPixmap strip_;  // the text drawn once, at the screen's pixel ratio; each step only copies it
+
+  // Shared with the drawing thread when there is one, under ServerSurface::Lock().
+  int textWidth_ = 1;
   int offset_ = 0;
   int pixels_ = 1;
+  int intervalMs_ = 20;
+  int bandWidth_ = 0;
+  int bandHeight_ = 0;
+  qreal ratio_ = 1;
+
+  std::unique_ptr<ServerSurface> surface_;  // only when the X server draws the band
+  bool threadSteps_ = false;                // the drawing thread steps the band, not the timer
   TTimer scrollTimer_;
 };

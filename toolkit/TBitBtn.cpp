@@ -13,7 +13,16 @@ TBitBtn::TBitBtn(QWidget* parent) : QAbstractButton(parent) {
   });
 }
 
-void TBitBtn::LoadGlyph(const std::string& path) { SetGlyph(LoadBitmapFile(path)); }
+void TBitBtn::SetGlyph(const QImage& glyph, const QImage& glyph2x) {
+  glyph_ = glyph;
+  glyph2x_ = glyph2x.size() == glyph.size() * 2 ? glyph2x : QImage();
+  update();
+}
+
+void TBitBtn::LoadGlyph(const std::string& path) {
+  QImage glyph = LoadBitmapFile(path);
+  SetGlyph(glyph, devicePixelRatioF() > 1 ? LoadDoubleSizeBitmap(glyph) : QImage());
+}
 
 void TBitBtn::SetEnabled(bool enabled) {
   const bool handingOn = !enabled && hasFocus();
@@ -37,10 +46,11 @@ void TBitBtn::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().button());
     return;
   }
-  int imageWidth = glyph_.width() / kNumGlyphs;
+  const QImage& glyph = devicePixelRatioF() > 1 && !glyph2x_.isNull() ? glyph2x_ : glyph_;
+  int imageWidth = glyph.width() / kNumGlyphs;
   int index = !isEnabled() ? 1 : isDown() ? 2 : 0;
-  QRect source(index * imageWidth, 0, imageWidth, glyph_.height());
-  painter.drawImage(rect(), glyph_, source);
+  QRect source(index * imageWidth, 0, imageWidth, glyph.height());
+  painter.drawImage(rect(), glyph, source);
   if (hasFocus() && keyboardFocus_) {
     QPen pen(Qt::white, 1, Qt::DotLine);
     painter.setPen(pen);

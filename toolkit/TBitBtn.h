@@ -9,9 +9,11 @@ class TBitBtn : public QAbstractButton {
  public:
   explicit TBitBtn(QWidget* parent);
 
-  void SetGlyph(const QImage& glyph) { glyph_ = glyph; update(); }
+  // glyph2x, when given, is the same glyph at twice the size, shown on HiDPI screens.
+  void SetGlyph(const QImage& glyph, const QImage& glyph2x = {});
   const QImage& Glyph() const { return glyph_; }
-  // Raises the bitmap errors of LoadBitmapFile; the old glyph stays on failure.
+  // Raises the bitmap errors of LoadBitmapFile; the old glyph stays on failure. On a HiDPI
+  // screen the file's "@2x" version beside it is shown when it is there.
   void LoadGlyph(const std::string& path);
   // The hint is also the name a screen reader gives the button: it has no text of its own.
   void SetHint(const QString& hint) {
@@ -33,6 +35,7 @@ class TBitBtn : public QAbstractButton {
 
  private:
   QImage glyph_;
+  QImage glyph2x_;
   bool keyboardFocus_ = false;  // the focus frame shows only when the keyboard brought the focus
   // Disabling the focused button moves the focus on as a Tab would; whoever brought the focus
   // to the disabled button decides whether the next one shows the frame.

@@ -1,13 +1,64 @@
 #include "toolkit/TGraphicControl.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
+
 #include "toolkit/TForm.h"
 
-TGraphicControl::TGraphicControl(QWidget* parent) : QWidget(parent) {
+namespace {
+
+QRect DevicePixels(const QRect& rect, qreal ratio) {
+  if (ratio == 1) return rect;
+  const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+  return QRect(device(rect.x()), device(rect.y()), device(rect.width()), device(rect.height()));
+}
+
+}  // namespace
+
+TGraphicControl::TGraphicControl(QWidget* parent)
+    : QWidget(parent), surface_(ServerSurface::Available() ? std::make_unique<ServerSurface>(this) : nullptr) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+TGraphicControl::~TGraphicControl() = default;
 
 TColor TGraphicControl::Color() const {
   if (color_ >= 0) return color_;
   if (auto* form = qobject_cast<const TForm*>(window())) return form->Color();
   return clWhite;
+}
+
+void TGraphicControl::Invalidate() {
+  if (surface_) {
+    ShowOnServer();
+  } else {
+    repaint();
+  }
+}
+
+void TGraphicControl::ShowOnServer() {
+  Look look = CurrentLook();
+  if (look.sheet.isNull()) return;
+  surface_->SetPicture(look.sheet);
+  surface_->Show(DevicePixels(look.source, look.sheet.devicePixelRatio()));
+}
+
+bool TGraphicControl::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (!surface_) return handled;
+  // The look is there before the window is first seen.
+  if (event->type() == QEvent::Show) ShowOnServer();
+  surface_->FollowOn(*event);
+  return handled;
+}
+
+void TGraphicControl::paintEvent(QPaintEvent*) {
+  // The X server keeps the control's own window up to date.
+  if (surface_) return;
+  Look look = CurrentLook();
+  if (look.sheet.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QRectF(QPointF(0, 0), look.source.size()), look.sheet,
+                    DevicePixels(look.source, look.sheet.devicePixelRatio()));
 }

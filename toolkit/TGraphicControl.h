@@ -1,12 +1,21 @@
 #pragma once
 // A control that paints its own rectangle opaquely, so a repaint never erases the parent under it.
+//
+// What it shows is always one rectangle of one picture (its look). On xcb the X server shows it:
+// the picture is uploaded once into a server-side pixmap and a repaint is one copy, sent when
+// Invalidate returns. Elsewhere the look is painted the usual way.
+#include <QImage>
+#include <QRect>
 #include <QWidget>
+#include <memory>
 
 #include "toolkit/Colors.h"
+#include "toolkit/ServerSurface.h"
 
 class TGraphicControl : public QWidget {
  public:
   explicit TGraphicControl(QWidget* parent);
+  ~TGraphicControl() override;
 
   void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
   int Left() const { return x(); }
@@ -27,9 +36,25 @@ class TGraphicControl : public QWidget {
     setToolTip(hint);
     setAccessibleName(hint);
   }
-  // Asks for a repaint of this control's rectangle only.
-  void Invalidate() { update(); }
+  // Repaints this control's rectangle only, at once: the new look is on its way to the screen
+  // when this returns.
+  void Invalidate();
+
+ protected:
+  // The rectangle `source`, in the control's own pixels, of `sheet` is shown at the control's
+  // top left. A sheet with a device pixel ratio above 1 holds that many pixels per control pixel.
+  struct Look {
+    QImage sheet;
+    QRect source;
+  };
+  virtual Look CurrentLook() { return {}; }
+
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  void ShowOnServer();
+
   TColor color_ = -1;
+  std::unique_ptr<ServerSurface> surface_;
 };

@@ -1,6 +1,6 @@
 #include "widgets/Animate.h"
 
-#include <QPainter>
+#include "toolkit/Bitmap.h"
 
 TAnimated::TAnimated(QWidget* parent) : TGraphicControl(parent) { SetBounds(0, 0, 30, 30); }
 
@@ -36,9 +36,9 @@ void TAnimated::SetFrame(std::int16_t frame) {
   if (next == frame_) return;
   frame_ = next;
   if (OnChangeFrame) OnChangeFrame(this);
-  // Painted now rather than scheduled: a scheduled repaint may be merged or come after a click
+  // Shown now rather than scheduled: a scheduled repaint may be merged or come after a click
   // that is already queued, and the games judge a click by the frame the player saw.
-  repaint();
+  Invalidate();
 }
 
 void TAnimated::SetBitMap(const QImage& picture) {
@@ -69,28 +69,53 @@ void TAnimated::ApplyEndRule() {
   stepTimer_.reset();
 }
 
-void TAnimated::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QRect target(0, 0, Width(), Height());
-  if (picture_.height() <= 0) {
-    painter.fillRect(target, Qt::white);
-    return;
-  }
-  const QRect source(frame_ * Width(), 0, Width(), Height());
-  const QRgb transparent = ToRgb(transparentColor_) | 0xff000000;
+const QImage& TAnimated::PreparedStrip() {
+  const QRgb transparent = transparentColor_ < 0 ? 0 : ToRgb(transparentColor_) | 0xff000000;
   const QRgb background = ToRgb(Color()) | 0xff000000;
-  // With no transparent colour, or one equal to the background, the frame is copied as it is.
-  if (transparentColor_ < 0 || transparent == background) {
-    painter.drawImage(target, picture_, source);
-    return;
+  const qreal ratio = devicePixelRatioF();
+  if (!prepared_.isNull() && preparedKey_ == picture_.cacheKey() && preparedTransparent_ == transparent &&
+      preparedBackground_ == background && preparedRatio_ == ratio) {
+    return prepared_;
   }
-  // Pixels of the transparent colour show the control's own background colour.
-  QImage frame = picture_.copy(source).convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    for (int x = 0; x < frame.width(); ++x) {
-      if ((line[x] | 0xff000000) == transparent) line[x] = background;
+  preparedKey_ = picture_.cacheKey();
+  preparedTransparent_ = transparent;
+  preparedBackground_ = background;
+  preparedRatio_ = ratio;
+  // On a HiDPI screen the strip's twice-as-large version is shown when there is one; the
+  // frames' geometry stays that of the strip itself.
+  const QImage large = ratio > 1 ? LoadDoubleSizeBitmap(picture_) : QImage();
+  // With no transparent colour, or one equal to the background, the strip is shown as it is.
+  prepared_ = (large.isNull() ? picture_ : large).convertToFormat(QImage::Format_RGB32);
+  if (transparentColor_ >= 0 && transparent != background) {
+    // Pixels of the transparent colour show the control's own background colour.
+    for (int y = 0; y < prepared_.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(prepared_.scanLine(y));
+      for (int x = 0; x < prepared_.width(); ++x) {
+        if ((line[x] | 0xff000000) == transparent) line[x] = background;
+      }
     }
   }
-  painter.drawImage(target, frame);
+  // Made at the screen's own ratio, so that a frame is shown pixel for pixel.
+  const qreal have = large.isNull() ? 1 : 2;
+  if (ratio != have) {
+    const QSize size(qRound(picture_.width() * ratio), qRound(picture_.height() * ratio));
+    prepared_ = prepared_.scaled(size, Qt::IgnoreAspectRatio,
+                                 large.isNull() ? Qt::FastTransformation : Qt::SmoothTransformation);
+  }
+  prepared_.setDevicePixelRatio(ratio);
+  return prepared_;
+}
+
+TGraphicControl::Look TAnimated::CurrentLook() {
+  if (picture_.height() <= 0) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize device(qRound(Width() * ratio), qRound(Height() * ratio));
+    if (blank_.size() != device) {
+      blank_ = QImage(device, QImage::Format_RGB32);
+      blank_.fill(Qt::white);
+      blank_.setDevicePixelRatio(ratio);
+    }
+    return {blank_, QRect(0, 0, Width(), Height())};
+  }
+  return {PreparedStrip(), QRect(frame_ * Width(), 0, Width(), Height())};
 }

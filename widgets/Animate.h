@@ -41,12 +41,15 @@ class TAnimated : public TGraphicControl {
   bool Stepping() const { return stepTimer_ != nullptr; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  Look CurrentLook() override;
 
  private:
   void StartStepTimer();
   void StepFrame();
   void ApplyEndRule();
+  // The strip with the transparent colour already replaced, made again only when the picture or
+  // a colour changes.
+  const QImage& PreparedStrip();
 
   QImage picture_;
   std::int16_t frameCount_ = 1;
@@ -57,4 +60,11 @@ class TAnimated : public TGraphicControl {
   bool reverse_ = false;
   bool play_ = false;
   TColor transparentColor_ = -1;
+
+  QImage prepared_;
+  qint64 preparedKey_ = 0;
+  qreal preparedRatio_ = 1;
+  QRgb preparedTransparent_ = 0;
+  QRgb preparedBackground_ = 0;
+  QImage blank_;  // the white of a control with no picture
 };

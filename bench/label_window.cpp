@@ -1,0 +1,23 @@
+// A reference for the idle benchmark: a window of Lumio's size that shows one Chinese text in
+// the banner's face on the banner's band, and does nothing else.
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.setWindowTitle("label");
+  window.setFixedSize(175, 160);
+  QLabel label(QString::fromUtf8("幸福的母親,正準備迎接新生命的來臨......    "), &window);
+  QFont font;
+  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setPixelSize(16);
+  font.setBold(true);
+  label.setFont(font);
+  label.setAutoFillBackground(true);
+  label.setStyleSheet("background: #0000ff; color: #ffffff;");
+  label.setGeometry(0, 140, 177, 20);
+  window.show();
+  return app.exec();
+}

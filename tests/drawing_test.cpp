@@ -1,0 +1,120 @@
+// The X server's drawing of the banner and the baby against Qt's painting of them: the same
+// program, the same moments on the manual clock, the same pixels. Runs on xcb (under Xvfb).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+
+#include "app/BabyState.h"
+#include "app/Unit20.h"
+#include "sim/Random.h"
+#include "store/Unit21.h"
+#include "tests/Fixtures.h"
+#include "toolkit/ServerSurface.h"
+#include "toolkit/TBanner.h"
+
+namespace {
+
+class DrawingTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    DrawEventNumber = [] { return 7; };
+  }
+  void TearDown() override {
+    ServerSurface::Allow(true);
+    GameTest::TearDown();
+  }
+
+  // Paints what is due at once, lets the X server catch up, then grabs the window.
+  QImage Grab() {
+    QApplication::processEvents();
+    Form1->repaint();
+    QApplication::sync();
+    ServerSurface::Sync();
+    return Form1->screen()->grabWindow(Form1->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // One session: the saved baby resumed at 4 s, then a tick, the window's level changed half way;
+  // a shot of the window at each moment.
+  std::vector<QImage> Session(bool serverDrawn, const std::vector<int>& moments) {
+    ServerSurface::Allow(serverDrawn);
+    WriteSave({"1", "55", "55", "55", "55", "小明", "Normal"});
+    BabyState = TBabyState{};
+    StartProgram();
+    EXPECT_TRUE(WaitExposed());
+    std::vector<QImage> shots;
+    int now = 0;
+    for (int moment : moments) {
+      Advance(moment - now);
+      now = moment;
+      shots.push_back(Grab());
+      // Changing the window's level hides and shows it again, half way through.
+      if (moment == moments[moments.size() / 2]) {
+        Form1->SetStayOnTop(false);
+        EXPECT_TRUE(WaitExposed());
+      }
+    }
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    return shots;
+  }
+
+  // Waits for the X server to show the window (not a timing of our own: Xvfb may be slow).
+  bool WaitExposed() { return QTest::qWaitForWindowExposed(Form1); }
+};
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int different = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) different += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return different;
+}
+
+TEST_F(DrawingTest, TheServerShowsTheSamePixelsAsPaintingAtTheSameMoments) {
+  // Entering, half way, the resumed baby's tick (new strip and text), the text wrapping round,
+  // and moments between two banner steps and two frame steps.
+  const std::vector<int> moments = {0, 20, 1230, 3990, 4001, 4310, 9015, 12020, 19000, 19310};
+  std::vector<QImage> painted = Session(false, moments);
+  std::vector<QImage> drawn = Session(true, moments);
+  ASSERT_EQ(painted.size(), drawn.size());
+  const char* shots = std::getenv("LUMIO_DRAWING_SHOTS");
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    SCOPED_TRACE("at " + std::to_string(moments[i]) + " ms");
+    ASSERT_EQ(painted[i].size(), QSize(175, 160) * qRound(qApp->devicePixelRatio()));
+    EXPECT_EQ(DifferentPixels(painted[i], drawn[i]), 0);
+    if (shots) {
+      std::string stem = std::string(shots) + "/" + std::to_string(moments[i]);
+      painted[i].save(QString::fromStdString(stem + "-painted.png"));
+      drawn[i].save(QString::fromStdString(stem + "-server.png"));
+    }
+  }
+  // The shots really differ from moment to moment: the banner moved and the baby stepped.
+  EXPECT_GT(DifferentPixels(drawn[2], drawn[3]), 0);
+  EXPECT_GT(DifferentPixels(drawn[4], drawn[5]), 0);
+}
+
+TEST_F(DrawingTest, SayRestartsTheBannerOnScreenAtOnce) {
+  ServerSurface::Allow(true);
+  StartProgram();
+  ASSERT_TRUE(WaitExposed());
+  const QImage entering = Grab();
+  Advance(2000);
+  ASSERT_GT(DifferentPixels(entering, Grab()), 0);
+  Form1->Banner1->SetScrollText(Form1->Banner1->ScrollText());
+  // Only the banner counts: the baby stepped meanwhile.
+  const int ratio = qRound(qApp->devicePixelRatio());
+  const QRect band(0, 140 * ratio, 175 * ratio, 20 * ratio);
+  EXPECT_EQ(DifferentPixels(entering.copy(band), Grab().copy(band)), 0);
+}
+
+}  // namespace
