@@ -2,7 +2,7 @@
 // shows a strip, says one text and raises needs; a picture or sound that fails ends the click
 // at that step, with what came before kept.
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
 
 void TForm1::BitBtn1Click(QObject*) {

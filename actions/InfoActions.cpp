@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "toolkit/Application.h"
 
 namespace {

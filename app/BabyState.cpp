@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Errors.h"
 

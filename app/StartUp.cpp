@@ -1,8 +1,8 @@
 // The start-up sequence: resume the saved baby or greet a new one, then start the tick.
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "store/SaveFile.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 
 void TForm1::Timer2Timer(QObject*) {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/Desktop.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "sim/Random.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // enabled: "No" (game mode off), "Select" (choosing), "LR" (head-turn game running),
 // "Turn" (picture game running), "Not" (the baby refused to play on).
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
 
 namespace {

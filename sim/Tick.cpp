@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "sim/Random.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "store/SaveFile.h"
 
 void TForm1::BitBtn5Click(QObject*) {

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "toolkit/Errors.h"
 
 namespace {

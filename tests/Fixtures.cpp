@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "sim/Random.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "toolkit/Errors.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
-#include "store/Unit21.h"
+#include "app/MainWindow.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 

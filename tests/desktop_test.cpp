@@ -12,9 +12,9 @@
 
 #include "app/BabyState.h"
 #include "app/Desktop.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "assets/Art.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/FrameHints.h"
 #include "toolkit/TBanner.h"

@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "sim/Random.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/ServerSurface.h"
 #include "toolkit/TBanner.h"

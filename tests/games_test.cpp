@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "assets/Art.h"
 #include "sim/Random.h"
 #include "tests/Fixtures.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "store/SaveFile.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/BabyState.h"
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 #include "sim/Random.h"
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "store/Unit21.h"
+#include "store/NewBabyDialog.h"
 
 #include <QApplication>
 

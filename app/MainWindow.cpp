@@ -1,4 +1,4 @@
-#include "app/Unit20.h"
+#include "app/MainWindow.h"
 
 #include <unistd.h>
 
