@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <fstream>
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
@@ -469,11 +470,22 @@ TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
     EXPECT_NE(error.Message(), "Unknown error code");
   }
   audio.Play();  // nothing to play, nothing to fail
+  EXPECT_FALSE(audio.LibraryLoaded()) << "SDL kept after the device failed to open";
   if (driver.empty()) {
     unsetenv("SDL_AUDIODRIVER");
   } else {
     setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   }
+}
+
+// Whether libSDL2 is mapped into this process.
+bool SdlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libSDL2") != std::string::npos) return true;
+  }
+  return false;
 }
 
 // An open SDL device keeps a thread running even in silence: the device is awake only for a sound.
@@ -483,11 +495,14 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   SdlAudio audio;
   EXPECT_FALSE(audio.DeviceOpen());
 
-  // Opened and never played: asleep again a moment later.
+  // Opened and never played: asleep again a moment later, and SDL with all it pulled in is gone.
   audio.Open(wave);
   EXPECT_TRUE(audio.DeviceOpen());
+  EXPECT_TRUE(SdlMapped());
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(audio.LibraryLoaded());
+  EXPECT_FALSE(SdlMapped());
   // Played after it slept: woken in the sound's format and heard.
   audio.Play();
   EXPECT_TRUE(audio.DeviceOpen());
@@ -516,6 +531,7 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(SdlMapped());
 }
 
 }  // namespace
