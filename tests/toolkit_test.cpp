@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <filesystem>
 #include <fstream>
 #include <QTest>
 #include <QWindow>
@@ -526,6 +527,23 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   EXPECT_EQ(audio.QueuedBytes(), 0u);
   audio.Play();  // nothing open: nothing to hear
   EXPECT_FALSE(audio.DeviceOpen());
+
+  // Asleep, the samples are let go and read again for the next Play; a file gone meanwhile
+  // plays nothing and keeps the device asleep.
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() / "lumio-sleeping-sound.wav";
+  std::filesystem::copy_file(wave, copy, std::filesystem::copy_options::overwrite_existing);
+  audio.Open(copy.string());
+  clock.Advance(1000);
+  ASSERT_FALSE(audio.DeviceOpen());
+  audio.Play();
+  EXPECT_GT(audio.QueuedBytes(), 22050u);
+  audio.Close();
+  audio.Open(copy.string());
+  clock.Advance(1000);
+  std::filesystem::remove(copy);
+  audio.Play();
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(SdlMapped());
 
   // A missing file fails as before, and the device it opened for does not stay awake.
   EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);

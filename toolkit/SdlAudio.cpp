@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 
@@ -127,6 +128,10 @@ void SdlAudio::CloseDevice() {
   sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   sdl_->Unload();
   device_ = 0;
+  // The samples are read again if the sound is played once more; in silence they would only sit
+  // in memory. What the sound, SDL and the start freed goes back to the system with them.
+  std::vector<Uint8>().swap(sound_);
+  malloc_trim(0);
 }
 
 void SdlAudio::SleepWhenSilent() {
@@ -157,6 +162,11 @@ void SdlAudio::Open(const std::string& path) {
   // A sound that is opened but never played lets the device sleep again soon.
   silenceCheck_.SetInterval(kDeviceLatencyMs);
   silenceCheck_.SetEnabled(true);
+  ReadSound(path);
+  path_ = path;
+}
+
+void SdlAudio::ReadSound(const std::string& path) {
   sdl_->ClearError();
   // Opening the file first gives SDL's real reason when it is missing.
   SDL_RWops* file = sdl_->RWFromFile(path.c_str(), "rb");
@@ -176,27 +186,25 @@ void SdlAudio::Open(const std::string& path) {
 
 void SdlAudio::Play() {
   // A failure to start playback is not reported.
-  if (sound_.empty()) return;
+  if (path_.empty()) return;
   if (device_ == 0) {
-    // The device slept between Open and Play: wake it in the format the sound was made for.
-    const SDL_AudioSpec format = deviceFormat_;
+    // The device slept since the sound was opened: wake it and read the sound again for it.
     try {
       OpenDevice();
+      ReadSound(path_);
     } catch (const EMCIDeviceError&) {
-      return;
-    }
-    if (deviceFormat_.freq != format.freq || deviceFormat_.format != format.format ||
-        deviceFormat_.channels != format.channels) {
+      CloseDevice();
       return;
     }
   }
+  if (sound_.empty()) return;
   sdl_->QueueAudio(device_, sound_.data(), static_cast<Uint32>(sound_.size()));
   sdl_->PauseAudioDevice(device_, 0);
   SleepWhenSilent();
 }
 
 void SdlAudio::Close() {
-  sound_.clear();
+  path_.clear();
   CloseDevice();
 }
 

@@ -30,6 +30,8 @@ class SdlAudio : public AudioOutput {
 
  private:
   void OpenDevice();
+  // Reads the wave file into sound_ in the open device's format.
+  void ReadSound(const std::string& path);
   void CloseDevice();
   // Closes the device once the queue has run dry; until then looks again when it should have.
   void SleepWhenSilent();
@@ -37,6 +39,7 @@ class SdlAudio : public AudioOutput {
   std::unique_ptr<SdlLibrary> sdl_;
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec deviceFormat_{};
-  std::vector<Uint8> sound_;  // the open sound in the device's format
+  std::string path_;          // the open sound's file, empty when none is open
+  std::vector<Uint8> sound_;  // its samples in the device's format, while the device is awake
   TTimer silenceCheck_;
 };
