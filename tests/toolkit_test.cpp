@@ -410,7 +410,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
                                            ZoneCase{"Bh:mm:ss [t]", "APh:mm:ss"},
                                            // quoted text is literal, its t and B too
                                            ZoneCase{"H 'at Bt' mm:ss t", "H 'at Bt' mm:ss"},
-                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"}));
+                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"},
+                                           // each field on its own, a bracket only once, only ASCII spaces taken
+                                           ZoneCase{"t t HH", "HH"}, ZoneCase{"BBhB", "APhAP"},
+                                           ZoneCase{"mm[ t ]ss", "mm ss"}, ZoneCase{"mm ((t)) ss", "mm ( ) ss"},
+                                           ZoneCase{"mm\u00a0t ss", "mm\u00a0 ss"}));
 
 TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
   const QDateTime moment(QDate(2026, 12, 21), QTime(15, 4, 5), Qt::UTC);
