@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
@@ -408,7 +410,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
                                            ZoneCase{"Bh:mm:ss [t]", "APh:mm:ss"},
                                            // quoted text is literal, its t and B too
                                            ZoneCase{"H 'at Bt' mm:ss t", "H 'at Bt' mm:ss"},
-                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"}));
+                                           ZoneCase{"HH'h'mm t ss", "HH'h'mm ss"},
+                                           // each field on its own, a bracket only once, only ASCII spaces taken
+                                           ZoneCase{"t t HH", "HH"}, ZoneCase{"BBhB", "APhAP"},
+                                           ZoneCase{"mm[ t ]ss", "mm ss"}, ZoneCase{"mm ((t)) ss", "mm ( ) ss"},
+                                           ZoneCase{"mm\u00a0t ss", "mm\u00a0 ss"}));
 
 TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
   const QDateTime moment(QDate(2026, 12, 21), QTime(15, 4, 5), Qt::UTC);
@@ -469,11 +475,22 @@ TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
     EXPECT_NE(error.Message(), "Unknown error code");
   }
   audio.Play();  // nothing to play, nothing to fail
+  EXPECT_FALSE(audio.LibraryLoaded()) << "SDL kept after the device failed to open";
   if (driver.empty()) {
     unsetenv("SDL_AUDIODRIVER");
   } else {
     setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   }
+}
+
+// Whether libSDL2 is mapped into this process.
+bool SdlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libSDL2") != std::string::npos) return true;
+  }
+  return false;
 }
 
 // An open SDL device keeps a thread running even in silence: the device is awake only for a sound.
@@ -483,11 +500,14 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   SdlAudio audio;
   EXPECT_FALSE(audio.DeviceOpen());
 
-  // Opened and never played: asleep again a moment later.
+  // Opened and never played: asleep again a moment later, and SDL with all it pulled in is gone.
   audio.Open(wave);
   EXPECT_TRUE(audio.DeviceOpen());
+  EXPECT_TRUE(SdlMapped());
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(audio.LibraryLoaded());
+  EXPECT_FALSE(SdlMapped());
   // Played after it slept: woken in the sound's format and heard.
   audio.Play();
   EXPECT_TRUE(audio.DeviceOpen());
@@ -512,10 +532,28 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   audio.Play();  // nothing open: nothing to hear
   EXPECT_FALSE(audio.DeviceOpen());
 
+  // Asleep, the samples are let go and read again for the next Play; a file gone meanwhile
+  // plays nothing and keeps the device asleep.
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() / "lumio-sleeping-sound.wav";
+  std::filesystem::copy_file(wave, copy, std::filesystem::copy_options::overwrite_existing);
+  audio.Open(copy.string());
+  clock.Advance(1000);
+  ASSERT_FALSE(audio.DeviceOpen());
+  audio.Play();
+  EXPECT_GT(audio.QueuedBytes(), 22050u);
+  audio.Close();
+  audio.Open(copy.string());
+  clock.Advance(1000);
+  std::filesystem::remove(copy);
+  audio.Play();
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(SdlMapped());
+
   // A missing file fails as before, and the device it opened for does not stay awake.
   EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_FALSE(SdlMapped());
 }
 
 }  // namespace
