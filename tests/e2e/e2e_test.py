@@ -117,33 +117,20 @@ def xwd_to_png(dump):
 
 
 class XDisplay:
-    """A private Xvfb server on the first free display number from 90 to 120."""
+    """A private Xvfb server on a display number that it picks itself and reports when it is
+    ready, so that two tests starting servers at once never meet on one display."""
 
     def __init__(self, workdir):
-        self.proc = None
-        self.number = None
-        for number in range(90, 121):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            log = open(os.path.join(workdir, f"xvfb-{number}.log"), "wb")
-            proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-                stdout=log, stderr=subprocess.STDOUT)
-            deadline = time.monotonic() + 10
-            while proc.poll() is None and time.monotonic() < deadline:
-                if self._answers(number):
-                    self.proc, self.number = proc, number
-                    return
-                time.sleep(0.1)
-            proc.kill()
-            proc.wait()
-        raise TestFailure("no free X display between :90 and :120 for Xvfb")
-
-    @staticmethod
-    def _answers(number):
-        env = dict(os.environ, DISPLAY=f":{number}")
-        return subprocess.run(["xdotool", "getdisplaygeometry"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(workdir, f"xvfb-{time.monotonic_ns()}.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+            stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            line = numbers.readline().strip()
+        check(line.isdigit(), "Xvfb did not start")
+        self.number = int(line)
 
     @property
     def name(self):
@@ -157,6 +144,7 @@ class XDisplay:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        self.log.close()
 
 
 class X:

@@ -40,27 +40,6 @@ MAIN_HINTS = (3, 4 | 8 | 32, 2 | 8 | 16 | 32)
 DIALOG_HINTS = (3, 4 | 32, 2 | 8 | 16)
 
 
-class Xvfb(XDisplay):
-    """A private Xvfb server on a display number that it picks itself, so that it never meets
-    the end-to-end test's server when both run at once."""
-
-    def __init__(self, workdir):
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-            stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            line = numbers.readline().strip()
-        check(line.isdigit(), "Xvfb did not start")
-        self.number = int(line)
-
-    def stop(self):
-        super().stop()
-        self.log.close()
-
-
 def run(args, **kwargs):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, **kwargs)
 
@@ -133,7 +112,7 @@ class Player:
         self.save_file = os.path.join(self.data_home, "TAVEN", "Lumio.Lst")
         os.makedirs(self.elsewhere)
         os.makedirs(self.data_home)
-        self.display = Xvfb(workdir)
+        self.display = XDisplay(workdir)
         self.x = X(self.display)
         self.procs = []
 
