@@ -25,12 +25,15 @@ TBanner::TBanner(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   InstallBannerAccessibility();
   bandWidth_ = width();
-  if (threadSteps_) {
-    surface_->SetSteps(intervalMs_, [this] {
-      StepLocked();
-      return SourceLocked();
-    });
-  }
+  if (threadSteps_) StepOnDrawingThread();
+}
+
+// The drawing thread steps the band every interval and shows where it has got to.
+void TBanner::StepOnDrawingThread() {
+  surface_->SetSteps(intervalMs_, [this] {
+    StepLocked();
+    return SourceLocked();
+  });
 }
 
 // The surface goes first, and with it the drawing thread's steps of this band.
@@ -51,12 +54,7 @@ void TBanner::SetScrollInterval(int ms) {
   Guard lock(ServerSurface::Lock());
   if (ms == intervalMs_) return;
   intervalMs_ = ms;
-  if (threadSteps_) {
-    surface_->SetSteps(ms, [this] {
-      StepLocked();
-      return SourceLocked();
-    });
-  }
+  if (threadSteps_) StepOnDrawingThread();
 }
 
 void TBanner::SetScrollPixels(int pixels) {

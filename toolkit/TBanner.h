@@ -49,6 +49,7 @@ class TBanner : public QWidget {
  private:
   void Scroll();
   void RenderStrip();
+  void StepOnDrawingThread();
   // With the drawing lock held: one step, and the part of the sheet the band shows now.
   void StepLocked();
   QRect SourceLocked() const;
