@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <fontconfig/fontconfig.h>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
@@ -18,7 +20,11 @@ int main(int argc, char** argv) {
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
+  // Reading the font configuration takes about as long as Qt's own start, and the first text
+  // needs it: both at once. Qt finds the configuration in place and does not read it again.
+  std::thread fontConfiguration([] { FcInit(); });
   QApplication application(argc, argv);
+  fontConfiguration.join();
   StartDrawingButtonGlyphs();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
@@ -34,11 +40,12 @@ int main(int argc, char** argv) {
   App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 
   Form1 = new TForm1;
-  Form2 = new TForm2;
   // Only closing the main window ends the program, not the closing of the last box.
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(Form1, &TForm::Closed, &application, &QApplication::quit);
   Form1->show();
+  // The dialog stays hidden until the start-up sequence asks for it, 4 s on: the window need not wait.
+  Form2 = new TForm2;
   application.exec();
 
   delete Form2;
