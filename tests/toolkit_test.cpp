@@ -232,6 +232,33 @@ TEST_F(ToolkitTest, BannerRepeatsTheTextWithNoGap) {
   EXPECT_EQ(banner.TextLeft(), -3);
 }
 
+// The window's making sets the band's colour, font, text and size while it is hidden: it is
+// drawn when it shows, with what was set last.
+TEST_F(ToolkitTest, BannerSetWhileHiddenShowsItsLastText) {
+  TForm form;
+  form.resize(100, 20);
+  TBanner banner(&form);
+  banner.setGeometry(0, 0, 100, 20);
+  // White text on the blue band: anything with red in it is text.
+  const auto textPixels = [&] {
+    const QImage band = banner.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < band.height(); ++y) {
+      for (int x = 0; x < band.width(); ++x) count += qRed(band.pixel(x, y)) > 128;
+    }
+    return count;
+  };
+  banner.SetScrollText("WWWW");
+  form.show();
+  clock.Advance(20 * 100);  // the text has reached the left edge
+  EXPECT_GT(textPixels(), 20);
+  form.hide();
+  banner.SetScrollText("");
+  form.show();
+  clock.Advance(20 * 100);
+  EXPECT_EQ(textPixels(), 0) << "the text set while hidden was not the one shown";
+}
+
 TEST_F(ToolkitTest, BannerClickReachesItsHandler) {
   TForm form;
   TBanner banner(&form);

@@ -85,10 +85,32 @@ void TBanner::SetTextFont(const QFont& font, TColor color) {
 }
 
 void TBanner::RenderStrip() {
+  if (isVisible()) {
+    DrawStrip();
+    return;
+  }
+  // A hidden band is only measured: the window's making sets its colour, font, text and size
+  // one after another, and the band is drawn once, when it shows.
+  const int width = MeasuredTextWidth();
+  Guard lock(ServerSurface::Lock());
+  textWidth_ = width;
+  bandWidth_ = this->width();
+  bandHeight_ = std::max(1, this->height());
+  ratio_ = devicePixelRatioF();
+  stripStale_ = true;
+}
+
+int TBanner::MeasuredTextWidth() const {
+  const QString shown = ToQString(text_);
+  return std::max(1, shown.isEmpty() ? 0 : QFontMetrics(font_).horizontalAdvance(shown));
+}
+
+void TBanner::DrawStrip() {
+  stripStale_ = false;
   const qreal ratio = devicePixelRatioF();
   QString shown = ToQString(text_);
   QFontMetrics metrics(font_);
-  const int width = std::max(1, metrics.horizontalAdvance(shown));
+  const int width = MeasuredTextWidth();
   const int height = std::max(1, this->height());
   // Drawn at the screen's pixel ratio, so the text is as sharp as the screen allows.
   strip_ = QPixmap(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)));
@@ -161,6 +183,7 @@ void TBanner::Scroll() {
 }
 
 bool TBanner::event(QEvent* event) {
+  if (event->type() == QEvent::Show && stripStale_) DrawStrip();
   const bool handled = QWidget::event(event);
   if (surface_) surface_->FollowOn(*event);
   return handled;
@@ -169,6 +192,8 @@ bool TBanner::event(QEvent* event) {
 void TBanner::paintEvent(QPaintEvent*) {
   // The X server keeps the band's own window up to date.
   if (surface_) return;
+  // Grabbed while hidden.
+  if (stripStale_) DrawStrip();
   QPainter painter(this);
   int x = TextLeft();
   if (x > 0) painter.fillRect(0, 0, x, height(), ToQColor(color_));

@@ -48,7 +48,10 @@ class TBanner : public QWidget {
 
  private:
   void Scroll();
+  // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();
+  void DrawStrip();
+  int MeasuredTextWidth() const;
   void StepOnDrawingThread();
   // With the drawing lock held: one step, and the part of the sheet the band shows now.
   void StepLocked();
@@ -59,6 +62,7 @@ class TBanner : public QWidget {
   TColor fontColor_ = clWhite;
   QFont font_;
   QPixmap strip_;  // the text drawn once, at the screen's pixel ratio; each step only copies it
+  bool stripStale_ = false;  // measured while hidden, to be drawn when shown
 
   // Shared with the drawing thread when there is one, under ServerSurface::Lock().
   int textWidth_ = 1;
