@@ -12,6 +12,7 @@
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
+#include "toolkit/QtPlatform.h"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   fontConfiguration.join();
   StartDrawingButtonGlyphs();
+  UseStyleReadingButtonIconsDirectly();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
   font.setFamilies({QFontInfo(font).family(), "AR PL UMing TW"});

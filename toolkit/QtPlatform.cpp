@@ -1,8 +1,12 @@
 #include "toolkit/QtPlatform.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 
 #include "toolkit/TForm.h"
@@ -27,7 +31,34 @@ class QtTimerBackend : public TimerBackend {
   QTimer* timer_;
 };
 
+// The platform's style, with the OK and Cancel buttons' own icons read as the PNG files they
+// are. Qt's style lets the reader guess, and to guess it loads every image format plugin (and
+// libjpeg) for the rest of the run.
+class StyleReadingButtonIconsDirectly : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    const char* name = icon == SP_DialogOkButton ? "ok" : icon == SP_DialogCancelButton ? "cancel" : nullptr;
+    // An icon theme's own icon comes first, as in Qt's style.
+    if (!name || !QIcon::fromTheme(QStringLiteral("dialog-") + name).isNull()) {
+      return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    QIcon read;
+    for (int size : {16, 32, 128}) {
+      QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-%1-%2.png")
+                              .arg(QLatin1String(name))
+                              .arg(size),
+                          "png");
+      reader.setAutoDetectImageFormat(false);
+      const QImage image = reader.read();
+      if (!image.isNull()) read.addPixmap(QPixmap::fromImage(image));
+    }
+    return read.isNull() ? QProxyStyle::standardIcon(icon, option, widget) : read;
+  }
+};
+
 }  // namespace
+
+void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleReadingButtonIconsDirectly); }
 
 std::unique_ptr<TimerBackend> QtScheduler::CreateTimer(std::function<void()> onExpiry) {
   return std::make_unique<QtTimerBackend>(std::move(onExpiry));

@@ -13,3 +13,7 @@ class QtDialogs : public Dialogs {
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
   void ShowModal(TForm& form) override;
 };
+
+// The platform's widget style, with the dialog buttons' icons read without loading every image
+// format plugin. Call once the application object exists.
+void UseStyleReadingButtonIconsDirectly();

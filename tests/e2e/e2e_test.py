@@ -496,6 +496,9 @@ class Session:
         check(asked_after >= 3.5, f"the question came {asked_after:.1f} s after start, before 4 s")
         check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog is open with the question box")
         self.shot("question-box")
+        with open(f"/proc/{lumio.proc.pid}/maps") as maps:
+            check("/imageformats/" not in maps.read(),
+                  "the question box loaded Qt's image format plugins to read its buttons' icons")
         picture_before = self.picture()
 
         self.x.focus(question)
