@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QTimer>
+#include <malloc.h>
 
 #include "toolkit/TForm.h"
 
@@ -56,6 +57,10 @@ class StyleReadingButtonIconsDirectly : public QProxyStyle {
   }
 };
 
+// A box or dialog leaves about a megabyte of freed heap behind it, which malloc keeps unless asked,
+// while the program may sit idle for hours.
+void ReturnFreedMemory() { malloc_trim(0); }
+
 }  // namespace
 
 void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleReadingButtonIconsDirectly); }
@@ -66,6 +71,12 @@ std::unique_ptr<TimerBackend> QtScheduler::CreateTimer(std::function<void()> onE
 
 ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                                   MsgIcon icon) {
+  const ModalResult answer = AskInBox(text, caption, buttons, icon);
+  ReturnFreedMemory();
+  return answer;
+}
+
+ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
   QMessageBox box;
   box.setWindowTitle(caption);
   box.setText(text);
@@ -95,4 +106,5 @@ void QtDialogs::ShowModal(TForm& form) {
   form.activateWindow();
   loop.exec();
   if (guard) form.setWindowModality(Qt::NonModal);
+  ReturnFreedMemory();
 }

@@ -12,6 +12,9 @@ class QtDialogs : public Dialogs {
  public:
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
   void ShowModal(TForm& form) override;
+
+ private:
+  static ModalResult AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon);
 };
 
 // The platform's widget style, with the dialog buttons' icons read without loading every image
