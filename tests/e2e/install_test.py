@@ -3,9 +3,10 @@
 
 Usage: install_test.py <build folder>
 
-  1. `cmake --install` puts the program, its sound helper, its pictures and sounds, the menu entry, the icons,
-     the metainfo, the man page and the licence under the prefix; desktop-file-validate and
-     appstreamcli validate accept the installed files; `Lumio --version` needs no display.
+  1. `cmake --install` puts the program, its sound helper, its pictures and sounds, the menu
+     entry, the icons, the metainfo, the man page and the licence under the prefix;
+     desktop-file-validate and appstreamcli validate accept the installed files; `Lumio
+     --version` needs no display.
   2. The installed Lumio is started from an unrelated empty folder, in an environment that asks
      Qt for Wayland and has no working sound device, on a private Xvfb display. It still shows
      its window in the top right corner (through X11), reports the missing sound device once,
