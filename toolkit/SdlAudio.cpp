@@ -108,6 +108,8 @@ std::string AudioHelper::Start(const std::string& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, theirs, protocol::kSocketFd);
+  // Nothing else of this process's reaches the helper but the standard streams.
+  posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kSocketFd + 1);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
