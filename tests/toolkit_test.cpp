@@ -716,12 +716,14 @@ TEST_F(ToolkitTest, WaveDeviceLetsAHangingHelperGo) {
       "import socket, time\n"
       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
       "s.recv(65536)\n"
-      "s.send(b'K176400')\n"
+      "s.send(b'K176400 88200')\n"
       "time.sleep(60)\n");
   SdlAudio audio(opensThenHangs.path, 2000);
   audio.Open((GeneratedAssets() / "1111.wav").string());
   EXPECT_TRUE(audio.DeviceOpen());
-  audio.Play();
+  audio.Play();  // half a second of sound, by the helper's word
+  EXPECT_TRUE(audio.DeviceOpen());
+  clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
   EXPECT_EQ(Children(), std::vector<pid_t>{});
 }

@@ -134,7 +134,7 @@ void Open(const std::string& path) {
   }
   const unsigned long bytesPerSecond = static_cast<unsigned long>(deviceFormat.freq) * deviceFormat.channels *
                                        (SDL_AUDIO_BITSIZE(deviceFormat.format) / 8);
-  Answer(audio_protocol::kOpened, std::to_string(bytesPerSecond));
+  Answer(audio_protocol::kOpened, std::to_string(bytesPerSecond) + " " + std::to_string(sound.size()));
 }
 
 void Play() {

@@ -16,7 +16,7 @@ inline constexpr char kPlay = 'P';    // start the opened sound; not answered
 inline constexpr char kQueued = 'Q';  // how much is left to hear
 
 // Answers of the helper.
-inline constexpr char kOpened = 'K';    // + the device's bytes per second, in decimal
+inline constexpr char kOpened = 'K';    // + the device's bytes per second and the sound's bytes, in decimal
 inline constexpr char kNoDevice = 'N';  // + the audio system's text: no device could be opened
 inline constexpr char kBadSound = 'E';  // + the audio system's text: the device is open, the file is not a sound
 inline constexpr char kQueuedBytes = 'B';  // + the bytes still waiting to be heard, in decimal

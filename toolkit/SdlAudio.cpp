@@ -277,7 +277,7 @@ void SdlAudio::Open(const std::string& path) {
   silenceCheck_.SetInterval(kDeviceLatencyMs);
   silenceCheck_.SetEnabled(true);
   if (kind == protocol::kBadSound) throw EMCIDeviceError(text.empty() ? "Unknown error code" : text);
-  bytesPerSecond_ = Number(text);
+  TakeOpened(answer);
   path_ = path;
 }
 
@@ -298,9 +298,17 @@ void SdlAudio::Play() {
       return;
     }
     deviceOpen_ = true;
-    bytesPerSecond_ = Number(std::string_view(*answer).substr(1));
+    TakeOpened(*answer);
   }
-  SleepWhenSilent();
+  // The sound's length says when to look: asking the helper now would wait for it to start.
+  LookAgainAfter(soundBytes_);
+}
+
+void SdlAudio::TakeOpened(std::string_view answer) {
+  const std::string_view numbers = answer.substr(1);
+  const std::size_t space = numbers.find(' ');
+  bytesPerSecond_ = Number(numbers.substr(0, space));
+  soundBytes_ = space == std::string_view::npos ? 0 : Number(numbers.substr(space + 1));
 }
 
 void SdlAudio::Close() {
@@ -329,6 +337,10 @@ void SdlAudio::SleepWhenSilent() {
     StopHelper();
     return;
   }
+  LookAgainAfter(queued);
+}
+
+void SdlAudio::LookAgainAfter(std::size_t queued) {
   const int remainingMs = static_cast<int>(queued * 1000 / std::max<std::size_t>(1, bytesPerSecond_));
   silenceCheck_.SetEnabled(false);
   silenceCheck_.SetInterval(remainingMs + kDeviceLatencyMs);

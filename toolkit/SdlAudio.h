@@ -78,14 +78,19 @@ class SdlAudio : public AudioOutput {
   // Starts a helper and asks it; its answer. Raises ENoAudioDevice when there is none.
   std::string AskNewHelper(const std::string& message);
   void StopHelper();
+  // Takes the device's rate and the sound's length from the helper's answer to an open.
+  void TakeOpened(std::string_view answer);
   // Lets the helper go once the queue has run dry; until then looks again when it should have.
   void SleepWhenSilent();
+  // Looks again once queued bytes should have been heard.
+  void LookAgainAfter(std::size_t queued);
 
   std::string helperProgram_;
   int answerTimeoutMs_;
   mutable AudioHelper helper_;
   bool deviceOpen_ = false;
   std::size_t bytesPerSecond_ = 0;
+  std::size_t soundBytes_ = 0;  // the open sound's length in the device's format
   std::string path_;  // the open sound's file, empty when none is open
   TTimer silenceCheck_;
 };
