@@ -1,6 +1,7 @@
 #include "toolkit/SdlAudio.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -218,9 +219,13 @@ void SdlAudio::DropPrepared() {
 }
 
 void SdlAudio::StopHelper() {
+  const bool awake = helper_.Running() || deviceOpen_;
   silenceCheck_.SetEnabled(false);
   helper_.Stop();
   deviceOpen_ = false;
+  // The sound's memory left with the helper; what the start freed here goes back to the system
+  // with it, rather than sitting in the heap through the silence.
+  if (awake) malloc_trim(0);
 }
 
 std::string SdlAudio::AskNewHelper(const std::string& message) {
