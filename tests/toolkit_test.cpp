@@ -712,7 +712,7 @@ TEST_F(ToolkitTest, WaveDeviceWithoutAWorkingHelperIsAMissingDevice) {
 // at the next question instead of holding the game's event loop.
 TEST_F(ToolkitTest, WaveDeviceLetsAHangingHelperGo) {
   FakeHelper opensThenHangs(
-      "#!/usr/bin/env python3\n"
+      "#!/usr/bin/python3\n"
       "import socket, time\n"
       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
       "s.recv(65536)\n"
