@@ -63,6 +63,8 @@ ButtonGlyphs TakeGlyphs(int button) {
   return early.valid() ? early.get() : DrawGlyphs(button, HiDpiScreen());
 }
 
+constexpr const char* kStartSound = "/1111.wav";
+
 std::string CurrentFolder() {
   char buffer[PATH_MAX];
   if (!getcwd(buffer, sizeof buffer)) return {};
@@ -72,6 +74,8 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
 
 void StartDrawingButtonGlyphs() {
   for (int button = 1; button <= 11; ++button) {
@@ -172,7 +176,7 @@ void TForm1::FormCreate(QObject*) {
   for (std::int16_t& decay : BabyState.Decay) decay = 4;
   BabyState.SoundOn = true;
 
-  PlaySoundAlways("/1111.wav");
+  PlaySoundAlways(kStartSound);
   BabyState.ExhibitionMode = false;
   EnsureDataFolder(DataFolderCaller::ProgramStart);
 }

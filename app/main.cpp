@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
+  PrepareStartSound();
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);

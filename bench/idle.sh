@@ -8,10 +8,13 @@
 #
 # Each round starts every program in turn, alone on one private Xvfb display, and measures:
 #   start   exec to its first window mapped, from the X server's map event (mapwatch.c);
-#   CPU     the program's utime + stime from /proc/<pid>/stat, all threads, over MEASURE s;
+#   CPU     the program's utime + stime from /proc/<pid>/stat, all threads, over MEASURE s,
+#           with its children's: the reaped ones' cutime + cstime and a running one's own,
+#           so that Lumio's sound helper (lumio-audio) is counted, not hidden;
 #   X CPU   the X server's CPU over the same seconds;
-#   wake    context switches of all the program's threads per second;
-#   RSS, PSS  from /proc/<pid>/status and smaps_rollup at the end.
+#   wake    context switches of all the program's threads per second (its own only);
+#   RSS, PSS  from /proc/<pid>/status and smaps_rollup at the end, with those of any child
+#           running at that moment (a sound helper that is awake).
 # Medians with min-max over the rounds, and ratios to the floor and to the label window.
 #
 # Usage: bench/idle.sh
@@ -83,12 +86,33 @@ hz="$(getconf CLK_TCK)"
 # CPU ticks (utime + stime) of a process, fields 14 and 15 of /proc/<pid>/stat, counted after
 # the command name, which sits in parentheses and may hold spaces.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# The running children of a process.
+children() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
+# CPU ticks of a process with all its children: utime + stime + cutime + cstime (fields 14 to
+# 17) of its own, and utime + stime of each child still running.
+family_ticks() {
+  local total child
+  total="$(sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13 + $14 + $15}')"
+  for child in $(children "$1"); do
+    total=$((total + $(cpu_ticks "$child" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {s += $2} END {print s + 0}'
 }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
+# RSS or PSS (rss_kb or pss_kb as $1) of a process and its running children, in kB.
+family_kb() {
+  local total child
+  total="$("$1" "$2")"
+  for child in $(children "$2"); do
+    total=$((total + $("$1" "$child" 2>/dev/null || echo 0)))
+  done
+  echo "$total"
+}
 threads() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
 alive() { kill -0 "$1" 2>/dev/null; }
 now() { date +%s.%N; }
@@ -145,12 +169,12 @@ run_one() {
   alive "$pid" || { cat "$log" >&2; die "$name ended early"; }
 
   local t0 t1 c0 c1 x0 x1 s0 s1
-  t0="$(now)"; c0="$(cpu_ticks "$pid")"; x0="$(cpu_ticks "$xpid")"; s0="$(switches "$pid")"
+  t0="$(now)"; c0="$(family_ticks "$pid")"; x0="$(cpu_ticks "$xpid")"; s0="$(switches "$pid")"
   sleep "$measure"
-  t1="$(now)"; c1="$(cpu_ticks "$pid")"; x1="$(cpu_ticks "$xpid")"; s1="$(switches "$pid")"
+  t1="$(now)"; c1="$(family_ticks "$pid")"; x1="$(cpu_ticks "$xpid")"; s1="$(switches "$pid")"
   alive "$pid" || { cat "$log" >&2; die "$name ended during the measurement"; }
   local rss pss thr
-  rss="$(rss_kb "$pid")"; pss="$(pss_kb "$pid")"; thr="$(threads "$pid")"
+  rss="$(family_kb rss_kb "$pid")"; pss="$(family_kb pss_kb "$pid")"; thr="$(threads "$pid")"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
       -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" '

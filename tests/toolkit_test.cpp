@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QImage>
@@ -8,7 +9,9 @@
 #include <fstream>
 #include <QTest>
 #include <QWindow>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "tests/Fixtures.h"
@@ -18,6 +21,7 @@
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
+#include "toolkit/TMediaPlayer.h"
 #include "toolkit/TOutline.h"
 #include "toolkit/TTimer.h"
 #include "toolkit/Text.h"
@@ -459,10 +463,54 @@ TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
   }
 }
 
+// The sound helper built beside the tests.
+const std::string kHelper = LUMIO_AUDIO_HELPER;
+
+// The processes this one has started and not yet reaped: a helper that was let go is not among
+// them, neither running nor as a zombie.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Whether libSDL2 is mapped into this process.
+bool SdlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libSDL2") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Waits, without reaping it, until the process has ended.
+void AwaitEnd(pid_t process) {
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOWAIT), 0);
+}
+
+// A program in a temporary folder that takes the helper's place.
+struct FakeHelper {
+  explicit FakeHelper(const std::string& script, std::filesystem::perms perms = std::filesystem::perms::owner_all) {
+    char pattern[] = "/tmp/lumio-fake-helper.XXXXXX";
+    folder = mkdtemp(pattern);
+    path = (folder / "lumio-audio").string();
+    std::ofstream(path) << script;
+    std::filesystem::permissions(path, perms);
+  }
+  ~FakeHelper() { std::filesystem::remove_all(folder); }
+  std::filesystem::path folder;
+  std::string path;
+};
+
 TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
   // SDL's dummy driver consumes sound like a real card, with no card needed.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  SdlAudio audio;
+  SdlAudio audio(kHelper);
   const std::string wave = (GeneratedAssets() / "1111.wav").string();
   audio.Open(wave);
   EXPECT_EQ(audio.QueuedBytes(), 0u);  // opened, not yet started
@@ -486,14 +534,16 @@ TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
   } catch (const EMCIDeviceError& error) {
     EXPECT_FALSE(error.Message().empty());
     EXPECT_NE(error.Message(), "Unknown error code");
+    EXPECT_EQ(dynamic_cast<const ENoAudioDevice*>(&error), nullptr) << "a picture taken for a missing device";
   }
+  EXPECT_FALSE(SdlMapped()) << "SDL loaded into the game instead of the helper";
 }
 
 TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
   const char* before = std::getenv("SDL_AUDIODRIVER");
   const std::string driver = before ? before : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  SdlAudio audio;
+  SdlAudio audio(kHelper);
   try {
     audio.Open((GeneratedAssets() / "1111.wav").string());
     ADD_FAILURE() << "a device opened with no driver";
@@ -503,6 +553,7 @@ TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
   }
   audio.Play();  // nothing to play, nothing to fail
   EXPECT_FALSE(audio.LibraryLoaded()) << "SDL kept after the device failed to open";
+  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper stays after the device failed to open";
   if (driver.empty()) {
     unsetenv("SDL_AUDIODRIVER");
   } else {
@@ -510,31 +561,24 @@ TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
   }
 }
 
-// Whether libSDL2 is mapped into this process.
-bool SdlMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("libSDL2") != std::string::npos) return true;
-  }
-  return false;
-}
-
-// An open SDL device keeps a thread running even in silence: the device is awake only for a sound.
+// An open SDL device keeps a thread running even in silence: the helper that holds it runs only
+// for a sound, and SDL never enters this process at all.
 TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::string wave = (GeneratedAssets() / "1111.wav").string();
-  SdlAudio audio;
+  SdlAudio audio(kHelper);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(Children(), std::vector<pid_t>{});
 
-  // Opened and never played: asleep again a moment later, and SDL with all it pulled in is gone.
+  // Opened and never played: asleep again a moment later, and the helper with SDL is gone.
   audio.Open(wave);
   EXPECT_TRUE(audio.DeviceOpen());
-  EXPECT_TRUE(SdlMapped());
+  EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
+  EXPECT_FALSE(SdlMapped());
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
   EXPECT_FALSE(audio.LibraryLoaded());
-  EXPECT_FALSE(SdlMapped());
+  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper left running or unreaped";
   // Played after it slept: woken in the sound's format and heard.
   audio.Play();
   EXPECT_TRUE(audio.DeviceOpen());
@@ -556,6 +600,7 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   audio.Close();
   EXPECT_FALSE(audio.DeviceOpen());
   EXPECT_EQ(audio.QueuedBytes(), 0u);
+  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper outlived Close";
   audio.Play();  // nothing open: nothing to hear
   EXPECT_FALSE(audio.DeviceOpen());
 
@@ -574,13 +619,187 @@ TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
   std::filesystem::remove(copy);
   audio.Play();
   EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_FALSE(SdlMapped());
+  EXPECT_EQ(Children(), std::vector<pid_t>{});
 
   // A missing file fails as before, and the device it opened for does not stay awake.
   EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
+  EXPECT_TRUE(audio.DeviceOpen());
   clock.Advance(1000);
   EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(Children(), std::vector<pid_t>{});
   EXPECT_FALSE(SdlMapped());
+}
+
+// A helper that crashes or is killed takes only its sound with it: the next sound starts a new
+// one, and the dead one is reaped, whichever call finds it gone.
+TEST_F(ToolkitTest, WaveDeviceOutlivesAHelperKilledMidSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+  enum class Finds { Open, Play, SilenceCheck };
+  for (Finds finds : {Finds::Open, Finds::Play, Finds::SilenceCheck}) {
+    SCOPED_TRACE(static_cast<int>(finds));
+    SdlAudio audio(kHelper);
+    audio.Open(wave);
+    audio.Play();
+    const pid_t killed = audio.HelperProcess();
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    AwaitEnd(killed);
+    switch (finds) {
+      case Finds::Open:
+        audio.Open(wave);
+        EXPECT_TRUE(audio.DeviceOpen());
+        audio.Play();
+        EXPECT_GT(audio.QueuedBytes(), 22050u);
+        EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
+        break;
+      case Finds::Play:
+        // Still open on the sound: playing it again wakes a new helper for it.
+        audio.Play();
+        EXPECT_GT(audio.QueuedBytes(), 22050u);
+        EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
+        break;
+      case Finds::SilenceCheck:
+        clock.Advance(5000);
+        EXPECT_FALSE(audio.DeviceOpen());
+        EXPECT_EQ(Children(), std::vector<pid_t>{});
+        break;
+    }
+    EXPECT_NE(audio.HelperProcess(), killed);
+    audio.Close();
+    EXPECT_EQ(Children(), std::vector<pid_t>{}) << "a zombie left";
+  }
+}
+
+// Whatever keeps the helper from starting or answering is a device that cannot be opened: the
+// game reports it once and plays on in silence, and no process is left behind.
+TEST_F(ToolkitTest, WaveDeviceWithoutAWorkingHelperIsAMissingDevice) {
+  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+  FakeHelper notExecutable("#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_read);
+  FakeHelper endsAtOnce("#!/bin/sh\nexit 3\n");
+  FakeHelper neverAnswers("#!/bin/sh\nexec sleep 60\n");
+  struct Case {
+    std::string helper;
+    int answerTimeoutMs;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/nonexistent/lumio-audio", 5000, "Cannot start /nonexistent/lumio-audio: No such file or directory"},
+      {notExecutable.path, 5000, "Cannot start " + notExecutable.path + ": Permission denied"},
+      {"", 5000, "Cannot start lumio-audio: No such file or directory"},
+      {endsAtOnce.path, 5000, "lumio-audio ended without an answer (exit status 3)"},
+      {neverAnswers.path, 300, "lumio-audio gave no answer within 300 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helper);
+    SdlAudio audio(c.helper, c.answerTimeoutMs);
+    App().SetAudio(&audio);
+    TMediaPlayer player;
+    player.FileName = wave;
+    player.Open();
+    player.Play();
+    player.Open();  // the run is silent from now on: no second report, no second try
+    player.Play();
+    EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{c.message + "."});
+    EXPECT_FALSE(audio.DeviceOpen());
+    EXPECT_EQ(Children(), std::vector<pid_t>{}) << "a helper left behind";
+    dialogs.boxes.clear();
+    App().SetAudio(nullptr);
+  }
+}
+
+// A helper that hangs after opening the device (a sound server that stops answering) is killed
+// at the next question instead of holding the game's event loop.
+TEST_F(ToolkitTest, WaveDeviceLetsAHangingHelperGo) {
+  FakeHelper opensThenHangs(
+      "#!/usr/bin/python3\n"
+      "import socket, time\n"
+      "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+      "s.recv(65536)\n"
+      "s.send(b'K176400 88200')\n"
+      "time.sleep(60)\n");
+  SdlAudio audio(opensThenHangs.path, 2000);
+  audio.Open((GeneratedAssets() / "1111.wav").string());
+  EXPECT_TRUE(audio.DeviceOpen());
+  audio.Play();  // half a second of sound, by the helper's word
+  EXPECT_TRUE(audio.DeviceOpen());
+  clock.Advance(1000);
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(Children(), std::vector<pid_t>{});
+}
+
+// The end of its socket stops the helper at once, while it plays: that is how closing the game,
+// or the game crashing, silences it.
+TEST(WaveDevice, TheHelperLeavesByItselfWhenTheGameIsGone) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  AudioHelper helper;
+  ASSERT_EQ(helper.Start(kHelper), "");
+  ASSERT_TRUE(helper.Send("O" + (GeneratedAssets() / "1111.wav").string()));
+  bool timedOut = false;
+  const std::optional<std::string> opened = helper.Receive(5000, timedOut);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->substr(0, 1), "K");
+  ASSERT_TRUE(helper.Send("P"));
+  ASSERT_TRUE(helper.Send("Q"));
+  const std::optional<std::string> queued = helper.Receive(5000, timedOut);
+  ASSERT_TRUE(queued);
+  EXPECT_GT(std::stoul(queued->substr(1)), 22050u);
+  // Given all the time it wants, it still leaves on its own, and cleanly.
+  const int status = helper.Stop(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(Children(), std::vector<pid_t>{});
+}
+
+// The start sound's helper is started before anything else and taken over by the start's Open.
+TEST_F(ToolkitTest, WaveDeviceTakesOverThePreparedStartSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+  const std::string other = (GeneratedAssets() / "1116.wav").string();
+  const std::string missing = (GeneratedAssets() / "nothing.wav").string();
+  {
+    SdlAudio audio(kHelper);
+    const pid_t prepared = SdlAudio::Prepare(wave, kHelper);
+    ASSERT_GT(prepared, 0);
+    audio.Open(wave);
+    EXPECT_EQ(audio.HelperProcess(), prepared) << "the prepared helper was not taken over";
+    EXPECT_TRUE(audio.DeviceOpen());
+    // Taken over, it sleeps like any other when its sound is not played.
+    clock.Advance(1000);
+    EXPECT_FALSE(audio.DeviceOpen());
+    EXPECT_EQ(Children(), std::vector<pid_t>{});
+  }
+  {
+    // The error of a prepared sound comes at the Open, as it would have without preparing.
+    SdlAudio audio(kHelper);
+    const pid_t prepared = SdlAudio::Prepare(missing, kHelper);
+    ASSERT_GT(prepared, 0);
+    try {
+      audio.Open(missing);
+      ADD_FAILURE() << "a missing prepared file opened";
+    } catch (const EMCIDeviceError& error) {
+      EXPECT_EQ(error.Message(), "Couldn't open " + missing);
+    }
+    EXPECT_EQ(audio.HelperProcess(), prepared);
+  }
+  {
+    // Another sound first: the prepared one is let go, and its answer is not taken for the other's.
+    SdlAudio audio(kHelper);
+    const pid_t prepared = SdlAudio::Prepare(missing, kHelper);
+    ASSERT_GT(prepared, 0);
+    audio.Open(other);
+    const pid_t own = audio.HelperProcess();
+    EXPECT_NE(own, prepared);
+    EXPECT_EQ(Children(), std::vector<pid_t>{own}) << "the prepared helper left behind";
+    // Only the first Open looks at it: the prepared path is now opened as any other.
+    EXPECT_THROW(audio.Open(missing), EMCIDeviceError);
+    EXPECT_EQ(audio.HelperProcess(), own);
+  }
+  {
+    // Prepared and never used, it goes when the program ends.
+    ASSERT_GT(SdlAudio::Prepare(wave, kHelper), 0);
+    SdlAudio::DropPrepared();
+    EXPECT_EQ(Children(), std::vector<pid_t>{});
+  }
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ AudioOutput& Application::GetAudio() {
   return *sdlAudio_;
 }
 
+void Application::PrepareAudio(const std::string& path) {
+  if (!audio_) SdlAudio::Prepare(path);
+}
+
 const RegionalFormats& Application::Formats() {
   if (!formats_) formats_ = RegionalFormats::FromLocale(QLocale::system());
   return *formats_;
@@ -68,4 +72,5 @@ void Application::ReportMissingAudioDevice(const Exception& error) {
 void Application::Shutdown() {
   if (sdlAudio_) sdlAudio_->Close();
   sdlAudio_.reset();
+  SdlAudio::DropPrepared();
 }

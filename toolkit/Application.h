@@ -72,6 +72,9 @@ class Application {
   bool HasOwnScheduler() const { return scheduler_ == nullptr; }
   Dialogs& GetDialogs();
   AudioOutput& GetAudio();
+  // Gets the audio device ready for a sound that the program will open soon, while it starts;
+  // nothing when a test has set its own audio.
+  void PrepareAudio(const std::string& path);
 
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
     return GetDialogs().MessageBox(text, caption, buttons, icon);
@@ -97,7 +100,7 @@ class Application {
   void ReportMissingAudioDevice(const Exception& error);
   bool AudioDeviceMissing() const { return audioMissing_; }
 
-  // Releases the audio device; called when the program ends.
+  // Releases the audio device, also a prepared one; called when the program ends.
   void Shutdown();
 
  private:

@@ -3,9 +3,10 @@
 
 Usage: install_test.py <build folder>
 
-  1. `cmake --install` puts the program, its pictures and sounds, the menu entry, the icons,
-     the metainfo, the man page and the licence under the prefix; desktop-file-validate and
-     appstreamcli validate accept the installed files; `Lumio --version` needs no display.
+  1. `cmake --install` puts the program, its sound helper, its pictures and sounds, the menu
+     entry, the icons, the metainfo, the man page and the licence under the prefix;
+     desktop-file-validate and appstreamcli validate accept the installed files; `Lumio
+     --version` needs no display.
   2. The installed Lumio is started from an unrelated empty folder, in an environment that asks
      Qt for Wayland and has no working sound device, on a private Xvfb display. It still shows
      its window in the top right corner (through X11), reports the missing sound device once,
@@ -74,6 +75,14 @@ def check_installed_files(prefix):
     for path in expected:
         check(os.path.isfile(path), f"{path} was not installed")
     check(os.access(expected[0], os.X_OK), "the installed Lumio is not executable")
+    # The sound helper lives outside the PATH, where the installed Lumio looks for it, and
+    # refuses to be started by hand.
+    helper = os.path.join(prefix, "libexec", "lumio", "lumio-audio")
+    check(os.access(helper, os.X_OK), f"{helper} was not installed as a program")
+    check(not os.path.exists(os.path.join(prefix, "bin", "lumio-audio")), "the sound helper was installed on the PATH")
+    result = run([helper], cwd="/")
+    check(result.returncode == 2 and b"Lumio starts it itself" in result.stdout,
+          f"the installed sound helper, started by hand: {result.returncode} {result.stdout!r}")
     for size in ICON_SIZES:
         icon = os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps", "lumio.png")
         check(os.path.isfile(icon), f"{icon} was not installed")
