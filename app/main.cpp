@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   fontConfiguration.join();
   StartDrawingButtonGlyphs();
+  desktop::StartDrawingApplicationIcon();
   UseStyleReadingButtonIconsDirectly();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
