@@ -8,10 +8,12 @@
 #
 # Each round starts every program in turn, alone on one private Xvfb display, and measures:
 #   start   exec to its first window mapped, from the X server's map event (mapwatch.c);
-#   CPU     the program's utime + stime from /proc/<pid>/stat, all threads, over MEASURE s,
-#           with its children's: the reaped ones' cutime + cstime and a running one's own,
-#           so that Lumio's sound helper (lumio-audio) is counted, not hidden;
-#   X CPU   the X server's CPU over the same seconds;
+#   CPU     the program's run time in nanoseconds from /proc/<pid>/task/*/schedstat, all threads,
+#           over MEASURE s (utime + stime come in 10 ms ticks, too coarse for programs that use
+#           half a percent), with its children's: a running one's threads the same way, the
+#           reaped ones' cutime + cstime, so that Lumio's sound helper (lumio-audio) is counted,
+#           not hidden; a thread that ends during the measurement is reported, as its time is lost;
+#   X CPU   the X server's CPU over the same seconds, the same way;
 #   wake    context switches of all the program's threads per second (its own only);
 #   RSS, PSS  from /proc/<pid>/status and smaps_rollup at the end, with those of any child
 #           running at that moment (a sound helper that is awake).
@@ -83,18 +85,20 @@ export DISPLAY="$display"
 
 # --- measuring ---------------------------------------------------------------------------
 hz="$(getconf CLK_TCK)"
-# CPU ticks (utime + stime) of a process, fields 14 and 15 of /proc/<pid>/stat, counted after
-# the command name, which sits in parentheses and may hold spaces.
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# Nanoseconds run by the live threads of a process (the first field of each thread's schedstat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
+# The thread ids of a process, one line.
+thread_ids() { ls /proc/"$1"/task 2>/dev/null | sort -n | tr '\n' ' '; }
 # The running children of a process.
 children() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
-# CPU ticks of a process with all its children: utime + stime + cutime + cstime (fields 14 to
-# 17) of its own, and utime + stime of each child still running.
-family_ticks() {
+# Nanoseconds of a process with all its children: its live threads, each running child's live
+# threads, and the reaped children's cutime + cstime (fields 16 and 17 of /proc/<pid>/stat,
+# counted after the command name, which sits in parentheses and may hold spaces).
+family_ns() {
   local total child
-  total="$(sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13 + $14 + $15}')"
+  total=$(( $(cpu_ns "$1") + $(sed 's/^.*) //' "/proc/$1/stat" | awk -v hz="$hz" '{printf "%.0f", ($14 + $15) * 1e9 / hz}') ))
   for child in $(children "$1"); do
-    total=$((total + $(cpu_ticks "$child" 2>/dev/null || echo 0)))
+    total=$((total + $(cpu_ns "$child")))
   done
   echo "$total"
 }
@@ -169,18 +173,23 @@ run_one() {
   alive "$pid" || { cat "$log" >&2; die "$name ended early"; }
 
   local t0 t1 c0 c1 x0 x1 s0 s1
-  t0="$(now)"; c0="$(family_ticks "$pid")"; x0="$(cpu_ticks "$xpid")"; s0="$(switches "$pid")"
+  local threads0
+  t0="$(now)"; c0="$(family_ns "$pid")"; x0="$(cpu_ns "$xpid")"; s0="$(switches "$pid")"; threads0="$(thread_ids "$pid")"
   sleep "$measure"
-  t1="$(now)"; c1="$(family_ticks "$pid")"; x1="$(cpu_ticks "$xpid")"; s1="$(switches "$pid")"
+  t1="$(now)"; c1="$(family_ns "$pid")"; x1="$(cpu_ns "$xpid")"; s1="$(switches "$pid")"
   alive "$pid" || { cat "$log" >&2; die "$name ended during the measurement"; }
+  local id
+  for id in $threads0; do
+    [[ -d "/proc/$pid/task/$id" ]] || echo "   $name: thread $id ended during the measurement; its time is not counted" >&2
+  done
   local rss pss thr
   rss="$(family_kb rss_kb "$pid")"; pss="$(family_kb pss_kb "$pid")"; thr="$(threads "$pid")"
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  awk -v n="$name" -v hz="$hz" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
+  awk -v n="$name" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
       -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" '
     BEGIN { secs = t1 - t0
-            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d\n", n, (c1 - c0) / hz / secs * 100,
-                   (x1 - x0) / hz / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr }' \
+            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d\n", n, (c1 - c0) / 1e9 / secs * 100,
+                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr }' \
       >>"$tmp/results"
   printf '   %-6s start %7s ms\n' "$name" "$start_ms"
 }
@@ -213,7 +222,7 @@ END {
          "wake-ups/s", "RSS MiB", "PSS MiB", "exec to mapped, ms", "threads"
   for (i = 1; i <= 4; ++i) {
     n = names[i]
-    printf "%-6s | %-22s | %-22s | %-20s | %8.1f | %8.1f | %-24s | %d\n", n, cell(n, 2, "%.2f"), cell(n, 3, "%.2f"),
+    printf "%-6s | %-22s | %-22s | %-20s | %8.1f | %8.1f | %-24s | %d\n", n, cell(n, 2, "%.3f"), cell(n, 3, "%.3f"),
            cell(n, 4, "%.0f"), m[n, 5], m[n, 6], cell(n, 7, "%.1f"), m[n, 8]
   }
   r_cpu = m["Lumio", 2] / m["floor", 2]; r_x = m["Lumio", 3] / m["floor", 3]
