@@ -18,15 +18,18 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
-  PrepareStartSound();
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
-  // Reading the font configuration takes about as long as Qt's own start, and the first text
-  // needs it: both at once. Qt finds the configuration in place and does not read it again.
-  std::thread fontConfiguration([] { FcInit(); });
+  // Beside Qt's start: the start sound's helper is started (it loads SDL and opens the device),
+  // and the font configuration, which the first text needs, is read; each takes about as long
+  // as Qt's own start. Qt finds the configuration in place and does not read it again.
+  std::thread besideQt([] {
+    PrepareStartSound();
+    FcInit();
+  });
   QApplication application(argc, argv);
-  fontConfiguration.join();
+  besideQt.join();
   StartDrawingButtonGlyphs();
   desktop::StartDrawingApplicationIcon();
   UseStyleReadingButtonIconsDirectly();
