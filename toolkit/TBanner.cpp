@@ -15,6 +15,10 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+int TextWidthOf(const QFontMetrics& metrics, const QString& shown) {
+  return std::max(1, shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown));
+}
+
 }  // namespace
 
 TBanner::TBanner(QWidget* parent)
@@ -91,7 +95,7 @@ void TBanner::RenderStrip() {
   }
   // A hidden band is only measured: the window's making sets its colour, font, text and size
   // one after another, and the band is drawn once, when it shows.
-  const int width = MeasuredTextWidth();
+  const int width = TextWidthOf(QFontMetrics(font_), ToQString(text_));
   Guard lock(ServerSurface::Lock());
   textWidth_ = width;
   bandWidth_ = this->width();
@@ -100,17 +104,12 @@ void TBanner::RenderStrip() {
   stripStale_ = true;
 }
 
-int TBanner::MeasuredTextWidth() const {
-  const QString shown = ToQString(text_);
-  return std::max(1, shown.isEmpty() ? 0 : QFontMetrics(font_).horizontalAdvance(shown));
-}
-
 void TBanner::DrawStrip() {
   stripStale_ = false;
   const qreal ratio = devicePixelRatioF();
   QString shown = ToQString(text_);
   QFontMetrics metrics(font_);
-  const int width = MeasuredTextWidth();
+  const int width = TextWidthOf(metrics, shown);
   const int height = std::max(1, this->height());
   // Drawn at the screen's pixel ratio, so the text is as sharp as the screen allows.
   strip_ = QPixmap(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)));

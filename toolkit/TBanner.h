@@ -51,7 +51,6 @@ class TBanner : public QWidget {
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();
   void DrawStrip();
-  int MeasuredTextWidth() const;
   void StepOnDrawingThread();
   // With the drawing lock held: one step, and the part of the sheet the band shows now.
   void StepLocked();
