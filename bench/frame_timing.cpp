@@ -3,9 +3,9 @@
 //
 // A window like the main window holds the real TAnimated with the picture-game strip, spinning at
 // 50 ms a frame; a bare QTimer (Qt::PreciseTimer, 50 ms, an empty handler) runs beside it, started
-// half a period later so that the two never fall due together. Each timer event's end is taken
-// when the event has been handled: for the animation that is after the new frame was painted and
-// flushed to the display. A step's due time follows the precise timer's own rule: one period after
+// half a period later so that the two never fall due together. The bare timer's step is taken
+// when its event has been handled; the animation's when the event loop hears of the new frame,
+// which the drawing thread has shown on the display before it tells. A step's due time follows the precise timer's own rule: one period after
 // the previous due time, or one period after the previous step when that came a whole period late.
 //
 // Usage: frame_timing [seconds] [aim]    (defaults 60 and 1.2; the display is the environment's)
@@ -113,17 +113,17 @@ int main(int argc, char** argv) {
 
   Series animation{"animation", {}, {}};
   Series bare{"bare timer", {}, {}};
-  animated->OnChangeFrame = [&](TAnimated*) { animation.pending = true; };
+  // The drawing thread shows a frame and then tells the event loop: the notice's handling is
+  // the latest moment the frame can have reached the screen.
+  animated->SetOnChangeFrame([&](TAnimated*) { animation.steps.push_back(Clock::now()); });
   QTimer bareTimer;
   bareTimer.setTimerType(Qt::PreciseTimer);
   bareTimer.setInterval(kPeriodMs);
   QObject::connect(&bareTimer, &QTimer::timeout, [&] { bare.pending = true; });
   app.afterTimerEvent = [&] {
     const Clock::time_point now = Clock::now();
-    for (Series* series : {&animation, &bare}) {
-      if (series->pending) series->steps.push_back(now);
-      series->pending = false;
-    }
+    if (bare.pending) bare.steps.push_back(now);
+    bare.pending = false;
   };
 
   // Let the window come up before the clock starts.

@@ -103,10 +103,10 @@ TEST_F(AnimatedTest, SingleFrameStripStopsOnItsFirstStepWhenNotLooping) {
 
 TEST_F(AnimatedTest, SetFrameWrapsAndNotifiesOnlyOnChange) {
   int notifications = 0;
-  animated->OnChangeFrame = [&](TAnimated* sender) {
+  animated->SetOnChangeFrame([&](TAnimated* sender) {
     EXPECT_EQ(sender, animated);
     ++notifications;
-  };
+  });
   animated->SetFrame(6);
   EXPECT_EQ(animated->Frame(), 2);
   animated->SetFrame(-1);
@@ -213,7 +213,7 @@ TEST_F(AnimatedTest, NoPictureFillsTheControlWithWhite) {
 }
 
 TEST_F(AnimatedTest, ErrorInAFrameNotificationIsReportedAndSteppingGoesOn) {
-  animated->OnChangeFrame = [](TAnimated*) { throw EInvalidGraphic("Bitmap image is not valid"); };
+  animated->SetOnChangeFrame([](TAnimated*) { throw EInvalidGraphic("Bitmap image is not valid"); });
   StartPlaying(100);
   clock.Advance(300);
   EXPECT_EQ(animated->Frame(), 3);

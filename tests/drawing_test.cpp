@@ -6,16 +6,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <cstdlib>
+#include <set>
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
 #include "toolkit/ServerSurface.h"
 #include "toolkit/TBanner.h"
+#include "widgets/Animate.h"
 
 namespace {
 
@@ -115,6 +119,99 @@ TEST_F(DrawingTest, SayRestartsTheBannerOnScreenAtOnce) {
   const int ratio = qRound(qApp->devicePixelRatio());
   const QRect band(0, 140 * ratio, 175 * ratio, 20 * ratio);
   EXPECT_EQ(DifferentPixels(entering.copy(band), Grab().copy(band)), 0);
+}
+
+// The baby's frames stepped by the drawing thread, as in the running program: real time, so the
+// waits are for what the thread does, bounded, never for a length of time.
+class DrawingThreadTest : public ::testing::Test {
+ protected:
+  static constexpr QRgb kFrameColours[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0)};
+
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    App().SetScheduler(nullptr);
+    App().SetDialogs(&dialogs);
+    form.SetClientSize(40, 40);
+    animated = new TAnimated(&form);
+    animated->SetBounds(10, 10, 10, 10);
+    animated->SetFrameCount(4);
+    QImage strip(40, 10, QImage::Format_RGB32);
+    for (int k = 0; k < 4; ++k) {
+      for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) strip.setPixel(10 * k + x, y, kFrameColours[k]);
+      }
+    }
+    animated->SetBitMap(strip);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+  void TearDown() override {
+    delete animated;
+    App().SetDialogs(nullptr);
+  }
+  // The pixel in the middle of the control, as the X server shows it.
+  QRgb Shown() {
+    ServerSurface::Sync();
+    const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+    const int ratio = qRound(form.devicePixelRatioF());
+    return shot.pixel(15 * ratio, 15 * ratio) | 0xff000000;
+  }
+  bool WaitFor(const std::function<bool()>& condition, int ms = 5000) { return QTest::qWaitFor(condition, ms); }
+
+  ScriptedDialogs dialogs;
+  TForm form;
+  TAnimated* animated = nullptr;
+};
+
+TEST_F(DrawingThreadTest, FramesAreSteppedWithoutTheEventLoopAndFrameIsTheOneOnScreen) {
+  std::set<int> seen;
+  bool onEventLoop = true;
+  animated->SetOnChangeFrame([&](TAnimated* sender) {
+    seen.insert(sender->Frame());
+    onEventLoop = onEventLoop && QThread::currentThread() == qApp->thread();
+  });
+  animated->SetInterval(20);
+  animated->SetPlay(true);
+  ASSERT_TRUE(animated->Stepping());
+  EXPECT_TRUE(WaitFor([&] { return seen.size() == 4; })) << "frames seen: " << seen.size();
+  EXPECT_TRUE(onEventLoop);
+  animated->SetPlay(false);
+  EXPECT_FALSE(animated->Stepping());
+  const int stopped = animated->Frame();
+  EXPECT_EQ(Shown(), kFrameColours[stopped] | 0xff000000);
+  // Stopped means stopped: ten intervals on, the frame on the screen is still the same.
+  EXPECT_FALSE(WaitFor([&] { return animated->Frame() != stopped; }, 200));
+  EXPECT_EQ(Shown(), kFrameColours[stopped] | 0xff000000);
+}
+
+TEST_F(DrawingThreadTest, APlayThatDoesNotLoopEndsOnItsLastFrame) {
+  animated->SetLoop(false);
+  animated->SetInterval(20);
+  animated->SetPlay(true);
+  EXPECT_TRUE(WaitFor([&] { return !animated->Stepping(); }));
+  EXPECT_FALSE(animated->Play());
+  EXPECT_EQ(animated->Frame(), 3);
+  EXPECT_EQ(Shown(), kFrameColours[3] | 0xff000000);
+}
+
+TEST_F(DrawingThreadTest, APictureLoadedInPlaceIsShownByALaterStep) {
+  animated->SetInterval(20);
+  animated->SetPlay(true);
+  QImage grey(40, 10, QImage::Format_RGB32);
+  grey.fill(qRgb(90, 90, 90));
+  animated->BitMap() = grey;
+  EXPECT_TRUE(WaitFor([&] { return Shown() == qRgb(90, 90, 90); }));
+  animated->SetPlay(false);
+}
+
+TEST_F(DrawingThreadTest, AnErrorInAFrameNotificationIsReportedAndSteppingGoesOn) {
+  animated->SetOnChangeFrame([](TAnimated*) { throw EInvalidGraphic("Bitmap image is not valid"); });
+  animated->SetInterval(20);
+  animated->SetPlay(true);
+  EXPECT_TRUE(WaitFor([&] { return dialogs.ErrorTexts().size() >= 2; }));
+  EXPECT_TRUE(animated->Stepping());
+  animated->SetPlay(false);
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Bitmap image is not valid.");
 }
 
 }  // namespace

@@ -175,15 +175,21 @@ class Drawer {
           timeoutMs = timeoutMs < 0 ? waitMs : std::min(timeoutMs, waitMs);
         }
       }
+      fds[1].revents = 0;
       poll(fds, 2, timeoutMs);
       std::uint64_t wakes;
-      while (read(wake_, &wakes, sizeof wakes) > 0) {
+      if (fds[1].revents & POLLIN) {
+        while (read(wake_, &wakes, sizeof wakes) > 0) {
+        }
       }
       std::lock_guard lock(mutex_);
       if (xcb_connection_has_error(connection_)) return;
       const Clock::time_point now = Clock::now();
       for (ServerSurface::State* state : surfaces_) {
-        if (state->intervalMs <= 0 || !state->step || state->next > now) continue;
+        // A slow step that is nearly due goes with this wake-up instead of one of its own: the
+        // baby's frame is shown a little early and the thread wakes only for the banner.
+        const auto early = std::chrono::milliseconds(state->intervalMs / 10);
+        if (state->intervalMs <= 0 || !state->step || state->next > now + early) continue;
         state->source = state->step();
         Present(*state);
         state->next += std::chrono::milliseconds(state->intervalMs);

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
 
+#include "toolkit/Application.h"
 #include "toolkit/TForm.h"
 
 namespace {
@@ -40,8 +42,21 @@ void TGraphicControl::Invalidate() {
 void TGraphicControl::ShowOnServer() {
   Look look = CurrentLook();
   if (look.sheet.isNull()) return;
+  std::lock_guard lock(ServerSurface::Lock());
+  shownRatio_ = look.sheet.devicePixelRatio();
   surface_->SetPicture(look.sheet);
-  surface_->Show(DevicePixels(look.source, look.sheet.devicePixelRatio()));
+  surface_->Show(DevicePixels(look.source, shownRatio_));
+}
+
+bool TGraphicControl::CanStepOnServer() const { return surface_ && App().HasOwnScheduler(); }
+
+void TGraphicControl::StepOnServer(int intervalMs, std::function<QRect()> step) {
+  if (!surface_) return;
+  if (intervalMs <= 0 || !step) {
+    surface_->SetSteps(0, {});
+    return;
+  }
+  surface_->SetSteps(intervalMs, [this, step = std::move(step)] { return DevicePixels(step(), shownRatio_); });
 }
 
 bool TGraphicControl::event(QEvent* event) {

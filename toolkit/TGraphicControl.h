@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "toolkit/Colors.h"
@@ -49,6 +50,14 @@ class TGraphicControl : public QWidget {
   };
   virtual Look CurrentLook() { return {}; }
 
+  // Whether StepOnServer can be used: on the X server with the program's own clock. Elsewhere
+  // (other platforms, tests on the manual clock) a control steps on a timer of its own.
+  bool CanStepOnServer() const;
+  // Every intervalMs the drawing thread runs `step` with ServerSurface::Lock() held and shows the
+  // rectangle it gives (control pixels) of the look last shown; 0 or less stops the steps. Once
+  // this returns with 0, `step` is never called again.
+  void StepOnServer(int intervalMs, std::function<QRect()> step);
+
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -57,4 +66,5 @@ class TGraphicControl : public QWidget {
 
   TColor color_ = -1;
   std::unique_ptr<ServerSurface> surface_;
+  qreal shownRatio_ = 1;  // of the look last shown; read by the drawing thread
 };

@@ -1,41 +1,124 @@
 #include "widgets/Animate.h"
 
+#include <QMetaObject>
+#include <mutex>
+
+#include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/ServerSurface.h"
+
+namespace {
+
+// Everything the drawing thread reads is guarded by the drawing lock.
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
 
 TAnimated::TAnimated(QWidget* parent) : TGraphicControl(parent) { SetBounds(0, 0, 30, 30); }
 
 TAnimated::~TAnimated() {
-  stepTimer_.reset();
+  // Before any member goes: the drawing thread must not step a control that is being taken apart.
+  StopSteps();
   picture_ = QImage();
 }
 
 void TAnimated::StartStepTimer() {
+  if (CanStepOnServer()) {
+    serverSteps_ = true;
+    StepOnServer(interval_, [this] { return StepOnDrawingThread(); });
+    return;
+  }
   stepTimer_ = std::make_unique<TTimer>([this] { StepFrame(); }, interval_, true);
+}
+
+void TAnimated::StopSteps() {
+  stepTimer_.reset();
+  if (serverSteps_) {
+    serverSteps_ = false;
+    StepOnServer(0, {});
+  }
 }
 
 void TAnimated::SetInterval(std::int16_t interval) {
   if (interval == interval_) return;
-  stepTimer_.reset();
+  StopSteps();
   interval_ = interval;
   if (play_ && interval > 0) StartStepTimer();
 }
 
 void TAnimated::SetPlay(bool play) {
-  if (play == play_) return;
-  play_ = play;
+  {
+    Guard lock(ServerSurface::Lock());
+    if (play == play_) return;
+    play_ = play;
+  }
   if (!play) {
-    stepTimer_.reset();
+    StopSteps();
   } else if (interval_ > 0) {
     StartStepTimer();
   }
 }
 
+bool TAnimated::Play() const {
+  Guard lock(ServerSurface::Lock());
+  return play_;
+}
+
+std::int16_t TAnimated::FrameCount() const {
+  Guard lock(ServerSurface::Lock());
+  return frameCount_;
+}
+
+void TAnimated::SetFrameCount(std::int16_t count) {
+  Guard lock(ServerSurface::Lock());
+  frameCount_ = count;
+}
+
+std::int16_t TAnimated::Frame() const {
+  Guard lock(ServerSurface::Lock());
+  return frame_;
+}
+
+bool TAnimated::Reverse() const {
+  Guard lock(ServerSurface::Lock());
+  return reverse_;
+}
+
+void TAnimated::SetReverse(bool reverse) {
+  Guard lock(ServerSurface::Lock());
+  reverse_ = reverse;
+}
+
+bool TAnimated::Loop() const {
+  Guard lock(ServerSurface::Lock());
+  return loop_;
+}
+
+void TAnimated::SetLoop(bool loop) {
+  Guard lock(ServerSurface::Lock());
+  loop_ = loop;
+}
+
+void TAnimated::SetOnChangeFrame(std::function<void(TAnimated* sender)> handler) {
+  Guard lock(ServerSurface::Lock());
+  onChangeFrame_ = std::move(handler);
+}
+
+QImage& TAnimated::BitMap() {
+  Guard lock(ServerSurface::Lock());
+  pictureTouched_ = true;
+  return picture_;
+}
+
 void TAnimated::SetFrame(std::int16_t frame) {
-  std::int16_t next = frame < 0 ? static_cast<std::int16_t>(frameCount_ - 1)
-                                : static_cast<std::int16_t>(frame % frameCount_);
-  if (next == frame_) return;
-  frame_ = next;
-  if (OnChangeFrame) OnChangeFrame(this);
+  {
+    Guard lock(ServerSurface::Lock());
+    std::int16_t next = frame < 0 ? static_cast<std::int16_t>(frameCount_ - 1)
+                                  : static_cast<std::int16_t>(frame % frameCount_);
+    if (next == frame_) return;
+    frame_ = next;
+  }
+  if (onChangeFrame_) onChangeFrame_(this);
   // Shown now rather than scheduled: a scheduled repaint may be merged or come after a click
   // that is already queued, and the games judge a click by the frame the player saw.
   Invalidate();
@@ -52,21 +135,83 @@ void TAnimated::SetTransparentColor(TColor color) {
   Invalidate();
 }
 
+std::int16_t TAnimated::FollowingFrame() const {
+  const int following = reverse_ ? frame_ - 1 : frame_ + 1;
+  return static_cast<std::int16_t>(following < 0 ? frameCount_ - 1 : following % frameCount_);
+}
+
+bool TAnimated::EndsAt(std::int16_t frame) const { return !loop_ && frame == (reverse_ ? 0 : frameCount_ - 1); }
+
 void TAnimated::StepFrame() {
-  if (reverse_) {
-    SetFrame(static_cast<std::int16_t>(frame_ - 1));
-    if (frame_ == 0) ApplyEndRule();
-  } else {
-    SetFrame(static_cast<std::int16_t>(frame_ + 1));
-    if (frame_ == frameCount_ - 1) ApplyEndRule();
+  std::int16_t following;
+  {
+    Guard lock(ServerSurface::Lock());
+    following = FollowingFrame();
   }
+  SetFrame(following);
+  bool ends;
+  {
+    Guard lock(ServerSurface::Lock());
+    ends = EndsAt(frame_);
+  }
+  if (ends) ApplyEndRule();
 }
 
 void TAnimated::ApplyEndRule() {
-  if (loop_) return;
   // Releases the step timer from inside its own expiry; TTimer allows that.
-  play_ = false;
-  stepTimer_.reset();
+  {
+    Guard lock(ServerSurface::Lock());
+    play_ = false;
+  }
+  StopSteps();
+}
+
+QRect TAnimated::StepOnDrawingThread() {
+  // A play that has ended waits here for the event loop to stop the steps.
+  if (!play_) return FrameSource();
+  const std::int16_t before = frame_;
+  frame_ = FollowingFrame();
+  const bool changed = frame_ != before;
+  const bool ends = EndsAt(frame_);
+  if (ends) play_ = false;
+  const bool lookStale = pictureTouched_;
+  const bool notify = changed && onChangeFrame_;
+  if (lookStale || notify || ends) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, lookStale, notify, ends] {
+          // Unless the play was started again meanwhile.
+          if (ends && !Play()) StopSteps();
+          if (lookStale) Invalidate();
+          if (notify) {
+            App().Dispatch([this] {
+              if (onChangeFrame_) onChangeFrame_(this);
+            });
+          }
+        },
+        Qt::QueuedConnection);
+  }
+  // A picture loaded in place is made into a look by the event loop, which then shows this frame
+  // of it; until then the old look stays.
+  if (lookStale) {
+    const int shown = before;
+    return blankLook_ ? QRect(0, 0, lookWidth_, lookHeight_) : QRect(shown * lookWidth_, 0, lookWidth_, lookHeight_);
+  }
+  return FrameSource();
+}
+
+QRect TAnimated::FrameSource() const {
+  if (blankLook_) return QRect(0, 0, lookWidth_, lookHeight_);
+  return QRect(frame_ * lookWidth_, 0, lookWidth_, lookHeight_);
+}
+
+void TAnimated::resizeEvent(QResizeEvent* event) {
+  {
+    Guard lock(ServerSurface::Lock());
+    lookWidth_ = Width();
+    lookHeight_ = Height();
+  }
+  TGraphicControl::resizeEvent(event);
 }
 
 const QImage& TAnimated::PreparedStrip() {
@@ -107,7 +252,12 @@ const QImage& TAnimated::PreparedStrip() {
 }
 
 TGraphicControl::Look TAnimated::CurrentLook() {
-  if (picture_.height() <= 0) {
+  Guard lock(ServerSurface::Lock());
+  pictureTouched_ = false;
+  lookWidth_ = Width();
+  lookHeight_ = Height();
+  blankLook_ = picture_.height() <= 0;
+  if (blankLook_) {
     const qreal ratio = devicePixelRatioF();
     const QSize device(qRound(Width() * ratio), qRound(Height() * ratio));
     if (blank_.size() != device) {

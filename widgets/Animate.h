@@ -1,6 +1,10 @@
 #pragma once
 // TAnimated plays a horizontal strip of equally wide frames, one frame at a time, stepping on its
 // own timer. Frame k is the rectangle at x = k * Width, Width wide and Height high.
+//
+// On the X server the frames are stepped on the drawing thread, so that the event loop does not
+// wake for them; the thread hands to the event loop only what needs it: a picture loaded in place,
+// a frame notification, the end of a play that does not loop.
 #include <QImage>
 #include <cstdint>
 #include <functional>
@@ -17,36 +21,46 @@ class TAnimated : public TGraphicControl {
 
   std::int16_t Interval() const { return interval_; }
   void SetInterval(std::int16_t interval);
-  std::int16_t FrameCount() const { return frameCount_; }
-  void SetFrameCount(std::int16_t count) { frameCount_ = count; }
-  std::int16_t Frame() const { return frame_; }
+  std::int16_t FrameCount() const;
+  void SetFrameCount(std::int16_t count);
+  // The frame on the screen.
+  std::int16_t Frame() const;
   void SetFrame(std::int16_t frame);
-  // The picture object itself: loading into it in place tells the control nothing.
-  QImage& BitMap() { return picture_; }
+  // The picture object itself: loading into it in place tells the control nothing; the next
+  // step shows it.
+  QImage& BitMap();
   const QImage& BitMap() const { return picture_; }
   // Copies the picture in and takes its height (30 when it has none).
   void SetBitMap(const QImage& picture);
-  bool Play() const { return play_; }
+  bool Play() const;
   void SetPlay(bool play);
-  bool Reverse() const { return reverse_; }
-  void SetReverse(bool reverse) { reverse_ = reverse; }
-  bool Loop() const { return loop_; }
-  void SetLoop(bool loop) { loop_ = loop; }
+  bool Reverse() const;
+  void SetReverse(bool reverse);
+  bool Loop() const;
+  void SetLoop(bool loop);
   TColor TransparentColor() const { return transparentColor_; }
   void SetTransparentColor(TColor color);
 
-  std::function<void(TAnimated* sender)> OnChangeFrame;
+  // Called on the event loop after every change of frame.
+  void SetOnChangeFrame(std::function<void(TAnimated* sender)> handler);
 
-  // Whether a step timer exists (playing with an interval above 0).
-  bool Stepping() const { return stepTimer_ != nullptr; }
+  // Whether the frames are being stepped (playing with an interval above 0).
+  bool Stepping() const { return stepTimer_ != nullptr || serverSteps_; }
 
  protected:
   Look CurrentLook() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void StartStepTimer();
+  void StopSteps();
   void StepFrame();
+  // With the lock held: the frame after the present one, and whether the play ends there.
+  std::int16_t FollowingFrame() const;
+  bool EndsAt(std::int16_t frame) const;
   void ApplyEndRule();
+  QRect StepOnDrawingThread();
+  QRect FrameSource() const;
   // The strip with the transparent colour already replaced, made again only when the picture or
   // a colour changes.
   const QImage& PreparedStrip();
@@ -54,7 +68,14 @@ class TAnimated : public TGraphicControl {
   QImage picture_;
   std::int16_t frameCount_ = 1;
   std::int16_t frame_ = 0;
+  std::function<void(TAnimated* sender)> onChangeFrame_;
   std::unique_ptr<TTimer> stepTimer_;
+  bool serverSteps_ = false;
+  // Read by the drawing thread too, with the lock held:
+  bool pictureTouched_ = false;  // BitMap() was handed out since the look was last made
+  int lookWidth_ = 0;
+  int lookHeight_ = 0;
+  bool blankLook_ = true;
   std::int16_t interval_ = 0;
   bool loop_ = true;
   bool reverse_ = false;
