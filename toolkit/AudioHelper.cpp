@@ -72,7 +72,9 @@ std::string OpenDevice() {
   wanted.freq = 44100;  // the rate of our own sounds: no resampling
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = 1024;
+  // 46 ms a buffer: soon enough for a sound that answers a click, and the audio thread wakes
+  // half as often as with 1024.
+  wanted.samples = 2048;
   device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat, 0);
   return device == 0 ? SdlError() : std::string();
 }
