@@ -2,13 +2,10 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <array>
 #include <climits>
-#include <future>
 
 #include "app/BabyState.h"
-#include "assets/Art.h"
+#include "assets/BuiltPictures.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
@@ -41,28 +38,6 @@ QFont BannerFont() {
   return font;
 }
 
-// A button's glyph, and on a HiDPI screen the same glyph drawn at twice the size.
-struct ButtonGlyphs {
-  QImage normal;
-  QImage large;
-};
-
-ButtonGlyphs DrawGlyphs(int button, bool large) {
-  return {art::DrawButtonGlyph(button), large ? art::DrawButtonGlyph(button, 2) : QImage()};
-}
-
-bool HiDpiScreen() { return qApp && qApp->devicePixelRatio() > 1; }
-
-std::array<std::future<ButtonGlyphs>, 11>& EarlyGlyphs() {
-  static std::array<std::future<ButtonGlyphs>, 11> glyphs;
-  return glyphs;
-}
-
-ButtonGlyphs TakeGlyphs(int button) {
-  std::future<ButtonGlyphs>& early = EarlyGlyphs()[button - 1];
-  return early.valid() ? early.get() : DrawGlyphs(button, HiDpiScreen());
-}
-
 constexpr const char* kStartSound = "/1111.wav";
 
 std::string CurrentFolder() {
@@ -76,12 +51,6 @@ std::string CurrentFolder() {
 }  // namespace
 
 void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
-
-void StartDrawingButtonGlyphs() {
-  for (int button = 1; button <= 11; ++button) {
-    EarlyGlyphs()[button - 1] = std::async(std::launch::async, DrawGlyphs, button, HiDpiScreen());
-  }
-}
 
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
@@ -103,8 +72,7 @@ TForm1::TForm1()
     TBitBtn* button = *buttons[i] = new TBitBtn(this);
     button->setGeometry(kButtons[i].left, kButtons[i].top, 35, 35);
     button->SetHint(QString::fromUtf8(kButtons[i].hint));
-    const ButtonGlyphs glyphs = TakeGlyphs(i + 1);
-    button->SetGlyph(glyphs.normal, glyphs.large);
+    button->SetGlyph(art::BuiltButtonGlyph(i + 1, 1), art::BuiltButtonGlyph(i + 1, 2));
     button->SetEnabled(kButtons[i].enabled);
     if (i > 0) setTabOrder(*buttons[i - 1], button);
   }

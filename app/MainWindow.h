@@ -61,11 +61,8 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
-// Drawing the eleven button glyphs is the longest step of building the main window: program
-// start begins them side by side on threads of their own once Qt is up, and the window takes them.
-void StartDrawingButtonGlyphs();
-// The start sound's device is the other long step: program start gets it ready before Qt starts,
-// in the current folder, where the window will look for the sound.
+// The start sound's device is a long step of building the main window: program start gets it
+// ready before Qt starts, in the current folder, where the window will look for the sound.
 void PrepareStartSound();
 
 // The main window's first texts, shared with the tests that check them.

@@ -30,8 +30,6 @@ int main(int argc, char** argv) {
   });
   QApplication application(argc, argv);
   besideQt.join();
-  StartDrawingButtonGlyphs();
-  desktop::StartDrawingApplicationIcon();
   UseStyleReadingButtonIconsDirectly();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
