@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <climits>
 
 #include "app/BabyState.h"
@@ -38,6 +40,16 @@ QFont BannerFont() {
   return font;
 }
 
+constexpr int kBannerHeight = 20;
+constexpr TColor kBannerColor = clBlue;
+constexpr TColor kBannerTextColor = clWhite;
+
+// The banner as the window shows it first, on a screen of the application's pixel ratio.
+TBanner::StripLook FirstBannerLook() {
+  return {Big5(form1_text::kFirstBanner), BannerFont(), kBannerColor, kBannerTextColor, kBannerHeight,
+          qApp->devicePixelRatio()};
+}
+
 constexpr const char* kStartSound = "/1111.wav";
 
 std::string CurrentFolder() {
@@ -49,6 +61,24 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+WindowPreparation::WindowPreparation(const QFont& applicationFont) {
+  const TBanner::StripLook firstBanner = FirstBannerLook();
+  std::promise<QString> family;
+  family_ = family.get_future();
+  firstBanner_ = std::async(std::launch::async, [family = std::move(family), applicationFont, firstBanner]() mutable {
+                   family.set_value(QFontInfo(applicationFont).family());
+                   return TBanner::DrawStripFor(firstBanner);
+                 }).share();
+  TBanner::OfferStrip(firstBanner, firstBanner_);
+}
+
+WindowPreparation::~WindowPreparation() {
+  TBanner::WithdrawStrip();
+  firstBanner_.wait();
+}
+
+QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
 void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
 
@@ -103,9 +133,9 @@ TForm1::TForm1()
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
 
   Banner1 = new TBanner(this);
-  Banner1->setGeometry(0, 140, 177, 20);
-  Banner1->SetColor(clBlue);
-  Banner1->SetTextFont(BannerFont(), clWhite);
+  Banner1->setGeometry(0, 140, 177, kBannerHeight);
+  Banner1->SetColor(kBannerColor);
+  Banner1->SetTextFont(BannerFont(), kBannerTextColor);
   Banner1->SetScrollText(Big5(form1_text::kFirstBanner));
   Banner1->SetScrollInterval(20);
   Banner1->SetScrollPixels(1);
@@ -135,7 +165,7 @@ void TForm1::FormCreate(QObject*) {
   SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
   Animated1->SetBounds(35, 35, 105, 105);
   Animated1->BitMap() = LoadBitmapFile(AssetPath("/4013.bmp").Bytes());
-  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), 20);
+  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = "No";

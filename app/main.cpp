@@ -1,7 +1,6 @@
 // Program start: the main window, the hidden new-baby dialog, the event loop, exit code 0.
 #include <QApplication>
 #include <QFont>
-#include <QFontInfo>
 #include <fontconfig/fontconfig.h>
 #include <cstdlib>
 #include <optional>
@@ -30,15 +29,16 @@ int main(int argc, char** argv) {
   });
   QApplication application(argc, argv);
   besideQt.join();
+  WindowPreparation preparation(QApplication::font());
   UseStyleReadingButtonIconsDirectly();
-  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
-  QFont font = QApplication::font();
-  font.setFamilies({QFontInfo(font).family(), "AR PL UMing TW"});
-  QApplication::setFont(font);
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
   desktop::LoadQtTranslation(application);
   desktop::SetApplicationIcon();
+  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
+  QFont font = QApplication::font();
+  font.setFamilies({preparation.ApplicationFontFamily(), "AR PL UMing TW"});
+  QApplication::setFont(font);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   SeedRandomSource();
