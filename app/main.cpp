@@ -1,4 +1,4 @@
-// Program start: the main window, the hidden new-baby dialog, the event loop, exit code 0.
+// Program start: the main window, the event loop, exit code 0.
 #include <QApplication>
 #include <QFont>
 #include <fontconfig/fontconfig.h>
@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
   // Only closing the main window ends the program, not the closing of the last box.
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(Form1, &TForm::Closed, &application, &QApplication::quit);
+  // The new-baby dialog is made by the start-up sequence, 4 s on, if it asks for it.
   Form1->show();
-  // The dialog stays hidden until the start-up sequence asks for it, 4 s on: the window need not wait.
-  Form2 = new TForm2;
   application.exec();
 
   delete Form2;
