@@ -14,12 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string_view>
-#include <vector>
 
 #include "app/BabyState.h"
-#include "assets/Art.h"
+#include "assets/BuiltPictures.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
 
@@ -125,28 +123,9 @@ void LoadQtTranslation(QApplication& application) {
   }
 }
 
-namespace {
-
-std::vector<QImage> DrawApplicationIcon() {
-  std::vector<QImage> sizes;
-  for (int size : {16, 24, 32, 48, 64}) sizes.push_back(art::DrawAppIcon(size));
-  return sizes;
-}
-
-std::future<std::vector<QImage>>& EarlyIcon() {
-  static std::future<std::vector<QImage>> icon;
-  return icon;
-}
-
-}  // namespace
-
-void StartDrawingApplicationIcon() { EarlyIcon() = std::async(std::launch::async, DrawApplicationIcon); }
-
 void SetApplicationIcon() {
   QIcon icon;
-  for (const QImage& size : EarlyIcon().valid() ? EarlyIcon().get() : DrawApplicationIcon()) {
-    icon.addPixmap(QPixmap::fromImage(size));
-  }
+  for (int size : art::kWindowIconSizes) icon.addPixmap(QPixmap::fromImage(art::BuiltAppIcon(size)));
   QApplication::setWindowIcon(icon);
 }
 

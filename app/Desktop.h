@@ -27,9 +27,7 @@ void EnterAssetFolder();
 
 // Qt's own zh_TW texts for the standard buttons and context menus.
 void LoadQtTranslation(QApplication& application);
-// The baby's face for every window and box: drawn on a thread of its own from the start of the
-// application object, so that the window need not wait for it.
-void StartDrawingApplicationIcon();
+// The baby's face for every window and box, drawn when the program was built.
 void SetApplicationIcon();
 
 // The lock of the one running Lumio: a file in the data folder held with flock, which the

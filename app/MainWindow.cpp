@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <array>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <climits>
-#include <future>
 
 #include "app/BabyState.h"
-#include "assets/Art.h"
+#include "assets/BuiltPictures.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
@@ -41,26 +40,14 @@ QFont BannerFont() {
   return font;
 }
 
-// A button's glyph, and on a HiDPI screen the same glyph drawn at twice the size.
-struct ButtonGlyphs {
-  QImage normal;
-  QImage large;
-};
+constexpr int kBannerHeight = 20;
+constexpr TColor kBannerColor = clBlue;
+constexpr TColor kBannerTextColor = clWhite;
 
-ButtonGlyphs DrawGlyphs(int button, bool large) {
-  return {art::DrawButtonGlyph(button), large ? art::DrawButtonGlyph(button, 2) : QImage()};
-}
-
-bool HiDpiScreen() { return qApp && qApp->devicePixelRatio() > 1; }
-
-std::array<std::future<ButtonGlyphs>, 11>& EarlyGlyphs() {
-  static std::array<std::future<ButtonGlyphs>, 11> glyphs;
-  return glyphs;
-}
-
-ButtonGlyphs TakeGlyphs(int button) {
-  std::future<ButtonGlyphs>& early = EarlyGlyphs()[button - 1];
-  return early.valid() ? early.get() : DrawGlyphs(button, HiDpiScreen());
+// The banner as the window shows it first, on a screen of the application's pixel ratio.
+TBanner::StripLook FirstBannerLook() {
+  return {Big5(form1_text::kFirstBanner), BannerFont(), kBannerColor, kBannerTextColor, kBannerHeight,
+          qApp->devicePixelRatio()};
 }
 
 constexpr const char* kStartSound = "/1111.wav";
@@ -75,13 +62,25 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
-
-void StartDrawingButtonGlyphs() {
-  for (int button = 1; button <= 11; ++button) {
-    EarlyGlyphs()[button - 1] = std::async(std::launch::async, DrawGlyphs, button, HiDpiScreen());
-  }
+WindowPreparation::WindowPreparation(const QFont& applicationFont) {
+  const TBanner::StripLook firstBanner = FirstBannerLook();
+  std::promise<QString> family;
+  family_ = family.get_future();
+  firstBanner_ = std::async(std::launch::async, [family = std::move(family), applicationFont, firstBanner]() mutable {
+                   family.set_value(QFontInfo(applicationFont).family());
+                   return TBanner::DrawStripFor(firstBanner);
+                 }).share();
+  TBanner::OfferStrip(firstBanner, firstBanner_);
 }
+
+WindowPreparation::~WindowPreparation() {
+  TBanner::WithdrawStrip();
+  firstBanner_.wait();
+}
+
+QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
+
+void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
 
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
@@ -103,8 +102,7 @@ TForm1::TForm1()
     TBitBtn* button = *buttons[i] = new TBitBtn(this);
     button->setGeometry(kButtons[i].left, kButtons[i].top, 35, 35);
     button->SetHint(QString::fromUtf8(kButtons[i].hint));
-    const ButtonGlyphs glyphs = TakeGlyphs(i + 1);
-    button->SetGlyph(glyphs.normal, glyphs.large);
+    button->SetGlyph(art::BuiltButtonGlyph(i + 1, 1), art::BuiltButtonGlyph(i + 1, 2));
     button->SetEnabled(kButtons[i].enabled);
     if (i > 0) setTabOrder(*buttons[i - 1], button);
   }
@@ -135,9 +133,9 @@ TForm1::TForm1()
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
 
   Banner1 = new TBanner(this);
-  Banner1->setGeometry(0, 140, 177, 20);
-  Banner1->SetColor(clBlue);
-  Banner1->SetTextFont(BannerFont(), clWhite);
+  Banner1->setGeometry(0, 140, 177, kBannerHeight);
+  Banner1->SetColor(kBannerColor);
+  Banner1->SetTextFont(BannerFont(), kBannerTextColor);
   Banner1->SetScrollText(Big5(form1_text::kFirstBanner));
   Banner1->SetScrollInterval(20);
   Banner1->SetScrollPixels(1);
@@ -167,7 +165,7 @@ void TForm1::FormCreate(QObject*) {
   SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
   Animated1->SetBounds(35, 35, 105, 105);
   Animated1->BitMap() = LoadBitmapFile(AssetPath("/4013.bmp").Bytes());
-  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), 20);
+  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = "No";

@@ -1,6 +1,10 @@
 #pragma once
 // The main window: the baby in the middle, eleven picture buttons around it, the banner below.
 // Each handler is defined in the folder of its subsystem.
+#include <QFont>
+#include <QString>
+#include <future>
+
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -61,11 +65,28 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
-// Drawing the eleven button glyphs is the longest step of building the main window: program
-// start begins them side by side on threads of their own once Qt is up, and the window takes them.
-void StartDrawingButtonGlyphs();
-// The start sound's device is the other long step: program start gets it ready before Qt starts,
-// in the current folder, where the window will look for the sound.
+// What program start gets ready on a thread of its own while the window is made, so that the
+// window waits for no font to load: the application font's family (looking it up loads the
+// font) and the banner's first text, which the banner takes when it is made. Made once Qt is
+// up, from the application font; it must go before the application object.
+class WindowPreparation {
+ public:
+  explicit WindowPreparation(const QFont& applicationFont);
+  // Withdraws the banner's text if the window did not take it, and waits for the thread.
+  ~WindowPreparation();
+  WindowPreparation(const WindowPreparation&) = delete;
+  WindowPreparation& operator=(const WindowPreparation&) = delete;
+
+  // Waits for it; once only.
+  QString ApplicationFontFamily();
+
+ private:
+  std::future<QString> family_;
+  std::shared_future<TBanner::Strip> firstBanner_;
+};
+
+// The start sound's device is a long step of building the main window: program start gets it
+// ready before Qt starts, in the current folder, where the window will look for the sound.
 void PrepareStartSound();
 
 // The main window's first texts, shared with the tests that check them.

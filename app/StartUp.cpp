@@ -28,6 +28,8 @@ void TForm1::Timer2Timer(QObject*) {
     static const Text kGreeting = Big5("新生命終於降臨到這個世界.....   ");
     Say(kGreeting);
     PlaySound("/1116.wav");
+    // The dialog is made when it is first needed: a resumed baby never needs it.
+    if (!Form2) Form2 = new TForm2;
     // How the dialog was closed does not matter: the first tick loads whatever file there is.
     App().ShowModal(*Form2);
     BabyState.LoadPending = "Yes";

@@ -1,7 +1,6 @@
-// Program start: the main window, the hidden new-baby dialog, the event loop, exit code 0.
+// Program start: the main window, the event loop, exit code 0.
 #include <QApplication>
 #include <QFont>
-#include <QFontInfo>
 #include <fontconfig/fontconfig.h>
 #include <cstdlib>
 #include <optional>
@@ -30,17 +29,16 @@ int main(int argc, char** argv) {
   });
   QApplication application(argc, argv);
   besideQt.join();
-  StartDrawingButtonGlyphs();
-  desktop::StartDrawingApplicationIcon();
+  WindowPreparation preparation(QApplication::font());
   UseStyleReadingButtonIconsDirectly();
-  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
-  QFont font = QApplication::font();
-  font.setFamilies({QFontInfo(font).family(), "AR PL UMing TW"});
-  QApplication::setFont(font);
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
   desktop::LoadQtTranslation(application);
   desktop::SetApplicationIcon();
+  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
+  QFont font = QApplication::font();
+  font.setFamilies({preparation.ApplicationFontFamily(), "AR PL UMing TW"});
+  QApplication::setFont(font);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   SeedRandomSource();
@@ -50,9 +48,8 @@ int main(int argc, char** argv) {
   // Only closing the main window ends the program, not the closing of the last box.
   QApplication::setQuitOnLastWindowClosed(false);
   QObject::connect(Form1, &TForm::Closed, &application, &QApplication::quit);
+  // The new-baby dialog is made by the start-up sequence, 4 s on, if it asks for it.
   Form1->show();
-  // The dialog stays hidden until the start-up sequence asks for it, 4 s on: the window need not wait.
-  Form2 = new TForm2;
   application.exec();
 
   delete Form2;

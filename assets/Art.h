@@ -42,4 +42,7 @@ bool WriteIcons(const QString& folder, QString* error);
 // 2x version "4001@2x.bmp", "B5@2x.bmp" ...; false with a message on failure.
 bool WriteAll(const QString& folder, QString* error);
 
+// Writes the C++ source of the pictures compiled into the program (BuiltPictures.h) to path.
+bool WritePictureSource(const QString& path, QString* error);
+
 }  // namespace art

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QScreen>
 #include <filesystem>
 #include <functional>
@@ -97,6 +99,33 @@ TEST_F(ProgramStart, BannerShowsTheFirstTextAndTimersAreArmed) {
   EXPECT_EQ(Form1->Animated1->TransparentColor(), clFuchsia);
   clock.Advance(900);
   EXPECT_EQ(Form1->Animated1->Frame(), 3);
+}
+
+TEST_F(ProgramStart, TheWindowTakesItsFirstBannerFromThePreparationAndShowsTheSame) {
+  int textPixels = 0;
+  // 3 s on, the text is well inside the band; the start-up sequence waits for 4 s.
+  StartProgram();
+  Advance(3000);
+  const QImage drawnHere = Form1->Banner1->grab().toImage();
+  for (int x = 0; x < drawnHere.width(); ++x) textPixels += drawnHere.pixel(x, drawnHere.height() / 2) == qRgb(255, 255, 255);
+  ASSERT_GT(textPixels, 10) << "no text in the band to compare";
+  delete Form2;
+  delete Form1;
+  {
+    WindowPreparation preparation(QApplication::font());
+    EXPECT_EQ(preparation.ApplicationFontFamily(), QFontInfo(QApplication::font()).family());
+    ASSERT_TRUE(TBanner::StripOnOffer());
+    StartProgram();
+    EXPECT_FALSE(TBanner::StripOnOffer()) << "the window did not take the banner's first text";
+    Advance(3000);
+    EXPECT_EQ(Form1->Banner1->grab().toImage(), drawnHere);
+  }
+  EXPECT_EQ(BannerText(), "幸福的母親,正準備迎接新生命的來臨......    ");
+}
+
+TEST_F(ProgramStart, APreparationTheWindowDidNotTakeIsWithdrawn) {
+  { WindowPreparation preparation(QApplication::font()); }
+  EXPECT_FALSE(TBanner::StripOnOffer());
 }
 
 TEST_F(ProgramStart, MissingStartPictureLeavesTheStartValuesUnset) {

@@ -10,12 +10,14 @@
 #include <QtEndian>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
 #include <ebur128.h>
 
 #include "assets/Art.h"
+#include "assets/BuiltPictures.h"
 
 namespace {
 
@@ -316,6 +318,46 @@ TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
     EXPECT_EQ(stop, art::DrawStopGlyph(scale).convertToFormat(QImage::Format_RGB32));
     EXPECT_NE(stop, own);
   }
+}
+
+// The game shows the glyphs and icons compiled into it; they must be what the drawing gives
+// now, byte for byte, or a change to the drawing has not reached the game.
+void ExpectSamePicture(const QImage& built, const QImage& drawn) {
+  ASSERT_FALSE(drawn.isNull());
+  ASSERT_EQ(built.format(), drawn.format());
+  ASSERT_EQ(built.size(), drawn.size());
+  EXPECT_EQ(built.colorTable(), drawn.colorTable());
+  EXPECT_EQ(built.devicePixelRatio(), drawn.devicePixelRatio());
+  const int rowBytes = drawn.width() * drawn.depth() / 8;
+  for (int y = 0; y < drawn.height(); ++y)
+    ASSERT_EQ(std::memcmp(built.constScanLine(y), drawn.constScanLine(y), rowBytes), 0) << "row " << y;
+}
+
+TEST(BuiltPictures, EveryButtonGlyphIsTheDrawnOne) {
+  for (int scale : {1, 2})
+    for (int button = 1; button <= 11; ++button) {
+      SCOPED_TRACE(testing::Message() << "button " << button << " at scale " << scale);
+      ExpectSamePicture(art::BuiltButtonGlyph(button, scale), art::DrawButtonGlyph(button, scale));
+    }
+  EXPECT_TRUE(art::BuiltButtonGlyph(0).isNull());
+  EXPECT_TRUE(art::BuiltButtonGlyph(12).isNull());
+  EXPECT_TRUE(art::BuiltButtonGlyph(1, 3).isNull());
+}
+
+TEST(BuiltPictures, EveryWindowIconSizeIsTheDrawnOne) {
+  for (int size : art::kWindowIconSizes) {
+    SCOPED_TRACE(testing::Message() << "icon " << size);
+    ExpectSamePicture(art::BuiltAppIcon(size), art::DrawAppIcon(size));
+  }
+  EXPECT_TRUE(art::BuiltAppIcon(20).isNull());
+}
+
+TEST(BuiltPictures, AChangedCopyLeavesTheBuiltPictureAlone) {
+  QImage glyph = art::BuiltButtonGlyph(1);
+  glyph.setPixel(5, 5, 0);
+  glyph.setColor(0, qRgb(1, 2, 3));
+  EXPECT_EQ(art::BuiltButtonGlyph(1), art::DrawButtonGlyph(1));
+  EXPECT_NE(glyph, art::BuiltButtonGlyph(1));
 }
 
 TEST(Glyphs, StopGlyphShowsARedSign) {

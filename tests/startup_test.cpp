@@ -119,6 +119,30 @@ TEST_F(StartUpTest, DecliningTheSavedBabyGreetsANewOneAndReplacesTheFile) {
   EXPECT_EQ(BabyState.Health, 51);
 }
 
+// The program makes the dialog only when the start-up sequence first shows it.
+TEST_F(StartUpTest, TheDialogIsMadeWhenANewBabyIsGreetedAndNotForAResumedOne) {
+  for (const bool saved : {true, false}) {
+    SCOPED_TRACE(saved ? "resumed" : "new");
+    if (saved) {
+      WriteSave({"900", "20", "20", "20", "20", "Old", "Fast"});
+    } else {
+      fs::remove(SaveFile());
+    }
+    dialogs.modalShowings = 0;
+    Form1 = new TForm1;
+    Form1->show();
+    FillDialog("Lili", nullptr);
+    Advance(4000);
+    EXPECT_EQ(Form2 != nullptr, !saved);
+    EXPECT_EQ(dialogs.modalShowings, saved ? 0 : 1);
+    if (!saved) {
+      EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\nLili\r\nNormal\r\n");
+    }
+    dialogs.modalScripts.clear();
+    delete Form1;
+  }
+}
+
 // A tick still running when the greeting comes (a resumed baby lost in its first tick keeps it
 // running) must not fire inside the new-baby dialog.
 TEST_F(StartUpTest, NoTickRunsWhileTheNewBabyDialogIsOpen) {

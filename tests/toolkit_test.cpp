@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QtMath>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <QTest>
 #include <QWindow>
 #include <csignal>
@@ -261,6 +263,110 @@ TEST_F(ToolkitTest, BannerSetWhileHiddenShowsItsLastText) {
   form.show();
   clock.Advance(20 * 100);
   EXPECT_EQ(textPixels(), 0) << "the text set while hidden was not the one shown";
+}
+
+// The banner's first text is drawn on a thread while the window is made: it must be the very
+// strip this thread would draw.
+TEST(BannerStrip, DrawnOnAnotherThreadIsTheSameAsHere) {
+  QFont font;
+  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setPixelSize(16);
+  font.setBold(true);
+  for (const qreal ratio : {1.0, 2.0}) {
+    const TBanner::StripLook look{Big5("幸福的母親,正準備迎接新生命的來臨......    "), font, clBlue, clWhite, 20, ratio};
+    const TBanner::Strip there = std::async(std::launch::async, [&] { return TBanner::DrawStripFor(look); }).get();
+    const TBanner::Strip here = TBanner::DrawStripFor(look);
+    SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+    EXPECT_GT(here.width, 200);
+    EXPECT_EQ(there.width, here.width);
+    ASSERT_EQ(here.image.size(), QSize(qCeil(here.width * ratio), qCeil(20 * ratio)));
+    EXPECT_EQ(there.image.format(), here.image.format());
+    EXPECT_EQ(there.image.devicePixelRatio(), ratio);
+    EXPECT_EQ(there.image, here.image);
+    int white = 0;
+    for (int y = 0; y < here.image.height(); ++y)
+      for (int x = 0; x < here.image.width(); ++x) white += here.image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 100 * ratio * ratio) << "no text was drawn";
+  }
+}
+
+// A strip offered for a look, made to stand out: green, and 7 pixels wide, narrower than any
+// word drawn in the font.
+TBanner::StripLook OfferMarkedStrip(const char* text, const QFont& font) {
+  const TBanner::StripLook look{Big5(text), font, clBlue, clWhite, 20, 1.0};
+  QImage green(7, 20, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  std::promise<TBanner::Strip> strip;
+  strip.set_value({look, green, 7});
+  TBanner::OfferStrip(look, strip.get_future().share());
+  return look;
+}
+
+struct OfferCase {
+  const char* name;
+  std::function<void(TBanner::StripLook&)> change;  // from the offered look to the band's
+  bool taken;
+};
+
+// Sets the band up, hidden, to show look.
+void ShowLook(TBanner& banner, const TBanner::StripLook& look) {
+  banner.setGeometry(0, 0, 100, look.height);
+  banner.SetColor(look.color);
+  banner.SetTextFont(look.font, look.fontColor);
+  banner.SetScrollText(look.text);
+}
+
+class BannerOfferTest : public ToolkitTest, public testing::WithParamInterface<OfferCase> {
+ protected:
+  void TearDown() override {
+    TBanner::WithdrawStrip();
+    ToolkitTest::TearDown();
+  }
+};
+
+TEST_P(BannerOfferTest, IsTakenOnlyByABandOfExactlyItsLook) {
+  QFont font;
+  font.setPixelSize(16);
+  TBanner::StripLook look = OfferMarkedStrip("offered", font);
+  GetParam().change(look);
+  TForm form;
+  form.resize(100, 20);
+  TBanner banner(&form);
+  ShowLook(banner, look);
+  // Taken while hidden: the band is measured by the offered strip's width.
+  EXPECT_EQ(banner.TextWidth() == 7, GetParam().taken);
+  EXPECT_EQ(TBanner::StripOnOffer(), !GetParam().taken);
+  form.show();
+  clock.Advance(20 * 100);  // the text has reached the left edge
+  const QImage band = banner.grab().toImage();
+  EXPECT_EQ(band.pixel(10, 10) == qRgb(0, 255, 0), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, BannerOfferTest,
+    testing::Values(OfferCase{"SameLook", [](TBanner::StripLook&) {}, true},
+                    OfferCase{"OtherText", [](TBanner::StripLook& look) { look.text = Big5("other"); }, false},
+                    OfferCase{"OtherFont", [](TBanner::StripLook& look) { look.font.setBold(true); }, false},
+                    OfferCase{"OtherTextColour", [](TBanner::StripLook& look) { look.fontColor = clFuchsia; }, false},
+                    OfferCase{"OtherBandColour", [](TBanner::StripLook& look) { look.color = clGreen; }, false},
+                    OfferCase{"OtherHeight", [](TBanner::StripLook& look) { look.height = 21; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolkitTest, AnOfferedStripIsTakenOnceAndAWithdrawnOneNever) {
+  QFont font;
+  font.setPixelSize(16);
+  TForm form;
+  TBanner first(&form), second(&form), third(&form);
+  const TBanner::StripLook look = OfferMarkedStrip("offered", font);
+  ShowLook(first, look);
+  ShowLook(second, look);
+  EXPECT_EQ(first.TextWidth(), 7);
+  EXPECT_GT(second.TextWidth(), 7) << "the second band took the strip the first one holds";
+  OfferMarkedStrip("offered", font);
+  TBanner::WithdrawStrip();
+  EXPECT_FALSE(TBanner::StripOnOffer());
+  ShowLook(third, look);
+  EXPECT_GT(third.TextWidth(), 7);
 }
 
 TEST_F(ToolkitTest, BannerClickReachesItsHandler) {

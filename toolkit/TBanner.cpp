@@ -19,7 +19,42 @@ int TextWidthOf(const QFontMetrics& metrics, const QString& shown) {
   return std::max(1, shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown));
 }
 
+struct OfferedStrip {
+  TBanner::StripLook look;
+  std::shared_future<TBanner::Strip> strip;
+};
+
+OfferedStrip& Offered() {
+  static OfferedStrip offered;
+  return offered;
+}
+
 }  // namespace
+
+TBanner::Strip TBanner::DrawStripFor(const StripLook& look) {
+  const QString shown = ToQString(look.text);
+  const QFontMetrics metrics(look.font);
+  const int width = TextWidthOf(metrics, shown);
+  const int height = std::max(1, look.height);
+  // Drawn at the screen's pixel ratio, so the text is as sharp as the screen allows.
+  QImage image(static_cast<int>(std::ceil(width * look.ratio)), static_cast<int>(std::ceil(height * look.ratio)),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(look.ratio);
+  image.fill(ToQColor(look.color));
+  QPainter painter(&image);
+  painter.setFont(look.font);
+  painter.setPen(ToQColor(look.fontColor));
+  const int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+  painter.drawText(0, baseline, shown);
+  painter.end();
+  return {look, image, width};
+}
+
+void TBanner::OfferStrip(const StripLook& look, std::shared_future<Strip> strip) { Offered() = {look, std::move(strip)}; }
+
+void TBanner::WithdrawStrip() { Offered() = {}; }
+
+bool TBanner::StripOnOffer() { return Offered().strip.valid(); }
 
 TBanner::TBanner(QWidget* parent)
     : QWidget(parent),
@@ -88,6 +123,20 @@ void TBanner::SetTextFont(const QFont& font, TColor color) {
   RenderStrip();
 }
 
+TBanner::StripLook TBanner::CurrentLook() const {
+  return {text_, font_, color_, fontColor_, std::max(1, height()), devicePixelRatioF()};
+}
+
+bool TBanner::HasStripFor(const StripLook& look) {
+  if (!strip_.image.isNull() && strip_.look == look) return true;
+  OfferedStrip& offered = Offered();
+  if (!offered.strip.valid() || !(offered.look == look)) return false;
+  const std::shared_future<Strip> strip = std::move(offered.strip);
+  offered = {};
+  strip_ = strip.get();
+  return strip_.look == look;
+}
+
 void TBanner::RenderStrip() {
   if (isVisible()) {
     DrawStrip();
@@ -95,33 +144,23 @@ void TBanner::RenderStrip() {
   }
   // A hidden band is only measured: the window's making sets its colour, font, text and size
   // one after another, and the band is drawn once, when it shows.
-  const int width = TextWidthOf(QFontMetrics(font_), ToQString(text_));
+  const StripLook look = CurrentLook();
+  const int width = HasStripFor(look) ? strip_.width : TextWidthOf(QFontMetrics(font_), ToQString(text_));
   Guard lock(ServerSurface::Lock());
   textWidth_ = width;
   bandWidth_ = this->width();
-  bandHeight_ = std::max(1, this->height());
-  ratio_ = devicePixelRatioF();
+  bandHeight_ = look.height;
+  ratio_ = look.ratio;
   stripStale_ = true;
 }
 
 void TBanner::DrawStrip() {
   stripStale_ = false;
-  const qreal ratio = devicePixelRatioF();
-  QString shown = ToQString(text_);
-  QFontMetrics metrics(font_);
-  const int width = TextWidthOf(metrics, shown);
-  const int height = std::max(1, this->height());
-  // Drawn at the screen's pixel ratio, so the text is as sharp as the screen allows.
-  strip_ = QPixmap(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)));
-  strip_.setDevicePixelRatio(ratio);
-  strip_.fill(ToQColor(color_));
-  {
-    QPainter painter(&strip_);
-    painter.setFont(font_);
-    painter.setPen(ToQColor(fontColor_));
-    int baseline = (height - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(0, baseline, shown);
-  }
+  const StripLook look = CurrentLook();
+  if (!HasStripFor(look)) strip_ = DrawStripFor(look);
+  const int width = strip_.width;
+  const int height = look.height;
+  const qreal ratio = look.ratio;
   if (!surface_) {
     Guard lock(ServerSurface::Lock());
     textWidth_ = width;
@@ -133,12 +172,12 @@ void TBanner::DrawStrip() {
   // Every look of the band is a band-wide window onto this sheet: the empty band, then the
   // text over and over, far enough for any offset (see SourceLocked).
   const int band = this->width();
-  QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), strip_.height(), QImage::Format_RGB32);
+  QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), strip_.image.height(), QImage::Format_RGB32);
   sheet.setDevicePixelRatio(ratio);
   sheet.fill(ToQColor(color_));
   {
     QPainter painter(&sheet);
-    for (int x = band; x < 2 * band + width; x += width) painter.drawPixmap(x, 0, strip_);
+    for (int x = band; x < 2 * band + width; x += width) painter.drawImage(x, 0, strip_.image);
   }
   Guard lock(ServerSurface::Lock());
   textWidth_ = width;
@@ -196,7 +235,7 @@ void TBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   int x = TextLeft();
   if (x > 0) painter.fillRect(0, 0, x, height(), ToQColor(color_));
-  for (const int textWidth = TextWidth(); x < width(); x += textWidth) painter.drawPixmap(x, 0, strip_);
+  for (const int textWidth = TextWidth(); x < width(); x += textWidth) painter.drawImage(x, 0, strip_.image);
 }
 
 void TBanner::mouseReleaseEvent(QMouseEvent* event) {

@@ -7,9 +7,10 @@
 // program's own event loop the steps come from the drawing thread, so that the event loop wakes
 // only for real events; on the tests' manual clock they come from the scroll timer.
 #include <QFont>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "toolkit/Colors.h"
@@ -19,6 +20,32 @@
 
 class TBanner : public QWidget {
  public:
+  // Everything the text's strip is drawn from.
+  struct StripLook {
+    Text text;
+    QFont font;
+    TColor color = clBlue;
+    TColor fontColor = clWhite;
+    int height = 1;   // the band's
+    qreal ratio = 1;  // the screen's pixel ratio
+    friend bool operator==(const StripLook& a, const StripLook& b) = default;
+  };
+  // The text drawn once at the look's pixel ratio on the band's colour, and its width in the
+  // band's units; each step of the band only copies it.
+  struct Strip {
+    StripLook look;
+    QImage image;
+    int width = 1;
+  };
+  // Draws look's strip. It needs only a QImage and fonts, so it runs on any thread.
+  static Strip DrawStripFor(const StripLook& look);
+  // Offers a strip being drawn elsewhere, on a thread while the window is made: the first band
+  // asked to show exactly that look takes it (waiting for it if need be) instead of laying out
+  // the text itself. The offer lasts until it is taken or withdrawn; main thread only.
+  static void OfferStrip(const StripLook& look, std::shared_future<Strip> strip);
+  static void WithdrawStrip();
+  static bool StripOnOffer();
+
   explicit TBanner(QWidget* parent);
   ~TBanner() override;
 
@@ -51,6 +78,9 @@ class TBanner : public QWidget {
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();
   void DrawStrip();
+  StripLook CurrentLook() const;
+  // Whether strip_ shows look, once the offered strip is taken when it is the one.
+  bool HasStripFor(const StripLook& look);
   void StepOnDrawingThread();
   // With the drawing lock held: one step, and the part of the sheet the band shows now.
   void StepLocked();
@@ -60,7 +90,7 @@ class TBanner : public QWidget {
   TColor color_ = clBlue;
   TColor fontColor_ = clWhite;
   QFont font_;
-  QPixmap strip_;  // the text drawn once, at the screen's pixel ratio; each step only copies it
+  Strip strip_;
   bool stripStale_ = false;  // measured while hidden, to be drawn when shown
 
   // Shared with the drawing thread when there is one, under ServerSurface::Lock().
