@@ -204,6 +204,20 @@ TEST_F(DrawingThreadTest, APictureLoadedInPlaceIsShownByALaterStep) {
   animated->SetPlay(false);
 }
 
+TEST_F(DrawingThreadTest, TheFormsNewColourShowsThroughTheTransparentPixels) {
+  QImage fuchsia(40, 10, QImage::Format_RGB32);
+  fuchsia.fill(qRgb(255, 0, 255));
+  animated->SetBitMap(fuchsia);
+  animated->SetTransparentColor(clFuchsia);
+  form.SetColor(clBlue);
+  animated->SetInterval(20);
+  animated->SetPlay(true);
+  EXPECT_TRUE(WaitFor([&] { return Shown() == qRgb(0, 0, 255); }));
+  form.SetColor(clGreen);
+  EXPECT_TRUE(WaitFor([&] { return Shown() == qRgb(0, 128, 0); }));
+  animated->SetPlay(false);
+}
+
 TEST_F(DrawingThreadTest, AnErrorInAFrameNotificationIsReportedAndSteppingGoesOn) {
   animated->SetOnChangeFrame([](TAnimated*) { throw EInvalidGraphic("Bitmap image is not valid"); });
   animated->SetInterval(20);

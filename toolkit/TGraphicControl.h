@@ -30,7 +30,10 @@ class TGraphicControl : public QWidget {
 
   // Follows the parent form's colour until set.
   TColor Color() const;
-  void SetColor(TColor color) { color_ = color; }
+  void SetColor(TColor color) {
+    color_ = color;
+    LookMayHaveChanged();
+  }
 
   // A picture has no text of its own: its hint is also the name a screen reader gives it.
   void SetHint(const QString& hint) {
@@ -49,6 +52,8 @@ class TGraphicControl : public QWidget {
     QRect source;
   };
   virtual Look CurrentLook() { return {}; }
+  // Told when something the look is made from has changed without a repaint being asked for.
+  virtual void LookMayHaveChanged() {}
 
   // Whether StepOnServer can be used: on the X server with the program's own clock. Elsewhere
   // (other platforms, tests on the manual clock) a control steps on a timer of its own.

@@ -1,5 +1,6 @@
 #include "widgets/Animate.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <mutex>
 
@@ -106,7 +107,7 @@ void TAnimated::SetOnChangeFrame(std::function<void(TAnimated* sender)> handler)
 
 QImage& TAnimated::BitMap() {
   Guard lock(ServerSurface::Lock());
-  pictureTouched_ = true;
+  lookStale_ = true;
   return picture_;
 }
 
@@ -125,8 +126,23 @@ void TAnimated::SetFrame(std::int16_t frame) {
 }
 
 void TAnimated::SetBitMap(const QImage& picture) {
+  {
+    Guard lock(ServerSurface::Lock());
+    lookStale_ = true;
+  }
   picture_ = picture;
   SetHeight(picture_.height() > 0 ? picture_.height() : 30);
+}
+
+void TAnimated::LookMayHaveChanged() {
+  Guard lock(ServerSurface::Lock());
+  lookStale_ = true;
+}
+
+void TAnimated::changeEvent(QEvent* event) {
+  // The form's colour shows through the transparent pixels: the next step shows it.
+  if (event->type() == QEvent::PaletteChange) LookMayHaveChanged();
+  TGraphicControl::changeEvent(event);
 }
 
 void TAnimated::SetTransparentColor(TColor color) {
@@ -174,7 +190,7 @@ QRect TAnimated::StepOnDrawingThread() {
   const bool changed = frame_ != before;
   const bool ends = EndsAt(frame_);
   if (ends) play_ = false;
-  const bool lookStale = pictureTouched_;
+  const bool lookStale = lookStale_;
   const bool notify = changed && onChangeFrame_;
   if (lookStale || notify || ends) {
     QMetaObject::invokeMethod(
@@ -191,11 +207,10 @@ QRect TAnimated::StepOnDrawingThread() {
         },
         Qt::QueuedConnection);
   }
-  // A picture loaded in place is made into a look by the event loop, which then shows this frame
-  // of it; until then the old look stays.
+  // A new picture or colour is made into a look by the event loop, which then shows this frame of
+  // it; until then the old look stays.
   if (lookStale) {
-    const int shown = before;
-    return blankLook_ ? QRect(0, 0, lookWidth_, lookHeight_) : QRect(shown * lookWidth_, 0, lookWidth_, lookHeight_);
+    return blankLook_ ? QRect(0, 0, lookWidth_, lookHeight_) : QRect(before * lookWidth_, 0, lookWidth_, lookHeight_);
   }
   return FrameSource();
 }
@@ -253,7 +268,7 @@ const QImage& TAnimated::PreparedStrip() {
 
 TGraphicControl::Look TAnimated::CurrentLook() {
   Guard lock(ServerSurface::Lock());
-  pictureTouched_ = false;
+  lookStale_ = false;
   lookWidth_ = Width();
   lookHeight_ = Height();
   blankLook_ = picture_.height() <= 0;

@@ -49,6 +49,8 @@ class TAnimated : public TGraphicControl {
 
  protected:
   Look CurrentLook() override;
+  void LookMayHaveChanged() override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -72,7 +74,7 @@ class TAnimated : public TGraphicControl {
   std::unique_ptr<TTimer> stepTimer_;
   bool serverSteps_ = false;
   // Read by the drawing thread too, with the lock held:
-  bool pictureTouched_ = false;  // BitMap() was handed out since the look was last made
+  bool lookStale_ = false;  // the picture or a colour may have changed since the look was made
   int lookWidth_ = 0;
   int lookHeight_ = 0;
   bool blankLook_ = true;
