@@ -145,6 +145,12 @@ void TAnimated::changeEvent(QEvent* event) {
   TGraphicControl::changeEvent(event);
 }
 
+bool TAnimated::event(QEvent* event) {
+  // On another screen the look is made again at that screen's pixel ratio.
+  if (event->type() == QEvent::ScreenChangeInternal) LookMayHaveChanged();
+  return TGraphicControl::event(event);
+}
+
 void TAnimated::SetTransparentColor(TColor color) {
   if (color == transparentColor_) return;
   transparentColor_ = color;

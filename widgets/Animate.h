@@ -51,6 +51,7 @@ class TAnimated : public TGraphicControl {
   Look CurrentLook() override;
   void LookMayHaveChanged() override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
