@@ -114,8 +114,7 @@ QImage& TAnimated::BitMap() {
 void TAnimated::SetFrame(std::int16_t frame) {
   {
     Guard lock(ServerSurface::Lock());
-    std::int16_t next = frame < 0 ? static_cast<std::int16_t>(frameCount_ - 1)
-                                  : static_cast<std::int16_t>(frame % frameCount_);
+    const std::int16_t next = Wrapped(frame);
     if (next == frame_) return;
     frame_ = next;
   }
@@ -157,10 +156,11 @@ void TAnimated::SetTransparentColor(TColor color) {
   Invalidate();
 }
 
-std::int16_t TAnimated::FollowingFrame() const {
-  const int following = reverse_ ? frame_ - 1 : frame_ + 1;
-  return static_cast<std::int16_t>(following < 0 ? frameCount_ - 1 : following % frameCount_);
+std::int16_t TAnimated::Wrapped(int frame) const {
+  return static_cast<std::int16_t>(frame < 0 ? frameCount_ - 1 : frame % frameCount_);
 }
+
+std::int16_t TAnimated::FollowingFrame() const { return Wrapped(reverse_ ? frame_ - 1 : frame_ + 1); }
 
 bool TAnimated::EndsAt(std::int16_t frame) const { return !loop_ && frame == (reverse_ ? 0 : frameCount_ - 1); }
 
@@ -190,7 +190,7 @@ void TAnimated::ApplyEndRule() {
 
 QRect TAnimated::StepOnDrawingThread() {
   // A play that has ended waits here for the event loop to stop the steps.
-  if (!play_) return FrameSource();
+  if (!play_) return FrameSource(frame_);
   const std::int16_t before = frame_;
   frame_ = FollowingFrame();
   const bool changed = frame_ != before;
@@ -215,15 +215,11 @@ QRect TAnimated::StepOnDrawingThread() {
   }
   // A new picture or colour is made into a look by the event loop, which then shows this frame of
   // it; until then the old look stays.
-  if (lookStale) {
-    return blankLook_ ? QRect(0, 0, lookWidth_, lookHeight_) : QRect(before * lookWidth_, 0, lookWidth_, lookHeight_);
-  }
-  return FrameSource();
+  return FrameSource(lookStale ? before : frame_);
 }
 
-QRect TAnimated::FrameSource() const {
-  if (blankLook_) return QRect(0, 0, lookWidth_, lookHeight_);
-  return QRect(frame_ * lookWidth_, 0, lookWidth_, lookHeight_);
+QRect TAnimated::FrameSource(int frame) const {
+  return QRect(blankLook_ ? 0 : frame * lookWidth_, 0, lookWidth_, lookHeight_);
 }
 
 void TAnimated::resizeEvent(QResizeEvent* event) {
@@ -286,7 +282,7 @@ TGraphicControl::Look TAnimated::CurrentLook() {
       blank_.fill(Qt::white);
       blank_.setDevicePixelRatio(ratio);
     }
-    return {blank_, QRect(0, 0, Width(), Height())};
+    return {blank_, FrameSource(frame_)};
   }
-  return {PreparedStrip(), QRect(frame_ * Width(), 0, Width(), Height())};
+  return {PreparedStrip(), FrameSource(frame_)};
 }

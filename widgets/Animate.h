@@ -63,7 +63,9 @@ class TAnimated : public TGraphicControl {
   bool EndsAt(std::int16_t frame) const;
   void ApplyEndRule();
   QRect StepOnDrawingThread();
-  QRect FrameSource() const;
+  // With the lock held: the rectangle of `frame` in the look last made.
+  QRect FrameSource(int frame) const;
+  std::int16_t Wrapped(int frame) const;
   // The strip with the transparent colour already replaced, made again only when the picture or
   // a colour changes.
   const QImage& PreparedStrip();
