@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <climits>
@@ -71,11 +72,13 @@ WindowPreparation::WindowPreparation(const QFont& applicationFont) {
                    return TBanner::DrawStripFor(firstBanner);
                  }).share();
   TBanner::OfferStrip(firstBanner, firstBanner_);
+  sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
 }
 
 WindowPreparation::~WindowPreparation() {
   TBanner::WithdrawStrip();
   firstBanner_.wait();
+  sessionBus_.wait();
 }
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }

@@ -65,10 +65,12 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
-// What program start gets ready on a thread of its own while the window is made, so that the
-// window waits for no font to load: the application font's family (looking it up loads the
-// font) and the banner's first text, which the banner takes when it is made. Made once Qt is
-// up, from the application font; it must go before the application object.
+// What program start gets ready on threads of its own while the window is made, so that the
+// window waits for no font to load and no bus to answer: the application font's family (looking
+// it up loads the font), the banner's first text, which the banner takes when it is made, and
+// the session bus, which the accessibility bridge connects to at the window's first accessible
+// name (with no bus, libdbus first tries to start one). Made once Qt is up, from the
+// application font; it must go before the application object.
 class WindowPreparation {
  public:
   explicit WindowPreparation(const QFont& applicationFont);
@@ -83,6 +85,7 @@ class WindowPreparation {
  private:
   std::future<QString> family_;
   std::shared_future<TBanner::Strip> firstBanner_;
+  std::future<void> sessionBus_;
 };
 
 // The start sound's device is a long step of building the main window: program start gets it

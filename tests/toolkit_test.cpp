@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "tests/Fixtures.h"
@@ -292,12 +293,16 @@ TEST(BannerStrip, DrawnOnAnotherThreadIsTheSameAsHere) {
 
 // A strip offered for a look, made to stand out: green, and 7 pixels wide, narrower than any
 // word drawn in the font.
-TBanner::StripLook OfferMarkedStrip(const char* text, const QFont& font) {
-  const TBanner::StripLook look{Big5(text), font, clBlue, clWhite, 20, 1.0};
+TBanner::Strip MarkedStrip(const TBanner::StripLook& look) {
   QImage green(7, 20, QImage::Format_RGB32);
   green.fill(Qt::green);
+  return {look, green, 7};
+}
+
+TBanner::StripLook OfferMarkedStrip(const char* text, const QFont& font) {
+  const TBanner::StripLook look{Big5(text), font, clBlue, clWhite, 20, 1.0};
   std::promise<TBanner::Strip> strip;
-  strip.set_value({look, green, 7});
+  strip.set_value(MarkedStrip(look));
   TBanner::OfferStrip(look, strip.get_future().share());
   return look;
 }
@@ -367,6 +372,41 @@ TEST_F(ToolkitTest, AnOfferedStripIsTakenOnceAndAWithdrawnOneNever) {
   EXPECT_FALSE(TBanner::StripOnOffer());
   ShowLook(third, look);
   EXPECT_GT(third.TextWidth(), 7);
+}
+
+// The strip is drawn by a thread that waits until the hidden band has been made and set up;
+// had making it waited for the strip, the thread gives up waiting after a while and the test
+// fails instead of hanging.
+TEST_F(ToolkitTest, AHiddenBandDoesNotWaitForAStripStillBeingDrawnAndShowsItAsIfItHadItAtOnce) {
+  QFont font;
+  font.setPixelSize(16);
+  TForm form;
+  form.resize(100, 40);
+  TBanner atOnce(&form), later(&form);
+  const TBanner::StripLook look = OfferMarkedStrip("offered", font);
+  ShowLook(atOnce, look);
+  std::promise<TBanner::Strip> strip;
+  TBanner::OfferStrip(look, strip.get_future().share());
+  std::promise<void> setUp;
+  bool waited = false;
+  std::thread drawer([&] {
+    waited = setUp.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    strip.set_value(MarkedStrip(look));
+  });
+  ShowLook(later, look);
+  EXPECT_FALSE(TBanner::StripOnOffer());
+  // Both scroll while hidden, past the point where the text's first copy has left the band.
+  clock.Advance(20 * 150);
+  setUp.set_value();
+  form.show();
+  drawer.join();
+  EXPECT_FALSE(waited) << "making the hidden band waited for the strip";
+  EXPECT_EQ(later.TextWidth(), 7);
+  EXPECT_EQ(later.ScrollOffset(), atOnce.ScrollOffset());
+  EXPECT_EQ(later.TextLeft(), atOnce.TextLeft());
+  EXPECT_EQ(later.grab().toImage(), atOnce.grab().toImage());
+  clock.Advance(20 * 3);
+  EXPECT_EQ(later.ScrollOffset(), atOnce.ScrollOffset());
 }
 
 TEST_F(ToolkitTest, BannerClickReachesItsHandler) {

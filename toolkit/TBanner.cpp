@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
@@ -14,6 +16,9 @@
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+// A hidden band's width while its strip is still being drawn: nothing wraps before it is known.
+constexpr int kWidthToCome = 1 << 24;
 
 int TextWidthOf(const QFontMetrics& metrics, const QString& shown) {
   return std::max(1, shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown));
@@ -84,6 +89,7 @@ int TBanner::ScrollOffset() const {
 }
 
 int TBanner::TextWidth() const {
+  if (pendingStrip_.valid()) return pendingStrip_.get().width;
   Guard lock(ServerSurface::Lock());
   return textWidth_;
 }
@@ -127,13 +133,18 @@ TBanner::StripLook TBanner::CurrentLook() const {
   return {text_, font_, color_, fontColor_, std::max(1, height()), devicePixelRatioF()};
 }
 
-bool TBanner::HasStripFor(const StripLook& look) {
+bool TBanner::HasStripFor(const StripLook& look, bool wait) {
+  if (pendingStrip_.valid() && !(pendingLook_ == look)) pendingStrip_ = {};
   if (!strip_.image.isNull() && strip_.look == look) return true;
   OfferedStrip& offered = Offered();
-  if (!offered.strip.valid() || !(offered.look == look)) return false;
-  const std::shared_future<Strip> strip = std::move(offered.strip);
-  offered = {};
-  strip_ = strip.get();
+  if (offered.strip.valid() && offered.look == look) {
+    pendingStrip_ = std::move(offered.strip);
+    pendingLook_ = look;
+    offered = {};
+  }
+  if (!pendingStrip_.valid()) return false;
+  if (!wait && pendingStrip_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  strip_ = std::exchange(pendingStrip_, {}).get();
   return strip_.look == look;
 }
 
@@ -145,7 +156,12 @@ void TBanner::RenderStrip() {
   // A hidden band is only measured: the window's making sets its colour, font, text and size
   // one after another, and the band is drawn once, when it shows.
   const StripLook look = CurrentLook();
-  const int width = HasStripFor(look) ? strip_.width : TextWidthOf(QFontMetrics(font_), ToQString(text_));
+  int width = kWidthToCome;
+  if (HasStripFor(look, false)) {
+    width = strip_.width;
+  } else if (!pendingStrip_.valid()) {
+    width = TextWidthOf(QFontMetrics(font_), ToQString(text_));
+  }
   Guard lock(ServerSurface::Lock());
   textWidth_ = width;
   bandWidth_ = this->width();
@@ -157,7 +173,7 @@ void TBanner::RenderStrip() {
 void TBanner::DrawStrip() {
   stripStale_ = false;
   const StripLook look = CurrentLook();
-  if (!HasStripFor(look)) strip_ = DrawStripFor(look);
+  if (!HasStripFor(look, true)) strip_ = DrawStripFor(look);
   const int width = strip_.width;
   const int height = look.height;
   const qreal ratio = look.ratio;
@@ -166,6 +182,7 @@ void TBanner::DrawStrip() {
     textWidth_ = width;
     bandWidth_ = this->width();
     ratio_ = ratio;
+    WrapOffsetLocked();
     update();
     return;
   }
@@ -184,16 +201,18 @@ void TBanner::DrawStrip() {
   bandWidth_ = band;
   bandHeight_ = height;
   ratio_ = ratio;
+  WrapOffsetLocked();
   surface_->SetPicture(sheet);
   surface_->Show(SourceLocked());
 }
 
 int TBanner::TextLeft() const {
+  const int textWidth = TextWidth();
   Guard lock(ServerSurface::Lock());
   // Once a whole copy has left on the left, the copy behind it takes its place.
   int travelled = offset_ - bandWidth_;
   if (travelled < 0) return -travelled;
-  return -(travelled % textWidth_);
+  return -(travelled % textWidth);
 }
 
 QRect TBanner::SourceLocked() const {
@@ -206,8 +225,12 @@ QRect TBanner::SourceLocked() const {
 
 void TBanner::StepLocked() {
   offset_ += pixels_;
+  WrapOffsetLocked();
+}
+
+void TBanner::WrapOffsetLocked() {
   // Keep the offset small; the picture is periodic in the text's width once it has entered.
-  if (offset_ > bandWidth_ + textWidth_) offset_ -= textWidth_;
+  if (offset_ > bandWidth_ + textWidth_) offset_ = bandWidth_ + (offset_ - bandWidth_ - 1) % textWidth_ + 1;
 }
 
 void TBanner::Scroll() {

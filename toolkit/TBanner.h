@@ -40,8 +40,9 @@ class TBanner : public QWidget {
   // Draws look's strip. It needs only a QImage and fonts, so it runs on any thread.
   static Strip DrawStripFor(const StripLook& look);
   // Offers a strip being drawn elsewhere, on a thread while the window is made: the first band
-  // asked to show exactly that look takes it (waiting for it if need be) instead of laying out
-  // the text itself. The offer lasts until it is taken or withdrawn; main thread only.
+  // asked to show exactly that look takes it instead of laying out the text itself. A hidden
+  // band does not wait for it; it waits when it shows, or when asked for its text's width. The
+  // offer lasts until it is taken or withdrawn; main thread only.
   static void OfferStrip(const StripLook& look, std::shared_future<Strip> strip);
   static void WithdrawStrip();
   static bool StripOnOffer();
@@ -79,8 +80,11 @@ class TBanner : public QWidget {
   void RenderStrip();
   void DrawStrip();
   StripLook CurrentLook() const;
-  // Whether strip_ shows look, once the offered strip is taken when it is the one.
-  bool HasStripFor(const StripLook& look);
+  // Whether strip_ shows look, once the offered strip is taken when it is the one. A taken
+  // strip that is still being drawn is waited for only when wait is set.
+  bool HasStripFor(const StripLook& look, bool wait);
+  // With the drawing lock held: the offset brought back to one copy of the text's travel.
+  void WrapOffsetLocked();
   void StepOnDrawingThread();
   // With the drawing lock held: one step, and the part of the sheet the band shows now.
   void StepLocked();
@@ -92,6 +96,9 @@ class TBanner : public QWidget {
   QFont font_;
   Strip strip_;
   bool stripStale_ = false;  // measured while hidden, to be drawn when shown
+  // A taken strip still being drawn, and the look it was offered for.
+  std::shared_future<Strip> pendingStrip_;
+  StripLook pendingLook_;
 
   // Shared with the drawing thread when there is one, under ServerSurface::Lock().
   int textWidth_ = 1;
