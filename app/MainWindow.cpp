@@ -67,17 +67,21 @@ WindowPreparation::WindowPreparation(const QFont& applicationFont) {
   const TBanner::StripLook firstBanner = FirstBannerLook();
   std::promise<QString> family;
   family_ = family.get_future();
-  firstBanner_ = std::async(std::launch::async, [family = std::move(family), applicationFont, firstBanner]() mutable {
-                   family.set_value(QFontInfo(applicationFont).family());
-                   return TBanner::DrawStripFor(firstBanner);
-                 }).share();
+  std::promise<TBanner::Strip> strip;
+  firstBanner_ = strip.get_future().share();
   TBanner::OfferStrip(firstBanner, firstBanner_);
+  fonts_ = std::async(std::launch::async, [family = std::move(family), strip = std::move(strip), applicationFont,
+                                           firstBanner]() mutable {
+    family.set_value(QFontInfo(applicationFont).family());
+    strip.set_value(TBanner::DrawStripFor(firstBanner));
+    TBanner::StripDrawn();
+  });
   sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
 }
 
 WindowPreparation::~WindowPreparation() {
   TBanner::WithdrawStrip();
-  firstBanner_.wait();
+  fonts_.wait();
   sessionBus_.wait();
 }
 

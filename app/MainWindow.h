@@ -74,7 +74,7 @@ extern TForm1* Form1;
 class WindowPreparation {
  public:
   explicit WindowPreparation(const QFont& applicationFont);
-  // Withdraws the banner's text if the window did not take it, and waits for the thread.
+  // Withdraws the banner's text if the window did not take it, and waits for the threads.
   ~WindowPreparation();
   WindowPreparation(const WindowPreparation&) = delete;
   WindowPreparation& operator=(const WindowPreparation&) = delete;
@@ -85,6 +85,7 @@ class WindowPreparation {
  private:
   std::future<QString> family_;
   std::shared_future<TBanner::Strip> firstBanner_;
+  std::future<void> fonts_;
   std::future<void> sessionBus_;
 };
 

@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QWindow>
 #include <cstdlib>
+#include <QtMath>
+#include <thread>
+#include <future>
 #include <set>
 
 #include "app/BabyState.h"
@@ -226,6 +229,51 @@ TEST_F(DrawingThreadTest, AnErrorInAFrameNotificationIsReportedAndSteppingGoesOn
   EXPECT_TRUE(animated->Stepping());
   animated->SetPlay(false);
   EXPECT_EQ(dialogs.ErrorTexts()[0], "Bitmap image is not valid.");
+}
+
+
+// As at program start: the band's first strip is still being drawn on another thread when the
+// window shows. The drawing thread waits until the window is up; had showing it waited for the
+// strip, the thread gives up waiting after a while and the test fails instead of hanging.
+TEST_F(DrawingThreadTest, ABandShowsBeforeItsStripIsDrawnAndTakesItOnceItIs) {
+  TForm bandForm;
+  bandForm.SetClientSize(100, 20);
+  auto* band = new TBanner(&bandForm);
+  band->setGeometry(0, 0, 100, 20);
+  const qreal ratio = bandForm.devicePixelRatioF();
+  QFont font;
+  font.setPixelSize(16);
+  const TBanner::StripLook look{Big5("offered"), font, clBlue, clWhite, 20, ratio};
+  std::promise<TBanner::Strip> strip;
+  TBanner::OfferStrip(look, strip.get_future().share());
+  std::promise<void> shown;
+  bool waited = false;
+  std::thread drawer([&] {
+    waited = shown.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    QImage green(qCeil(7 * ratio), qCeil(20 * ratio), QImage::Format_RGB32);
+    green.setDevicePixelRatio(ratio);
+    green.fill(Qt::green);
+    strip.set_value({look, green, 7});
+    TBanner::StripDrawn();
+  });
+  band->SetColor(look.color);
+  band->SetTextFont(look.font, look.fontColor);
+  band->SetScrollText(look.text);
+  bandForm.show();
+  shown.set_value();
+  const bool exposed = QTest::qWaitForWindowExposed(&bandForm);
+  drawer.join();
+  ASSERT_TRUE(exposed);
+  EXPECT_FALSE(waited) << "showing the band waited for its strip";
+  EXPECT_FALSE(TBanner::StripOnOffer());
+  // The text enters at the right edge: green there once the band has its strip.
+  const auto rightEdge = [&] {
+    ServerSurface::Sync();
+    const QImage shot = bandForm.screen()->grabWindow(bandForm.winId()).toImage();
+    return shot.pixel(qFloor(97 * ratio), qFloor(10 * ratio)) | 0xff000000;
+  };
+  EXPECT_TRUE(WaitFor([&] { return rightEdge() == qRgb(0, 255, 0); }));
+  EXPECT_EQ(band->TextWidth(), 7);
 }
 
 }  // namespace

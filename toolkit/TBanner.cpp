@@ -1,10 +1,12 @@
 #include "toolkit/TBanner.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -34,6 +36,12 @@ OfferedStrip& Offered() {
   return offered;
 }
 
+// The band showing empty until its strip is drawn.
+QPointer<TBanner>& WaitingBand() {
+  static QPointer<TBanner> band;
+  return band;
+}
+
 }  // namespace
 
 TBanner::Strip TBanner::DrawStripFor(const StripLook& look) {
@@ -60,6 +68,16 @@ void TBanner::OfferStrip(const StripLook& look, std::shared_future<Strip> strip)
 void TBanner::WithdrawStrip() { Offered() = {}; }
 
 bool TBanner::StripOnOffer() { return Offered().strip.valid(); }
+
+void TBanner::StripDrawn() {
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        TBanner* band = std::exchange(WaitingBand(), nullptr);
+        if (band && band->pendingStrip_.valid()) band->DrawStrip();
+      },
+      Qt::QueuedConnection);
+}
 
 TBanner::TBanner(QWidget* parent)
     : QWidget(parent),
@@ -173,7 +191,13 @@ void TBanner::RenderStrip() {
 void TBanner::DrawStrip() {
   stripStale_ = false;
   const StripLook look = CurrentLook();
-  if (!HasStripFor(look, true)) strip_ = DrawStripFor(look);
+  if (!HasStripFor(look, !threadSteps_)) {
+    if (pendingStrip_.valid()) {
+      DrawEmptyBand(look);
+      return;
+    }
+    strip_ = DrawStripFor(look);
+  }
   const int width = strip_.width;
   const int height = look.height;
   const qreal ratio = look.ratio;
@@ -206,6 +230,21 @@ void TBanner::DrawStrip() {
   surface_->Show(SourceLocked());
 }
 
+void TBanner::DrawEmptyBand(const StripLook& look) {
+  WaitingBand() = this;
+  const int band = width();
+  QImage sheet(static_cast<int>(std::ceil(2 * band * look.ratio)), static_cast<int>(std::ceil(look.height * look.ratio)),
+               QImage::Format_RGB32);
+  sheet.fill(ToQColor(look.color));
+  Guard lock(ServerSurface::Lock());
+  textWidth_ = kWidthToCome;
+  bandWidth_ = band;
+  bandHeight_ = look.height;
+  ratio_ = look.ratio;
+  surface_->SetPicture(sheet);
+  surface_->Show(SourceLocked());
+}
+
 int TBanner::TextLeft() const {
   const int textWidth = TextWidth();
   Guard lock(ServerSurface::Lock());
@@ -216,9 +255,11 @@ int TBanner::TextLeft() const {
 }
 
 QRect TBanner::SourceLocked() const {
-  // The sheet holds the empty band at 0 and the text from bandWidth_ on.
+  // The sheet holds the empty band at 0 and the text from bandWidth_ on; without the text yet,
+  // only the empty band.
   const int travelled = offset_ - bandWidth_;
-  const int left = travelled < 0 ? offset_ : bandWidth_ + travelled % textWidth_;
+  int left = travelled < 0 ? offset_ : bandWidth_ + travelled % textWidth_;
+  if (textWidth_ == kWidthToCome) left = std::min(left, bandWidth_);
   const auto device = [this](int logical) { return static_cast<int>(std::lround(logical * ratio_)); };
   return QRect(device(left), 0, device(bandWidth_), device(bandHeight_));
 }

@@ -41,9 +41,13 @@ class TBanner : public QWidget {
   static Strip DrawStripFor(const StripLook& look);
   // Offers a strip being drawn elsewhere, on a thread while the window is made: the first band
   // asked to show exactly that look takes it instead of laying out the text itself. A hidden
-  // band does not wait for it; it waits when it shows, or when asked for its text's width. The
-  // offer lasts until it is taken or withdrawn; main thread only.
+  // band does not wait for it; it waits when it shows, or when asked for its text's width. A
+  // band the drawing thread steps does not wait even then: it shows empty, as the text enters
+  // from the right edge, and takes the strip from the event loop once StripDrawn says it is
+  // ready. The offer lasts until it is taken or withdrawn; main thread only.
   static void OfferStrip(const StripLook& look, std::shared_future<Strip> strip);
+  // Called on any thread once the offered strip is ready.
+  static void StripDrawn();
   static void WithdrawStrip();
   static bool StripOnOffer();
 
@@ -79,6 +83,8 @@ class TBanner : public QWidget {
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();
   void DrawStrip();
+  // Shows the band without its text, which is still being drawn.
+  void DrawEmptyBand(const StripLook& look);
   StripLook CurrentLook() const;
   // Whether strip_ shows look, once the offered strip is taken when it is the one. A taken
   // strip that is still being drawn is waited for only when wait is set.
