@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QWindow>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -894,6 +897,42 @@ TEST(WaveDevice, TheHelperLeavesByItselfWhenTheGameIsGone) {
   const int status = helper.Stop(10000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(Children(), std::vector<pid_t>{});
+}
+
+// A sound needs no session bus: the helper leaves it alone. The bus here takes connections but
+// never answers, so a helper that tried it would also hang in the handshake and give no answer.
+TEST(WaveDevice, TheHelperDoesNotUseTheSessionBus) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  char pattern[] = "/tmp/lumio-bus.XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern);
+  const std::string path = (folder / "bus").string();
+  const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(bus, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(bus, 4), 0);
+  const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  AudioHelper helper;
+  const std::string started = helper.Start(kHelper);
+  if (saved) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  ASSERT_EQ(started, "");
+  ASSERT_TRUE(helper.Send("O" + (GeneratedAssets() / "1111.wav").string()));
+  bool timedOut = false;
+  const std::optional<std::string> opened = helper.Receive(5000, timedOut);
+  ASSERT_TRUE(opened) << (timedOut ? "no answer" : "the helper ended");
+  EXPECT_EQ(opened->substr(0, 1), "K");
+  helper.Stop(5000);
+  EXPECT_LT(accept(bus, nullptr, nullptr), 0) << "the helper connected to the session bus";
+  close(bus);
+  std::filesystem::remove_all(folder);
 }
 
 // The start sound's helper is started before anything else and taken over by the start's Open.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,6 +69,10 @@ std::string OpenDevice() {
   if (!error.empty()) return error;
   // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the helper would not stop.
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL connects to the session bus at every start, for what only windows use (the screen saver,
+  // input methods), and with no bus libdbus first forks to try to start one: a few milliseconds
+  // of every sound. An address of a kind libdbus does not know makes it give up at once.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   sdl.ClearError();
   if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return SdlError();
   SDL_AudioSpec wanted{};
