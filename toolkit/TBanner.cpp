@@ -191,14 +191,18 @@ void TBanner::RenderStrip() {
 void TBanner::DrawStrip() {
   stripStale_ = false;
   const StripLook look = CurrentLook();
+  // A band the drawing thread steps shows at once, without the text that is still being drawn:
+  // the text enters at the right edge, so the first steps show none of it anyway.
+  bool textToCome = false;
   if (!HasStripFor(look, !threadSteps_)) {
-    if (pendingStrip_.valid()) {
-      DrawEmptyBand(look);
-      return;
+    textToCome = pendingStrip_.valid();
+    if (textToCome) {
+      WaitingBand() = this;
+    } else {
+      strip_ = DrawStripFor(look);
     }
-    strip_ = DrawStripFor(look);
   }
-  const int width = strip_.width;
+  const int width = textToCome ? 0 : strip_.width;
   const int height = look.height;
   const qreal ratio = look.ratio;
   if (!surface_) {
@@ -213,34 +217,20 @@ void TBanner::DrawStrip() {
   // Every look of the band is a band-wide window onto this sheet: the empty band, then the
   // text over and over, far enough for any offset (see SourceLocked).
   const int band = this->width();
-  QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), strip_.image.height(), QImage::Format_RGB32);
+  QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), static_cast<int>(std::ceil(height * ratio)),
+               QImage::Format_RGB32);
   sheet.setDevicePixelRatio(ratio);
   sheet.fill(ToQColor(color_));
-  {
+  if (width > 0) {
     QPainter painter(&sheet);
     for (int x = band; x < 2 * band + width; x += width) painter.drawImage(x, 0, strip_.image);
   }
   Guard lock(ServerSurface::Lock());
-  textWidth_ = width;
+  textWidth_ = textToCome ? kWidthToCome : width;
   bandWidth_ = band;
   bandHeight_ = height;
   ratio_ = ratio;
   WrapOffsetLocked();
-  surface_->SetPicture(sheet);
-  surface_->Show(SourceLocked());
-}
-
-void TBanner::DrawEmptyBand(const StripLook& look) {
-  WaitingBand() = this;
-  const int band = width();
-  QImage sheet(static_cast<int>(std::ceil(2 * band * look.ratio)), static_cast<int>(std::ceil(look.height * look.ratio)),
-               QImage::Format_RGB32);
-  sheet.fill(ToQColor(look.color));
-  Guard lock(ServerSurface::Lock());
-  textWidth_ = kWidthToCome;
-  bandWidth_ = band;
-  bandHeight_ = look.height;
-  ratio_ = look.ratio;
   surface_->SetPicture(sheet);
   surface_->Show(SourceLocked());
 }

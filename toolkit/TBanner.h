@@ -83,8 +83,6 @@ class TBanner : public QWidget {
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();
   void DrawStrip();
-  // Shows the band without its text, which is still being drawn.
-  void DrawEmptyBand(const StripLook& look);
   StripLook CurrentLook() const;
   // Whether strip_ shows look, once the offered strip is taken when it is the one. A taken
   // strip that is still being drawn is waited for only when wait is set.
