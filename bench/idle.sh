@@ -7,7 +7,9 @@
 #   Lumio   the real program with a resumed baby (the question box answered OK).
 #
 # Each round starts every program in turn, alone on one private Xvfb display, and measures:
-#   start   exec to its first window mapped, from the X server's map event (mapwatch.c);
+#   start   exec to its first window mapped, from the X server's map event (mapwatch.c), in the
+#           measured start and in STARTS more starts of each program per round, interleaved,
+#           each stopped once mapped: a start is short and the machine's noise large;
 #   CPU     the program's run time in nanoseconds from /proc/<pid>/task/*/schedstat, all threads,
 #           over MEASURE s (utime + stime come in 10 ms ticks, too coarse for programs that use
 #           half a percent), with its children's: a running one's threads the same way, the
@@ -25,6 +27,7 @@
 #   ROUNDS      rounds (default 5)
 #   SETTLE      seconds after mapping (after answering the box for Lumio) before measuring (default 3)
 #   MEASURE     seconds to measure each program in each round (default 30)
+#   STARTS      starts of each program per round only to time the start (default 4)
 #   GNOME=1     run every program with XDG_CURRENT_DESKTOP=GNOME (the GTK theme pitfall)
 # Exit status: 0 when every aim is met, 1 when one is missed, 2 on a set-up failure.
 set -euo pipefail
@@ -35,6 +38,7 @@ build_dir="${BUILD_DIR:-$repo/build-bench}"
 rounds="${ROUNDS:-5}"
 settle="${SETTLE:-3}"
 measure="${MEASURE:-30}"
+starts="${STARTS:-4}"
 
 die() { echo "idle.sh: $*" >&2; exit 2; }
 
@@ -151,10 +155,9 @@ answer_question() {
   return 1
 }
 
-# run_one NAME ROUND: starts the program, measures it, stops it, appends one result line.
-run_one() {
-  local name=$1 round=$2 pid start_ms
-  local map_file="$tmp/map.$name.$round" log="$tmp/$name.$round.log"
+# launch NAME MAP_FILE LOG: starts the program in the background, its start timed into MAP_FILE.
+launch() {
+  local name=$1 map_file=$2 log=$3
   case "$name" in
     Lumio) save
            (cd "$build_dir" && exec env "${program_env[@]}" "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
@@ -162,10 +165,34 @@ run_one() {
     empty) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/empty_window" >"$log" 2>&1 & ;;
     label) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/label_window" >"$log" 2>&1 & ;;
   esac
-  pid=$!; pids+=("$pid")
+}
+
+# await_map NAME PID MAP_FILE LOG: waits for the program's window; its start in ms on stdout.
+await_map() {
+  local name=$1 pid=$2 map_file=$3 log=$4
   for _ in $(seq 100); do [[ -s "$map_file" ]] && break; alive "$pid" || break; sleep 0.05; done
   [[ -s "$map_file" ]] || { cat "$log" >&2; die "$name mapped no window"; }
-  start_ms="$(cat "$map_file")"
+  cat "$map_file"
+}
+
+# start_only NAME ROUND K: one more start, stopped once mapped.
+start_only() {
+  local name=$1 map_file="$tmp/map.$1.$2.$3" log="$tmp/$1.$2.$3.log" pid start_ms
+  launch "$name" "$map_file" "$log"
+  pid=$!; pids+=("$pid")
+  start_ms="$(await_map "$name" "$pid" "$map_file" "$log")"
+  echo "$name $start_ms" >>"$tmp/starts"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+# run_one NAME ROUND: starts the program, measures it, stops it, appends one result line.
+run_one() {
+  local name=$1 round=$2 pid start_ms
+  local map_file="$tmp/map.$name.$round" log="$tmp/$name.$round.log"
+  launch "$name" "$map_file" "$log"
+  pid=$!; pids+=("$pid")
+  start_ms="$(await_map "$name" "$pid" "$map_file" "$log")"
+  echo "$name $start_ms" >>"$tmp/starts"
   if [[ "$name" == Lumio ]]; then
     answer_question "$pid" || { cat "$log" >&2; die "Lumio asked nothing about the saved baby"; }
   fi
@@ -186,10 +213,10 @@ run_one() {
   rss="$(family_kb rss_kb "$pid")"; pss="$(family_kb pss_kb "$pid")"; thr="$(threads "$pid")"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
-      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" '
+      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" -v round="$round" '
     BEGIN { secs = t1 - t0
-            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d\n", n, (c1 - c0) / 1e9 / secs * 100,
-                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr }' \
+            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d %d\n", n, (c1 - c0) / 1e9 / secs * 100,
+                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr, round }' \
       >>"$tmp/results"
   printf '   %-6s start %7s ms\n' "$name" "$start_ms"
 }
@@ -202,12 +229,17 @@ for round in $(seq "$rounds"); do
   for i in "${!programs[@]}"; do
     run_one "${programs[$(((i + round - 1) % ${#programs[@]}))]}" "$round"
   done
+  for k in $(seq "$starts"); do
+    for i in "${!programs[@]}"; do
+      start_only "${programs[$(((i + round + k - 1) % ${#programs[@]}))]}" "$round" "$k"
+    done
+  done
 done
 
 # --- report ------------------------------------------------------------------------------
-sort -k1,1 "$tmp/results" | awk -v rounds="$rounds" '
+sort -k1,1 "$tmp/results" | awk -v rounds="$rounds" -v starts_file="$tmp/starts" '
 function median(name, col,   n, i, j, t, a) {
-  n = count[name]
+  n = col == 7 ? starts[name] : count[name]
   for (i = 1; i <= n; ++i) a[i] = v[name, col, i]
   for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j-1] > a[j]; --j) { t = a[j]; a[j] = a[j-1]; a[j-1] = t }
   lo[name, col] = a[1]; hi[name, col] = a[n]
@@ -216,6 +248,8 @@ function median(name, col,   n, i, j, t, a) {
 function cell(name, col, fmt) { return sprintf(fmt " [" fmt "-" fmt "]", m[name, col], lo[name, col], hi[name, col]) }
 { c = ++count[$1]; for (k = 2; k <= NF; ++k) v[$1, k, c] = $k }
 END {
+  # Every start, the measured ones and the start-only ones, goes into the start column.
+  while ((getline line < starts_file) > 0) { split(line, f, " "); v[f[1], 7, ++starts[f[1]]] = f[2] }
   split("Lumio floor empty label", names, " ")
   for (i = 1; i <= 4; ++i) for (k = 2; k <= 8; ++k) m[names[i], k] = median(names[i], k)
   printf "\n%-6s | %-22s | %-22s | %-20s | %-8s | %-8s | %-24s | %s\n", "", "CPU %core", "X server CPU %core",
@@ -228,13 +262,23 @@ END {
   r_cpu = m["Lumio", 2] / m["floor", 2]; r_x = m["Lumio", 3] / m["floor", 3]
   r_rss = m["Lumio", 5] / m["label", 5]; r_pss = m["Lumio", 6] / m["label", 6]
   r_start = m["Lumio", 7] / m["label", 7]
-  printf "\nratios of the medians (%d rounds):\n", rounds
+  printf "\nratios of the medians (%d rounds; %d starts of each program):\n", rounds, starts["Lumio"]
   printf "  Lumio CPU / floor CPU            %5.2f  (aim <= 1.20)\n", r_cpu
   printf "  X server with Lumio / with floor %5.2f  (aim <= 1.20)\n", r_x
   printf "  Lumio RSS / label RSS            %5.2f  (aim <= 1.15)\n", r_rss
   printf "  Lumio PSS / label PSS            %5.2f\n", r_pss
   printf "  Lumio start / label start        %5.2f  (aim <= 1.50)\n", r_start
   printf "  Lumio wake-ups / floor wake-ups  %5.2f\n", m["Lumio", 4] / m["floor", 4]
+  # The speed of the machine drifts over a run; a round measures Lumio and the floor minutes apart at most.
+  for (i = 1; i <= count["floor"]; ++i) floor_cpu[v["floor", 9, i]] = v["floor", 2, i]
+  for (i = 1; i <= count["Lumio"]; ++i) {
+    r = v["Lumio", 9, i]
+    if (floor_cpu[r] > 0) v["paired", 2, ++count["paired"]] = v["Lumio", 2, i] / floor_cpu[r]
+  }
+  if (count["paired"]) {
+    printf "  Lumio CPU / floor CPU, median of the rounds'"'"' own ratios %.2f [%.2f-%.2f]\n", median("paired", 2),
+           lo["paired", 2], hi["paired", 2]
+  }
   ok = r_cpu <= 1.2 && r_x <= 1.2 && r_rss <= 1.15 && r_start <= 1.5
   print (ok ? "result: every aim met" : "result: an aim missed")
   exit ok ? 0 : 1
