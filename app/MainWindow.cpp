@@ -68,8 +68,7 @@ WindowPreparation::WindowPreparation(const QFont& applicationFont) {
   std::promise<QString> family;
   family_ = family.get_future();
   std::promise<TBanner::Strip> strip;
-  firstBanner_ = strip.get_future().share();
-  TBanner::OfferStrip(firstBanner, firstBanner_);
+  TBanner::OfferStrip(firstBanner, strip.get_future().share());
   fonts_ = std::async(std::launch::async, [family = std::move(family), strip = std::move(strip), applicationFont,
                                            firstBanner]() mutable {
     family.set_value(QFontInfo(applicationFont).family());

@@ -84,7 +84,6 @@ class WindowPreparation {
 
  private:
   std::future<QString> family_;
-  std::shared_future<TBanner::Strip> firstBanner_;
   std::future<void> fonts_;
   std::future<void> sessionBus_;
 };
