@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QtMath>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -169,4 +170,31 @@ void GameTest::ResumeBaby(Needs saved, const std::string& name, const std::strin
   Advance(4000);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   ASSERT_EQ(dialogs.boxes[0].text, kResumeQuestion);
+}
+
+TBanner::Strip MarkedStrip(const TBanner::StripLook& look) {
+  QImage green(qCeil(7 * look.ratio), qCeil(look.height * look.ratio), QImage::Format_RGB32);
+  green.setDevicePixelRatio(look.ratio);
+  green.fill(Qt::green);
+  return {look, green, 7};
+}
+
+StripDrawnLater::StripDrawnLater(const TBanner::StripLook& look) {
+  TBanner::OfferStrip(look, strip_.get_future().share());
+  drawer_ = std::thread([this, look] {
+    gaveUp_ = go_.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    strip_.set_value(MarkedStrip(look));
+    TBanner::StripDrawn();
+  });
+}
+
+StripDrawnLater::~StripDrawnLater() {
+  if (drawer_.joinable()) drawer_.join();
+}
+
+void StripDrawnLater::Go() { go_.set_value(); }
+
+bool StripDrawnLater::GaveUpWaiting() {
+  if (drawer_.joinable()) drawer_.join();
+  return gaveUp_;
 }

@@ -7,11 +7,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolkit/Application.h"
 #include "toolkit/ManualClock.h"
+#include "toolkit/TBanner.h"
 #include "toolkit/Text.h"
 
 // What several suites expect to see.
@@ -104,4 +107,27 @@ class GameTest : public ::testing::Test {
   std::filesystem::path root_;
   std::function<int()> savedEventDraw_;  // tests may replace the event draw; it comes back after each
   std::filesystem::path previousDir_;
+};
+
+// A banner strip made to stand out: green, 7 pixels wide (narrower than any word drawn in a
+// font), at the look's pixel ratio.
+TBanner::Strip MarkedStrip(const TBanner::StripLook& look);
+
+// Offers the marked strip for look, drawn by a thread of its own once Go() is called, or after
+// 10 s if it never is, as the program's preparation thread draws the first strip. A test calls
+// Go() only past the point that must not wait for the strip: had that point waited, the thread
+// gives up waiting and the test fails instead of hanging.
+class StripDrawnLater {
+ public:
+  explicit StripDrawnLater(const TBanner::StripLook& look);
+  ~StripDrawnLater();
+  void Go();
+  // Waits for the thread; whether it drew the strip only because Go() never came.
+  bool GaveUpWaiting();
+
+ private:
+  std::promise<TBanner::Strip> strip_;
+  std::promise<void> go_;
+  bool gaveUp_ = false;
+  std::thread drawer_;
 };

@@ -233,8 +233,7 @@ TEST_F(DrawingThreadTest, AnErrorInAFrameNotificationIsReportedAndSteppingGoesOn
 
 
 // As at program start: the band's first strip is still being drawn on another thread when the
-// window shows. The drawing thread waits until the window is up; had showing it waited for the
-// strip, the thread gives up waiting after a while and the test fails instead of hanging.
+// window shows; it is drawn once the window is up.
 TEST_F(DrawingThreadTest, ABandShowsBeforeItsStripIsDrawnAndTakesItOnceItIs) {
   TForm bandForm;
   bandForm.SetClientSize(100, 20);
@@ -244,27 +243,15 @@ TEST_F(DrawingThreadTest, ABandShowsBeforeItsStripIsDrawnAndTakesItOnceItIs) {
   QFont font;
   font.setPixelSize(16);
   const TBanner::StripLook look{Big5("offered"), font, clBlue, clWhite, 20, ratio};
-  std::promise<TBanner::Strip> strip;
-  TBanner::OfferStrip(look, strip.get_future().share());
-  std::promise<void> shown;
-  bool waited = false;
-  std::thread drawer([&] {
-    waited = shown.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready;
-    QImage green(qCeil(7 * ratio), qCeil(20 * ratio), QImage::Format_RGB32);
-    green.setDevicePixelRatio(ratio);
-    green.fill(Qt::green);
-    strip.set_value({look, green, 7});
-    TBanner::StripDrawn();
-  });
+  StripDrawnLater strip(look);
   band->SetColor(look.color);
   band->SetTextFont(look.font, look.fontColor);
   band->SetScrollText(look.text);
   bandForm.show();
-  shown.set_value();
+  strip.Go();
   const bool exposed = QTest::qWaitForWindowExposed(&bandForm);
-  drawer.join();
+  EXPECT_FALSE(strip.GaveUpWaiting()) << "showing the band waited for its strip";
   ASSERT_TRUE(exposed);
-  EXPECT_FALSE(waited) << "showing the band waited for its strip";
   EXPECT_FALSE(TBanner::StripOnOffer());
   // The text enters at the right edge: green there once the band has its strip.
   const auto rightEdge = [&] {

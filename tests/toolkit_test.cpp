@@ -294,14 +294,7 @@ TEST(BannerStrip, DrawnOnAnotherThreadIsTheSameAsHere) {
   }
 }
 
-// A strip offered for a look, made to stand out: green, and 7 pixels wide, narrower than any
-// word drawn in the font.
-TBanner::Strip MarkedStrip(const TBanner::StripLook& look) {
-  QImage green(7, 20, QImage::Format_RGB32);
-  green.fill(Qt::green);
-  return {look, green, 7};
-}
-
+// The marked strip offered, ready, for a look.
 TBanner::StripLook OfferMarkedStrip(const char* text, const QFont& font) {
   const TBanner::StripLook look{Big5(text), font, clBlue, clWhite, 20, 1.0};
   std::promise<TBanner::Strip> strip;
@@ -377,9 +370,7 @@ TEST_F(ToolkitTest, AnOfferedStripIsTakenOnceAndAWithdrawnOneNever) {
   EXPECT_GT(third.TextWidth(), 7);
 }
 
-// The strip is drawn by a thread that waits until the hidden band has been made and set up;
-// had making it waited for the strip, the thread gives up waiting after a while and the test
-// fails instead of hanging.
+// The strip is drawn once the hidden band has been made and set up.
 TEST_F(ToolkitTest, AHiddenBandDoesNotWaitForAStripStillBeingDrawnAndShowsItAsIfItHadItAtOnce) {
   QFont font;
   font.setPixelSize(16);
@@ -388,22 +379,14 @@ TEST_F(ToolkitTest, AHiddenBandDoesNotWaitForAStripStillBeingDrawnAndShowsItAsIf
   TBanner atOnce(&form), later(&form);
   const TBanner::StripLook look = OfferMarkedStrip("offered", font);
   ShowLook(atOnce, look);
-  std::promise<TBanner::Strip> strip;
-  TBanner::OfferStrip(look, strip.get_future().share());
-  std::promise<void> setUp;
-  bool waited = false;
-  std::thread drawer([&] {
-    waited = setUp.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready;
-    strip.set_value(MarkedStrip(look));
-  });
+  StripDrawnLater strip(look);
   ShowLook(later, look);
   EXPECT_FALSE(TBanner::StripOnOffer());
   // Both scroll while hidden, past the point where the text's first copy has left the band.
   clock.Advance(20 * 150);
-  setUp.set_value();
+  strip.Go();
   form.show();
-  drawer.join();
-  EXPECT_FALSE(waited) << "making the hidden band waited for the strip";
+  EXPECT_FALSE(strip.GaveUpWaiting()) << "making the hidden band waited for the strip";
   EXPECT_EQ(later.TextWidth(), 7);
   EXPECT_EQ(later.ScrollOffset(), atOnce.ScrollOffset());
   EXPECT_EQ(later.TextLeft(), atOnce.TextLeft());
