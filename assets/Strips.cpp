@@ -133,18 +133,34 @@ void Cloud(QPainter& p, QPointF centre, double size, const QColor& fill, const Q
 
 // ---- the baby ----
 
+// On a turned head the face slides to the side it turns to and the far eye comes nearer the
+// near one, foreshortened.
+double FarSide(const Baby& b, int side) { return std::max(0.0, side * b.turn); }
+
 QPointF EyeCentre(const Baby& b, int side) {
   const double r = b.radius;
-  return b.centre + QPointF(side * r * 0.38 + b.turn * r * 0.36, r * 0.02);
+  const double spread = 0.38 * (1 - 0.3 * FarSide(b, side));
+  return b.centre + QPointF(side * r * spread + b.turn * r * (0.36 + 0.1 * std::abs(b.turn)), r * 0.02);
 }
 
 QPointF MouthCentre(const Baby& b) {
-  return b.centre + QPointF(b.turn * b.radius * 0.38, b.radius * 0.5);
+  return b.centre + QPointF(b.turn * b.radius * (0.38 + 0.1 * std::abs(b.turn)), b.radius * 0.5);
 }
+
+void DrawEyeShape(QPainter& p, const Baby& b, QPointF c, double s, int side);
 
 void DrawEye(QPainter& p, const Baby& b, int side) {
   const QPointF c = EyeCentre(b, side);
   const double s = b.radius / 26;  // everything was designed at radius 26
+  p.save();
+  p.translate(c);
+  p.scale(1 - 0.35 * FarSide(b, side), 1);
+  p.translate(-c);
+  DrawEyeShape(p, b, c, s, side);
+  p.restore();
+}
+
+void DrawEyeShape(QPainter& p, const Baby& b, QPointF c, double s, int side) {
   switch (b.eyes) {
     case Eyes::Open:
     case Eyes::Up: {
@@ -258,11 +274,31 @@ void DrawHead(QPainter& p, const Baby& b) {
   const double r = b.radius, s = r / 26;
   const QPointF c = b.centre;
   // The ear on the far side hides behind the head when it turns.
+  const bool threeQuarter = std::abs(b.turn) > 0.6;
   for (int side : {-1, 1}) {
-    if (b.turn * side > 0.5) continue;
+    if (b.turn * side > 0.5 || threeQuarter) continue;
     Blob(p, c + QPointF(side * r * 0.97 + b.turn * r * 0.15, r * 0.1), 6 * s, 7 * s, b.skin, kSkinLine);
   }
-  Blob(p, c, r, r * 0.95, b.skin, kSkinLine, 2.2);
+  // the cheek and chin bulge toward the side the face turns to
+  QPainterPath head;
+  head.addEllipse(c, r, r * 0.95);
+  if (b.turn != 0) {
+    head.addEllipse(c + QPointF(b.turn * r * 0.3, r * 0.3), r * 0.74, r * 0.62);
+    head.setFillRule(Qt::WindingFill);
+    head = head.simplified();
+  }
+  p.setPen(Line(kSkinLine, 2.2));
+  p.setBrush(b.skin);
+  p.drawPath(head);
+  if (threeQuarter) {
+    // the near ear sits well back on the head
+    const double back = b.turn > 0 ? -1 : 1;
+    const QPointF ear = c + QPointF(back * r * 0.52, r * 0.08);
+    Blob(p, ear, 4.6 * s, 6.2 * s, b.skin, kSkinLine, 1.8 * s);
+    QPainterPath fold(ear + QPointF(back * 1.5, -3.5) * s);
+    fold.quadTo(ear + QPointF(-back * 2.2, 0) * s, ear + QPointF(back * 1.2, 3.2) * s);
+    Stroke(p, fold, kSkinLine, 1.3 * s);
+  }
   // the tuft of hair
   const QPointF top = c + QPointF(b.turn * r * 0.25, -r * 0.93);
   QPainterPath curl(top + QPointF(-6, 2) * s);
@@ -275,11 +311,13 @@ void DrawHead(QPainter& p, const Baby& b) {
 
   if (b.cheeks) {
     for (int side : {-1, 1})
-      Blob(p, c + QPointF(side * r * 0.62 + b.turn * r * 0.28, r * 0.36), 5 * s, 3.4 * s, kCheek, kCheek, 0);
+      if (FarSide(b, side) < 0.6)
+        Blob(p, c + QPointF(side * r * 0.62 + b.turn * r * 0.34, r * 0.36), 5 * s, 3.4 * s, kCheek, kCheek, 0);
   }
   for (int side : {-1, 1}) DrawEye(p, b, side);
-  QPainterPath nose(c + QPointF(b.turn * r * 0.45 - 1.5 * s, r * 0.27));
-  nose.quadTo(c + QPointF(b.turn * r * 0.45, r * 0.33), c + QPointF(b.turn * r * 0.45 + 1.5 * s, r * 0.27));
+  const double noseX = b.turn * r * (0.45 + 0.12 * std::abs(b.turn));
+  QPainterPath nose(c + QPointF(noseX - 1.5 * s, r * 0.27));
+  nose.quadTo(c + QPointF(noseX, r * 0.33), c + QPointF(noseX + 1.5 * s, r * 0.27));
   Stroke(p, nose, kSkinLine, 1.6 * s);
   DrawMouth(p, b);
 }
@@ -337,10 +375,11 @@ void DrawBody(QPainter& p, const Baby& b) {
   } else {
     Blob(p, c, rx, ry, b.suit, kSuitLine);
     if (b.back) return;
-    Blob(p, c + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
+    const QPointF front = c + QPointF(b.turn * r * 0.2, 0);
+    Blob(p, front + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
     // the bib
-    QPainterPath bib(c + QPointF(-r * 0.35, -r * 0.62));
-    bib.quadTo(c + QPointF(0, -r * 0.05), c + QPointF(r * 0.35, -r * 0.62));
+    QPainterPath bib(front + QPointF(-r * 0.35, -r * 0.62));
+    bib.quadTo(front + QPointF(0, -r * 0.05), front + QPointF(r * 0.35, -r * 0.62));
     p.setPen(Line(kSuitLine, 1.5));
     p.setBrush(kWhite);
     p.drawPath(bib);
@@ -369,19 +408,20 @@ double Bob(int f) {
   return kBob[f % kFrames];
 }
 
-// A sticking plaster, crossed, as after a jab at the doctor's.
+// A child's sticking plaster as after a jab: a pink strip with a white pad and rows of holes.
 void Plaster(QPainter& p, QPointF centre, double angle) {
-  for (double turn : {angle - 40, angle + 40}) {
-    p.save();
-    p.translate(centre);
-    p.rotate(turn);
-    p.setPen(Line(QColor(180, 120, 70), 1.2));
-    p.setBrush(QColor(250, 205, 150));
-    p.drawRoundedRect(QRectF(-9, -3.2, 18, 6.4), 3.2, 3.2);
-    p.setBrush(QColor(255, 238, 215));
-    p.drawRect(QRectF(-2.8, -2.6, 5.6, 5.2));
-    p.restore();
-  }
+  p.save();
+  p.translate(centre);
+  p.rotate(angle);
+  p.setPen(Line(QColor(170, 50, 90), 1.4));
+  p.setBrush(QColor(255, 160, 190));
+  p.drawRoundedRect(QRectF(-11, -4.5, 22, 9), 4.5, 4.5);
+  p.setPen(Line(QColor(210, 120, 150), 1));
+  p.setBrush(kWhite);
+  p.drawRect(QRectF(-4, -3.2, 8, 6.4));
+  for (double x : {-7.5, 7.5})
+    for (double y : {-1.6, 1.6}) Blob(p, QPointF(x, y), 0.75, 0.75, QColor(200, 80, 120), QColor(200, 80, 120), 0);
+  p.restore();
 }
 
 // A feeding bottle along the x axis from its teat at the origin; milk is the filled length (0 .. 32).
@@ -494,26 +534,46 @@ void Crying(QPainter& p, int f) {
 }
 
 void CryingHard(QPainter& p, int f) {
+  // Wailing with tears streaming; one arm flails, the other is held out stiff with a fresh
+  // plaster on it, sting marks flashing around it: it has just had a jab.
   Baby b;
   b.centre += QPointF(f % 2 ? 2 : -2, Bob(f) * 0.5);
   b.eyes = Eyes::Squeezed;
   b.mouth = Mouth::Wail;
-  b.arms = Arms::Up;
-  b.swing = f % 2 ? -6 : 4;
-  DrawBaby(p, b);
-  // the plaster of a fresh jab on the raised arm
-  const QPointF shoulder = BodyCentre(b) + QPointF(b.radius * 0.55, -b.radius * 0.35);
-  const QPointF hand = b.centre + QPointF(b.radius * 1.35, -b.radius * 0.45 + b.swing);
-  Plaster(p, shoulder + (hand - shoulder) * 0.45 + QPointF(1.5, 0), 0);
+  b.arms = Arms::None;
+  b.radius = 25;
+  const double r = b.radius;
+  const QPointF body = BodyCentre(b);
+  DrawBody(p, b);
+  // the flailing arm
+  const QPointF leftShoulder = body + QPointF(-r * 0.55, -r * 0.35);
+  const QPointF flail = b.centre + QPointF(-r * 1.2, -r * 0.4 + (f % 2 ? 5 : -4));
+  Limb(p, leftShoulder, flail, b.suit, r * 0.32, leftShoulder + QPointF(-r * 0.65, -r * 0.05));
+  Blob(p, flail, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
+  // the hurt arm, sleeve rolled up, held out stiff
+  const QPointF rightShoulder = body + QPointF(r * 0.6, -r * 0.4);
+  const QPointF hand = rightShoulder + QPointF(r * 1.05, r * 0.05 + (f % 2 ? 1.5 : 0));
+  Limb(p, rightShoulder, hand, b.skin, r * 0.36, (rightShoulder + hand) / 2 + QPointF(0, -1));
+  Blob(p, rightShoulder + QPointF(1, 0), r * 0.24, r * 0.24, b.suit, kSuitLine, 1.4);  // rolled sleeve
+  Blob(p, hand, r * 0.21, r * 0.21, b.skin, kSkinLine, 1.6);
+  const QPointF jab = rightShoulder + (hand - rightShoulder) * 0.52;
+  Plaster(p, jab, std::atan2(hand.y() - rightShoulder.y(), hand.x() - rightShoulder.x()) * 180 / kPi);
+  p.setPen(Line(kRed, 1.8));
+  for (int i = 0; i < 3; ++i) {
+    const double a = (-125 + i * 35 + (f % 2 ? 8 : 0)) * kPi / 180, from = 9 + (f % 2) * 2;
+    p.drawLine(jab + QPointF(from * std::cos(a), from * std::sin(a)), jab + QPointF((from + 5) * std::cos(a), (from + 5) * std::sin(a)));
+  }
+  DrawHead(p, b);
   for (int side : {-1, 1}) {
     const QPointF eye = EyeCentre(b, side) + QPointF(side * 1, 4);
     QPainterPath stream(eye);
-    stream.cubicTo(eye + QPointF(side * 4, 10), eye + QPointF(side * 6, 22), eye + QPointF(side * 5, 42));
+    stream.cubicTo(eye + QPointF(side * 4, 10), eye + QPointF(side * 6, 22), eye + QPointF(side * 5, 40));
     Stroke(p, stream, kTearLine, 7.5);
     Stroke(p, stream, kTear, 5);
     for (int k = 0; k < 2; ++k) {
       const int phase = (f + k * 2) % kFrames;
-      const QPointF spray = eye + QPointF(side * (12 + phase * 5), -6 + phase * 7 + k * 3);
+      const QPointF spray = eye + QPointF(side * (12 + phase * 4), -8 + phase * 6 + k * 3);
+      if (side > 0 && spray.y() > 50) continue;  // not over the hurt arm
       Drop(p, spray, 2.6, kTear, kTearLine);
     }
   }
@@ -603,29 +663,40 @@ void Pacifier(QPainter& p, int f) {
 }
 
 void Bottle(QPainter& p, int f) {
+  // Blissful, eyes shut, it drinks from a bottle it holds up to the right; the milk goes down
+  // and bubbles rise with each gulp, and the free hand pats its tummy.
   Baby b;
-  const bool gulp = f % 2;  // the head pulls on the teat with each gulp
-  b.centre += QPointF(gulp ? -1.5 : 0, Bob(f));
-  b.eyes = f == 2 ? Eyes::Blink : Eyes::Droopy;
+  const bool gulp = f % 2;
+  b.centre = QPointF(44 + (gulp ? -1 : 0), 42 + Bob(f) * 0.6);
+  b.eyes = Eyes::Closed;
   b.mouth = Mouth::None;
   b.arms = Arms::None;
   b.breathe = f % 2;
   DrawBaby(p, b);
-  const QPointF m = MouthCentre(b) + QPointF(gulp ? 1.5 : 0, 0);
-  const double angle = gulp ? -46 : -38;
-  FeedingBottle(p, m, angle, 30 - f * 6, f);
+  const QPointF body = BodyCentre(b);
+  const QPointF pat = body + QPointF(-4, 4 + (gulp ? 0 : -2));
+  Limb(p, body + QPointF(-b.radius * 0.55, -b.radius * 0.35), pat, kSuit, b.radius * 0.32, body + QPointF(-22, 2));
+  Blob(p, pat, b.radius * 0.2, b.radius * 0.2, kSkin, kSkinLine, 1.6);
+  const QPointF m = MouthCentre(b) + QPointF(1.5, gulp ? 0.5 : 0);
+  const double angle = gulp ? -10 : -6, scale = 0.85;
+  p.save();
+  p.translate(m);
+  p.scale(scale, scale);
+  FeedingBottle(p, QPointF(0, 0), angle, 30 - f * 6, f);
+  p.restore();
   if (gulp) {  // a swallow: little marks at the cheek
     p.setPen(Line(kSkinLine, 1.4));
-    p.drawLine(m + QPointF(-13, -4), m + QPointF(-17, -6));
-    p.drawLine(m + QPointF(-13, 0), m + QPointF(-18, 0));
+    p.drawLine(m + QPointF(-12, -3), m + QPointF(-16, -5));
+    p.drawLine(m + QPointF(-12, 1), m + QPointF(-16.5, 1));
   }
-  // little hands hold the bottle
-  const double a = angle * kPi / 180;
-  const QPointF hold = m + QPointF(22 * std::cos(a), 22 * std::sin(a));
-  Limb(p, BodyCentre(b) + QPointF(-12, -8), hold + QPointF(-3, 8), kSuit, 8, hold + QPointF(-20, 12));
-  Blob(p, hold + QPointF(-3, 7), 5, 5, kSkin, kSkinLine, 1.6);
-  Limb(p, BodyCentre(b) + QPointF(14, -8), hold + QPointF(10, 3), kSuit, 8, hold + QPointF(14, 18));
-  Blob(p, hold + QPointF(10, 3), 5, 5, kSkin, kSkinLine, 1.6);
+  // the other hand holds the bottle from below
+  const double a = angle * kPi / 180, d = 30 * scale, below = 8 * scale;
+  const QPointF hold = m + QPointF(d * std::cos(a) - below * std::sin(a), d * std::sin(a) + below * std::cos(a));
+  Limb(p, body + QPointF(b.radius * 0.55, -b.radius * 0.35), hold + QPointF(0, 2), kSuit, b.radius * 0.32,
+       body + QPointF(b.radius * 1.05, -b.radius * 0.2));
+  Blob(p, hold + QPointF(0, 1.5), b.radius * 0.2, b.radius * 0.2, kSkin, kSkinLine, 1.6);
+  // contentment: a small heart drifts up
+  Heart(p, QPointF(14, 30 - f * 4), 3 + f * 0.6, QColor(255, 110, 140));
 }
 
 void HotSun(QPainter& p, int f) {
@@ -875,16 +946,18 @@ void Newborn(QPainter& p, int f) {
 }
 
 void LookingAround(QPainter& p, int f) {
+  // The whole head turns: to the viewer's left on frames 0 and 2, to the right on 1 and 3,
+  // glancing up on the second look each way.
   Baby b;
-  const double side = f % 2 ? 1 : -1;  // frames 0 and 2 look to the viewer's left
+  const double side = f % 2 ? 1 : -1;
   b.turn = side;
-  b.centre += QPointF(side * 6, 0);
-  b.eyes = Eyes::Open;
-  b.mouth = Mouth::Smile;
+  b.centre += QPointF(side * 5, f >= 2 ? -1.5 : 0);
+  b.eyes = f >= 2 ? Eyes::Up : Eyes::Open;
+  b.mouth = f >= 2 ? Mouth::Small : Mouth::Smile;
   DrawBaby(p, b);
   // swish lines behind the turning head
   for (int i = 0; i < 3; ++i) {
-    const QPointF at = b.centre + QPointF(-side * (b.radius + 12), -10 + i * 10);
+    const QPointF at = b.centre + QPointF(-side * (b.radius + 9), -10 + i * 10);
     QPainterPath swish(at);
     swish.quadTo(at + QPointF(-side * 4, 3), at + QPointF(-side * 9, 0));
     Stroke(p, swish, QColor(110, 110, 160), 2);
