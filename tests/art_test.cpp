@@ -188,8 +188,82 @@ TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
   }
 }
 
+TEST_P(GameStripTest, PictureGameShowsOneHeadFrontAndBack) {
+  // From behind it is the same bald baby with its curl, not a head full of hair.
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4016, scale);
+  const int front = Count(FrameOf(strip, 0), IsSkin);
+  for (int frame = 1; frame < 4; ++frame)
+    EXPECT_GT(Count(FrameOf(strip, frame), IsSkin), front * 7 / 10) << "frame " << frame;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
                          [](const auto& info) { return info.param == 2 ? "at2x" : "at1x"; });
+
+// ---- what single strips must show ----
+
+bool IsInk(QRgb c) { return (c & 0xffffff) == 0x2d2328; }
+bool IsWhite(QRgb c) { return (c & 0xffffff) == 0xffffff; }
+
+struct ClearEdges {
+  int strip;
+  bool bottom;  // a figure may rise from the bottom edge, as a bust does
+};
+
+class FrameEdgeTest : public testing::TestWithParam<std::tuple<ClearEdges, int>> {};
+
+TEST_P(FrameEdgeTest, NothingIsCutByTheFramesEdge) {
+  const auto [edges, scale] = GetParam();
+  const QImage strip = LoadedStrip(edges.strip, scale);
+  for (int frame = 0; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    const int last = image.width() - 1;
+    for (int i = 0; i <= last; ++i) {
+      ASSERT_TRUE(IsFuchsia(image.pixel(i, 0))) << "frame " << frame << " top at " << i;
+      ASSERT_TRUE(IsFuchsia(image.pixel(0, i))) << "frame " << frame << " left at " << i;
+      ASSERT_TRUE(IsFuchsia(image.pixel(last, i))) << "frame " << frame << " right at " << i;
+      if (edges.bottom) ASSERT_TRUE(IsFuchsia(image.pixel(i, last))) << "frame " << frame << " bottom at " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, FrameEdgeTest,
+                         testing::Combine(testing::Values(ClearEdges{4001, false}, ClearEdges{4003, true},
+                                                          ClearEdges{4007, true}, ClearEdges{4011, false},
+                                                          ClearEdges{4013, true}, ClearEdges{4015, true},
+                                                          ClearEdges{4016, true}, ClearEdges{4017, true},
+                                                          ClearEdges{4019, true}),
+                                          testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param).strip) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+                         });
+
+TEST(Strips, StaringDotsAppearOneByOneBigEnoughToRead) {
+  for (int scale : {1, 2}) {
+    const QImage strip = LoadedStrip(4019, scale);
+    int before = -1;
+    for (int frame = 0; frame < 4; ++frame) {
+      const QImage sky = FrameOf(strip, frame).copy(0, 0, 105 * scale, 30 * scale);
+      const int ink = Count(sky, IsInk);
+      if (frame == 0) EXPECT_EQ(ink, 0);
+      else EXPECT_GE(ink - before, 25 * scale * scale) << "dot " << frame << " is a speck";
+      before = ink;
+    }
+  }
+}
+
+TEST(Strips, CheeringShowsACleanDiaperAndNotTheChangingPose) {
+  for (int scale : {1, 2}) {
+    const QImage cheer = LoadedStrip(4017, scale), changed = LoadedStrip(4012, scale);
+    for (int frame = 0; frame < 4; ++frame) {
+      const QImage image = FrameOf(cheer, frame);
+      EXPECT_GT(Count(image, IsWhite), image.width() * image.height() / 100) << "frame " << frame << " shows no diaper";
+      EXPECT_EQ(Count(image, IsSuit), 0) << "frame " << frame << " is dressed";
+      for (int other = 0; other < 4; ++other)
+        EXPECT_LT(Likeness(image, FrameOf(changed, other)), 0.8) << "frame " << frame << " repeats the changing frame " << other;
+    }
+  }
+}
 
 // ---- button glyphs ----
 
