@@ -245,8 +245,11 @@ TEST(Strips, StaringDotsAppearOneByOneBigEnoughToRead) {
     for (int frame = 0; frame < 4; ++frame) {
       const QImage sky = FrameOf(strip, frame).copy(0, 0, 105 * scale, 30 * scale);
       const int ink = Count(sky, IsInk);
-      if (frame == 0) EXPECT_EQ(ink, 0);
-      else EXPECT_GE(ink - before, 25 * scale * scale) << "dot " << frame << " is a speck";
+      if (frame == 0) {
+        EXPECT_EQ(ink, 0);
+      } else {
+        EXPECT_GE(ink - before, 25 * scale * scale) << "dot " << frame << " is a speck";
+      }
       before = ink;
     }
   }
@@ -533,10 +536,10 @@ std::vector<double> Spectrum(const Wave& wave, double from, double to, size_t* s
   return power;
 }
 
-// Average magnitude spectrum up to top Hz: 4096-sample Hann windows, half overlapping.
-std::vector<double> AverageSpectrum(const Wave& wave, double top = 16000) {
+// Average magnitude spectrum up to 16 kHz: 4096-sample Hann windows, half overlapping.
+std::vector<double> AverageSpectrum(const Wave& wave) {
   constexpr size_t kWindow = 4096;
-  const size_t bins = size_t(top * kWindow / wave.rate);
+  const size_t bins = size_t(16000.0 * kWindow / wave.rate);
   std::vector<double> sum(bins, 0.0);
   for (size_t at = 0; at + kWindow <= wave.samples.size() + kWindow / 2; at += kWindow / 2) {
     std::vector<std::complex<double>> a(kWindow);
@@ -577,18 +580,27 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Long-term third-octave levels in dB on the standard centres from 50 Hz to 16 kHz, with no
-// floor: bands a sound leaves empty count as much as the ones it fills.
+// floor: bands a sound leaves empty count as much as the ones it fills. Each bin's power is
+// averaged over 4096-sample Hann windows, half overlapping.
 std::vector<double> ThirdOctaveLevels(const Wave& wave) {
-  const std::vector<double> magnitude = AverageSpectrum(wave, 18000);
-  const double binHz = double(wave.rate) / 4096;
+  constexpr size_t kWindow = 4096;
+  std::vector<double> power(kWindow / 2, 0.0);
+  for (size_t at = 0; at < wave.samples.size(); at += kWindow / 2) {
+    std::vector<std::complex<double>> a(kWindow);
+    for (size_t i = 0; i < kWindow && at + i < wave.samples.size(); ++i)
+      a[i] = wave.samples[at + i] * 0.5 * (1 - std::cos(2 * std::numbers::pi * double(i) / kWindow));
+    Fft(a);
+    for (size_t i = 0; i < kWindow / 2; ++i) power[i] += std::norm(a[i]);
+  }
+  const double binHz = double(wave.rate) / kWindow;
   std::vector<double> levels;
   for (int k = -13; k <= 12; ++k) {
     const double centre = 1000 * std::pow(2.0, k / 3.0);
     const double low = centre * std::pow(2.0, -1.0 / 6), high = centre * std::pow(2.0, 1.0 / 6);
-    double power = 1e-30;
-    for (size_t i = size_t(std::ceil(low / binHz)); i < magnitude.size() && double(i) * binHz < high; ++i)
-      power += magnitude[i] * magnitude[i];
-    levels.push_back(10 * std::log10(power));
+    double band = 1e-30;
+    for (size_t i = size_t(std::ceil(low / binHz)); i < power.size() && double(i) * binHz < high; ++i)
+      band += power[i];
+    levels.push_back(10 * std::log10(band));
   }
   return levels;
 }
