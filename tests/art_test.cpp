@@ -222,7 +222,9 @@ TEST_P(FrameEdgeTest, NothingIsCutByTheFramesEdge) {
       ASSERT_TRUE(IsFuchsia(image.pixel(i, 0))) << "frame " << frame << " top at " << i;
       ASSERT_TRUE(IsFuchsia(image.pixel(0, i))) << "frame " << frame << " left at " << i;
       ASSERT_TRUE(IsFuchsia(image.pixel(last, i))) << "frame " << frame << " right at " << i;
-      if (edges.bottom) ASSERT_TRUE(IsFuchsia(image.pixel(i, last))) << "frame " << frame << " bottom at " << i;
+      if (edges.bottom) {
+        ASSERT_TRUE(IsFuchsia(image.pixel(i, last))) << "frame " << frame << " bottom at " << i;
+      }
     }
   }
 }
