@@ -8,11 +8,11 @@
 void TForm1::BitBtn1Click(QObject*) {
   if (BabyState.Food >= 90) {
     static const Text kFull = Big5("已經很飽了.....   ");
-    ShowPicture("/4005.bmp");
+    ShowPicture(Picture::Sleeping);
     Say(BabyState.BabyName + kFull);
   } else {
     static const Text kDrinking = Big5("正在喝奶.....   ");
-    ShowPicture("/4007.bmp");
+    ShowPicture(Picture::Bottle);
     Say(BabyState.BabyName + kDrinking);
     AddToNeed(BabyState.Food, 20);
   }
@@ -21,11 +21,11 @@ void TForm1::BitBtn1Click(QObject*) {
 void TForm1::BitBtn2Click(QObject*) {
   if (BabyState.Comfort >= 85) {
     static const Text kStillClean = Big5("尿布還很乾淨不用換.....   ");
-    ShowPicture("/4017.bmp");
+    ShowPicture(Picture::VeryHappy);
     Say(kStillClean);
   } else {
     static const Text kChanged = Big5("已換好尿布.....   ");
-    ShowPicture("/4012.bmp");
+    ShowPicture(Picture::Diaper);
     Say(BabyState.BabyName + kChanged);
     AddToNeed(BabyState.Satisfaction, 5);
     AddToNeed(BabyState.Health, 5);
@@ -41,31 +41,31 @@ void TForm1::BitBtn3Click(QObject*) {
   static const Text kDressed = Big5("穿衣服.....   ");
   // The smiling strip goes in place without touching whether it plays; an unknown weather
   // (before the first tick) keeps the strip there is.
-  if (BabyState.Weather == Text("Good")) Animated1->BitMap() = LoadBitmapFile(AssetPath("/4004.bmp").Bytes());
+  if (BabyState.Weather == WeatherKind::Good) Animated1->BitMap() = LoadBitmapFile(AssetPath(Picture::Smiling).Bytes());
   Animated1->SetPlay(true);
   Say(kJustRightBefore + BabyState.BabyName + kJustRightAfter);
-  // Suiting the weather makes it "Good", so at most one of the two happens in a click.
-  auto suitWeather = [](const char* picture, const Text& change) {
+  // Suiting the weather makes it Good, so at most one of the two happens in a click.
+  auto suitWeather = [](Picture picture, const Text& change) {
     ShowPicture(picture);
     Say(kHelp + BabyState.BabyName + change);
-    BabyState.Weather = "Good";
+    BabyState.Weather = WeatherKind::Good;
     AddToNeed(BabyState.Health, 10);
     AddToNeed(BabyState.Satisfaction, 10);
   };
-  if (BabyState.Weather == Text("SunLight")) suitWeather("/4019.bmp", kUndressed);
-  if (BabyState.Weather == Text("Rain")) suitWeather("/4020.bmp", kDressed);
+  if (BabyState.Weather == WeatherKind::Hot) suitWeather(Picture::Staring, kUndressed);
+  if (BabyState.Weather == WeatherKind::Rain) suitWeather(Picture::Thinking, kDressed);
 }
 
 void TForm1::BitBtn4Click(QObject*) {
   if (BabyState.PacifierIn) {
     static const Text kTakenAway = Big5("已將奶嘴拿掉.....   ");
-    ShowPicture("/4005.bmp");
+    ShowPicture(Picture::Sleeping);
     Say(kTakenAway);
     BabyState.PacifierIn = false;
   } else {
     static const Text kGivenBefore = Big5("已給");
     static const Text kGivenAfter = Big5("吃奶嘴.....   ");
-    ShowPicture("/4006.bmp");
+    ShowPicture(Picture::Pacifier);
     Say(kGivenBefore + BabyState.BabyName + kGivenAfter);
     BabyState.PacifierIn = true;
     AddToNeed(BabyState.Health, 10);
@@ -88,28 +88,28 @@ void TForm1::BitBtn6Click(QObject*) {
     if (BabyState.Comfort <= 50) Say(kBeGood);
   } else {
     static const Text kHugged = Big5("抱抱...咻咻...   ");
-    ShowPicture("/4001.bmp");
+    ShowPicture(Picture::Hugged);
     Say(BabyState.BabyName + kHugged);
     AddToNeed(BabyState.Satisfaction, 20);
-    PlaySound("/1102.wav");
+    PlaySound(Sound::Coo);
   }
 }
 
 void TForm1::BitBtn7Click(QObject*) {
-  if (BabyState.DoctorState == Text("On")) {
+  if (BabyState.DoctorState == DoctorVisit::Done) {
     static const Text kJustBeen = Big5("剛看完醫生,下回再看.....   ");
     Say(BabyState.BabyName + kJustBeen);
-    ShowPicture("/4003.bmp");
+    ShowPicture(Picture::CryingHard);
   } else if (BabyState.Health >= 80) {
     static const Text kHealthy = Big5("很健康不用看醫生.....   ");
     Say(BabyState.BabyName + kHealthy);
   } else {
     static const Text kToDoctorBefore = Big5("帶");
     static const Text kToDoctorAfter = Big5("去看醫生.....   ");
-    ShowPicture("/4011.bmp");
+    ShowPicture(Picture::Doctor);
     Say(kToDoctorBefore + BabyState.BabyName + kToDoctorAfter);
     AddToNeed(BabyState.Health, 30);
-    BabyState.DoctorState = "On";
-    PlaySound("/1112.wav");
+    BabyState.DoctorState = DoctorVisit::Done;
+    PlaySound(Sound::Heartbeat);
   }
 }

@@ -4,12 +4,29 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/Catalogue.h"
 #include "toolkit/Text.h"
+
+// Where game mode stands. Unset only until the window's start values are in.
+enum class GameStage {
+  Unset,
+  Off,           // game mode closed: the care buttons work
+  Choosing,      // game mode open, choosing a game
+  HeadTurnGame,  // guessing which way the head turns
+  PictureGame,   // stopping the spinning picture on its front side
+  Refused,       // the baby would not play on; only play leads out
+};
+
+// Unknown until the first tick, which makes it Good; an event may make it Hot or Rain.
+enum class WeatherKind { Unknown, Good, Hot, Rain };
+
+// Whether the baby has seen the doctor since the last tick.
+enum class DoctorVisit { NotYet, Done };
 
 struct TBabyState {
   Text WorkDir;
-  Text Weather;
-  Text GameState;
+  WeatherKind Weather = WeatherKind::Unknown;
+  GameStage GameState = GameStage::Unset;
   bool PacifierIn = false;
   bool SoundOn = false;
   bool ExhibitionMode = false;
@@ -23,7 +40,7 @@ struct TBabyState {
   std::int16_t TickInterval = 0;
   std::int16_t AgeTicks = 0;
   Text StatusText;
-  Text DoctorState;
+  DoctorVisit DoctorState = DoctorVisit::NotYet;
   Text BabyName;
   Text LoadPending;
   Text SpeedSetting;
@@ -34,16 +51,18 @@ extern TBabyState BabyState;
 // Needs are signed 16-bit; a sum out of range wraps rather than widening.
 inline void AddToNeed(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
 
-// WorkDir immediately followed by name ("/4013.bmp"), cut at 255 bytes.
-Text AssetPath(const Text& name);
+// WorkDir, "/" and the asset's file name ("/4013.bmp"), cut at 255 bytes.
+Text AssetPath(Picture picture);
+Text AssetPath(PlayButtonGlyph glyph);
+Text AssetPath(Sound sound);
 // Loads the strip into the baby animation in place and sets it playing.
-void ShowPicture(const Text& name);
+void ShowPicture(Picture picture);
 // Replaces the banner text; the banner starts scrolling it anew.
 void Say(const Text& text);
 // Plays a wave file when the sound is on; an earlier sound is cut off.
-void PlaySound(const Text& name);
+void PlaySound(Sound sound);
 // The same without looking at SoundOn (the start sound).
-void PlaySoundAlways(const Text& name);
+void PlaySoundAlways(Sound sound);
 
 // The fixed folder of the save file: $XDG_DATA_HOME/TAVEN, or ~/.local/share/TAVEN.
 std::string DataFolderPath();

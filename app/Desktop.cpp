@@ -18,6 +18,7 @@
 
 #include "app/BabyState.h"
 #include "assets/BuiltPictures.h"
+#include "assets/Catalogue.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
 
@@ -102,7 +103,7 @@ std::string AssetFolderFor(const std::string& executableFolder) {
   const fs::path folder(executableFolder);
   for (const fs::path& candidate : {folder, folder / LUMIO_ASSETS_FROM_BIN}) {
     std::error_code error;
-    if (fs::is_regular_file(candidate / "4013.bmp", error)) return candidate.lexically_normal().string();
+    if (fs::is_regular_file(candidate / FileName(Picture::Stork), error)) return candidate.lexically_normal().string();
   }
   return {};
 }

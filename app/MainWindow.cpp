@@ -51,7 +51,7 @@ TBanner::StripLook FirstBannerLook() {
           qApp->devicePixelRatio()};
 }
 
-constexpr const char* kStartSound = "/1111.wav";
+constexpr Sound kStartSound = Sound::MusicBox;
 
 std::string CurrentFolder() {
   char buffer[PATH_MAX];
@@ -86,7 +86,7 @@ WindowPreparation::~WindowPreparation() {
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
-void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
+void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + Text("/" + FileName(kStartSound))).Bytes()); }
 
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
@@ -170,11 +170,11 @@ void TForm1::FormCreate(QObject*) {
   SetOuterSize(177, 181);
   SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
   Animated1->SetBounds(35, 35, 105, 105);
-  Animated1->BitMap() = LoadBitmapFile(AssetPath("/4013.bmp").Bytes());
+  Animated1->BitMap() = LoadBitmapFile(AssetPath(Picture::Stork).Bytes());
   Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
-  BabyState.GameState = "No";
+  BabyState.GameState = GameStage::Off;
   BabyState.AnimInterval = 300;
   BabyState.TickInterval = 15000;
   for (std::int16_t& decay : BabyState.Decay) decay = 4;

@@ -24,10 +24,10 @@ void TForm1::Timer2Timer(QObject*) {
   if (decision == Text("No")) {
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
-    ShowPicture("/4014.bmp");
+    ShowPicture(Picture::Newborn);
     static const Text kGreeting = Big5("新生命終於降臨到這個世界.....   ");
     Say(kGreeting);
-    PlaySound("/1116.wav");
+    PlaySound(Sound::Birth);
     // The dialog is made when it is first needed: a resumed baby never needs it.
     if (!Form2) Form2 = new TForm2;
     // How the dialog was closed does not matter: the first tick loads whatever file there is.

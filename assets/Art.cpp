@@ -5,31 +5,19 @@
 
 namespace art {
 
-const QList<int>& StripNumbers() {
-  static const QList<int> numbers = [] {
-    QList<int> list;
-    for (int n = 4001; n <= 4022; ++n) list.append(n);
-    return list;
-  }();
-  return numbers;
-}
-
-const QList<int>& SoundNumbers() {
-  static const QList<int> numbers = [] {
-    QList<int> list;
-    for (int n = 1101; n <= 1113; ++n) list.append(n);
-    list.append(1116);
-    return list;
-  }();
-  return numbers;
-}
-
 namespace {
 
 bool SaveBitmap(const QImage& image, const QString& path, QString* error) {
   if (image.save(path, "BMP")) return true;
   *error = QStringLiteral("cannot write %1").arg(path);
   return false;
+}
+
+// "4001.bmp" at scale 1, "4001@2x.bmp" at scale 2.
+QString FileAtScale(const std::string& fileName, int scale) {
+  QString name = QString::fromStdString(fileName);
+  if (scale == 2) name.insert(name.size() - 4, QStringLiteral("@2x"));
+  return name;
 }
 
 bool SaveBytes(const QByteArray& bytes, const QString& path, QString* error) {
@@ -50,17 +38,17 @@ bool WriteAll(const QString& folder, QString* error) {
   }
   const QDir dir(folder);
   for (int scale : {1, 2}) {
-    const QString suffix = scale == 1 ? QString() : QStringLiteral("@2x");
-    for (int number : StripNumbers()) {
-      if (!SaveBitmap(DrawStrip(number, scale), dir.filePath(QStringLiteral("%1%2.bmp").arg(number).arg(suffix)), error))
+    for (Picture picture : kPictures) {
+      if (!SaveBitmap(DrawStrip(picture, scale), dir.filePath(FileAtScale(FileName(picture), scale)), error))
         return false;
     }
-    if (!SaveBitmap(DrawPlayGlyph(scale), dir.filePath("B5" + suffix + ".bmp"), error)) return false;
-    if (!SaveBitmap(DrawStopGlyph(scale), dir.filePath("BStop" + suffix + ".bmp"), error)) return false;
+    for (PlayButtonGlyph glyph : kPlayButtonGlyphs) {
+      const QImage drawn = glyph == PlayButtonGlyph::Play ? DrawPlayGlyph(scale) : DrawStopGlyph(scale);
+      if (!SaveBitmap(drawn, dir.filePath(FileAtScale(FileName(glyph), scale)), error)) return false;
+    }
   }
-  for (int number : SoundNumbers()) {
-    if (!SaveBytes(SynthesiseWave(number), dir.filePath(QStringLiteral("%1.wav").arg(number)), error))
-      return false;
+  for (Sound sound : kSounds) {
+    if (!SaveBytes(SynthesiseWave(sound), dir.filePath(QString::fromStdString(FileName(sound))), error)) return false;
   }
   return true;
 }

@@ -19,7 +19,7 @@ const QColor kGreen(60, 170, 70), kBlue(50, 110, 220), kOrange(245, 140, 30),
     kGolden(225, 175, 15), kLavender(185, 160, 235), kMagenta(215, 40, 195), kPink(250, 150, 190);
 const QColor kInk(40, 30, 30), kWhite(255, 255, 255), kSkin(255, 214, 178);
 
-using Picture = std::function<void(QPainter&, bool pressed)>;
+using Drawing = std::function<void(QPainter&, bool pressed)>;
 
 // The button's colour inside a black frame one line (at 2x two pixels) wide.
 void Background(QPainter& p, int left, const QColor& colour, int scale) {
@@ -29,7 +29,7 @@ void Background(QPainter& p, int left, const QColor& colour, int scale) {
 }
 
 // Normal, disabled and pressed side by side; the disabled look is the empty background.
-QImage ThreeLooks(const QColor& colour, const Picture& picture, QColor pressedColour = {}, int scale = 1) {
+QImage ThreeLooks(const QColor& colour, const Drawing& picture, QColor pressedColour = {}, int scale = 1) {
   if (!pressedColour.isValid()) pressedColour = colour;
   const int side = kSide * scale;
   QImage image(3 * side, side, QImage::Format_RGB32);

@@ -373,7 +373,7 @@ QByteArray Giggle() {
 }
 
 // A music box: a little tune high up, over a soft bass note now and then.
-QByteArray StartTune() {
+QByteArray MusicBox() {
   Track track(2.2);
   const int keys[] = {88, 91, 93, 91, 88, 84, 86, 88};
   const double starts[] = {0, 0.22, 0.44, 0.66, 0.88, 1.10, 1.32, 1.54};
@@ -388,7 +388,7 @@ QByteArray StartTune() {
 
 // The doctor listens: a heartbeat through the stethoscope, "lub-dub, lub-dub", and the
 // monitor's steady beep with each beat.
-QByteArray DoctorVisit() {
+QByteArray Heartbeat() {
   Track track(1.45);
   for (double beat : {0.0, 0.72}) {
     track.Play({beat, 0.14, 1046.5, 1046.5, Wave::Sine, 1, 0.005, 0});
@@ -402,7 +402,7 @@ QByteArray DoctorVisit() {
 }
 
 // A slide whistle rising high, warbling at the top, and a cork's pop: let's play!
-QByteArray GameChoice() {
+QByteArray SlideWhistle() {
   Track track(0.9);
   track.Play({0, 0.55, 800, 2400, Wave::Sine, 1, 0.03, 0, 14, 0.025});
   track.Play({0.55, 0.25, 2400, 2300, Wave::Sine, 0.8, 0.005, 0.12, 18, 0.04});
@@ -430,22 +430,22 @@ QByteArray Birth() {
 
 }  // namespace
 
-QByteArray SynthesiseWave(int number) {
-  switch (number) {
-    case 1101: return WrongGuess();
-    case 1102: return Coo();
-    case 1103: return Sneeze();
-    case 1104: return Farewell();
-    case 1105: return Thump();
-    case 1106: return RightGuess();
-    case 1107: return Crying();
-    case 1108: return CryingHard();
-    case 1109: return Rattle();
-    case 1110: return Giggle();
-    case 1111: return StartTune();
-    case 1112: return DoctorVisit();
-    case 1113: return GameChoice();
-    case 1116: return Birth();
+QByteArray SynthesiseWave(Sound sound) {
+  switch (sound) {
+    case Sound::WrongGuess: return WrongGuess();
+    case Sound::Coo: return Coo();
+    case Sound::Sneeze: return Sneeze();
+    case Sound::Farewell: return Farewell();
+    case Sound::Thump: return Thump();
+    case Sound::RightGuess: return RightGuess();
+    case Sound::Crying: return Crying();
+    case Sound::CryingHard: return CryingHard();
+    case Sound::Rattle: return Rattle();
+    case Sound::Giggle: return Giggle();
+    case Sound::MusicBox: return MusicBox();
+    case Sound::Heartbeat: return Heartbeat();
+    case Sound::SlideWhistle: return SlideWhistle();
+    case Sound::Birth: return Birth();
   }
   return {};
 }

@@ -1432,30 +1432,30 @@ void FellOutOfBed(QPainter& p, int f) {
 
 using Scene = void (*)(QPainter&, int frame);
 
-Scene SceneFor(int number) {
-  switch (number) {
-    case 4001: return Hugged;
-    case 4002: return Crying;
-    case 4003: return CryingHard;
-    case 4004: return Smiling;
-    case 4005: return Sleeping;
-    case 4006: return Pacifier;
-    case 4007: return Bottle;
-    case 4008: return SoundAsleep;
-    case 4009: return HotSun;
-    case 4010: return Rain;
-    case 4011: return Doctor;
-    case 4012: return Diaper;
-    case 4013: return Stork;
-    case 4014: return Newborn;
-    case 4015: return LookingAround;
-    case 4016: return Playing;
-    case 4017: return VeryHappy;
-    case 4018: return RunnyNose;
-    case 4019: return Staring;
-    case 4020: return Thinking;
-    case 4021: return Unwell;
-    case 4022: return FellOutOfBed;
+Scene SceneFor(Picture picture) {
+  switch (picture) {
+    case Picture::Hugged: return Hugged;
+    case Picture::Crying: return Crying;
+    case Picture::CryingHard: return CryingHard;
+    case Picture::Smiling: return Smiling;
+    case Picture::Sleeping: return Sleeping;
+    case Picture::Pacifier: return Pacifier;
+    case Picture::Bottle: return Bottle;
+    case Picture::SoundAsleep: return SoundAsleep;
+    case Picture::HotSun: return HotSun;
+    case Picture::Rain: return Rain;
+    case Picture::Doctor: return Doctor;
+    case Picture::Diaper: return Diaper;
+    case Picture::Stork: return Stork;
+    case Picture::Newborn: return Newborn;
+    case Picture::LookingAround: return LookingAround;
+    case Picture::Playing: return Playing;
+    case Picture::VeryHappy: return VeryHappy;
+    case Picture::RunnyNose: return RunnyNose;
+    case Picture::Staring: return Staring;
+    case Picture::Thinking: return Thinking;
+    case Picture::Unwell: return Unwell;
+    case Picture::FellOutOfBed: return FellOutOfBed;
   }
   return nullptr;
 }
@@ -1481,8 +1481,8 @@ void FlattenOnto(const QImage& layer, QImage& strip, int left) {
 
 }  // namespace
 
-QImage DrawStrip(int number, int scale) {
-  const Scene scene = SceneFor(number);
+QImage DrawStrip(Picture picture, int scale) {
+  const Scene scene = SceneFor(picture);
   if (!scene || scale < 1 || scale > 2) return {};
   const int side = kFrame * scale;
   QImage strip(kFrames * side, side, QImage::Format_RGB32);

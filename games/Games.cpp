@@ -1,6 +1,5 @@
-// Game mode and its two guessing games. All their state is GameState and which buttons are
-// enabled: "No" (game mode off), "Select" (choosing), "LR" (head-turn game running),
-// "Turn" (picture game running), "Not" (the baby refused to play on).
+// Game mode and its two guessing games. All their state is GameState (a GameStage) and which
+// buttons are enabled.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
@@ -12,13 +11,13 @@ constexpr std::int16_t kGameFrameInterval = 50;
 struct Result {
   const char* text;  // UTF-8
   int change;
-  const char* sound;
+  Sound sound;
 };
 
-constexpr Result kHeadTurnWin = {"猜對了,滿意增加10%...   ", 10, "/1106.wav"};
-constexpr Result kHeadTurnLoss = {"猜錯了,滿意減少10%...   ", -10, "/1101.wav"};
-constexpr Result kPictureWin = {"猜對了,滿意增加40%...   ", 40, "/1106.wav"};
-constexpr Result kPictureLoss = {"猜錯了,滿意減少10%...   ", -10, "/1101.wav"};
+constexpr Result kHeadTurnWin = {"猜對了,滿意增加10%...   ", 10, Sound::RightGuess};
+constexpr Result kHeadTurnLoss = {"猜錯了,滿意減少10%...   ", -10, Sound::WrongGuess};
+constexpr Result kPictureWin = {"猜對了,滿意增加40%...   ", 40, Sound::RightGuess};
+constexpr Result kPictureLoss = {"猜錯了,滿意減少10%...   ", -10, Sound::WrongGuess};
 
 bool Unhappy() { return BabyState.Satisfaction <= 50; }
 
@@ -40,23 +39,23 @@ std::int16_t StopOnFrame() {
 }
 
 // Loads a strip without touching whether it plays, then spins it at game speed.
-void SpinStrip(const char* name) {
-  Form1->Animated1->BitMap() = LoadBitmapFile(AssetPath(name).Bytes());
+void SpinStrip(Picture picture) {
+  Form1->Animated1->BitMap() = LoadBitmapFile(AssetPath(picture).Bytes());
   Form1->Animated1->SetInterval(kGameFrameInterval);
   Form1->Animated1->SetPlay(true);
 }
 
-// An unhappy baby: "Not" until play closes game mode.
+// An unhappy baby: Refused until play closes game mode.
 void RefuseToPlayOn(const char* text) {
   Say(BabyState.BabyName + Big5(text));
-  BabyState.GameState = "Not";
+  BabyState.GameState = GameStage::Refused;
 }
 
 // The head turns left on frames 0 and 2, right on frames 1 and 3.
 void GuessHeadTurn(bool left) {
   const bool turnedLeft = StopOnFrame() % 2 == 0;
   Announce(turnedLeft == left ? kHeadTurnWin : kHeadTurnLoss);
-  BabyState.GameState = "Select";
+  BabyState.GameState = GameStage::Choosing;
 }
 
 void SetCareButtonsEnabled(bool enabled) {
@@ -76,49 +75,49 @@ void TForm1::BitBtn10Click(QObject*) {
   if (Unhappy()) {
     static const Text kRefusal = Big5("現在不要玩.....   ");
     Say(BabyState.BabyName + kRefusal);
-    // "Select" makes the next step close game mode, or run the closing step at once out of it.
-    BabyState.GameState = "Select";
+    // Choosing makes the next step close game mode, or run the closing step at once out of it.
+    BabyState.GameState = GameStage::Choosing;
     Timer1.SetInterval(2000);
     Timer1.SetEnabled(true);
   }
-  if (BabyState.GameState == Text("Select")) {
+  if (BabyState.GameState == GameStage::Choosing) {
     Timer1.SetEnabled(true);
     SetCareButtonsEnabled(true);
     SetGameButtonsEnabled(false, true, false);
     Timer1Timer(this);
-    BabyState.GameState = "No";
-  } else if (BabyState.GameState == Text("No")) {
-    PlaySound("/1113.wav");
+    BabyState.GameState = GameStage::Off;
+  } else if (BabyState.GameState == GameStage::Off) {
+    PlaySound(Sound::SlideWhistle);
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
     SetCareButtonsEnabled(false);
     SetGameButtonsEnabled(true, false, true);
-    ShowPicture("/4017.bmp");
+    ShowPicture(Picture::VeryHappy);
     static const Text kChoose = Big5("有兩個遊戲,請按左右選擇 .....   ");
     Say(kChoose);
-    BabyState.GameState = "Select";
+    BabyState.GameState = GameStage::Choosing;
     BabyState.Food = static_cast<std::int16_t>(BabyState.Food - 20);
-  } else if (BabyState.GameState == Text("Turn")) {
+  } else if (BabyState.GameState == GameStage::PictureGame) {
     Announce(StopOnFrame() == 0 ? kPictureWin : kPictureLoss);
     SetGameButtonsEnabled(true, true, true);
-    BabyState.GameState = "Select";
+    BabyState.GameState = GameStage::Choosing;
   }
-  BitBtn10->LoadGlyph(AssetPath("/B5.bmp").Bytes());
+  BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Play).Bytes());
   CapSatisfaction();
 }
 
 // Left: starts the head-turn game, or guesses that the head turned left.
 void TForm1::BitBtn9Click(QObject*) {
   if (Unhappy()) RefuseToPlayOn("不想玩遊戲了.....   ");
-  if (BabyState.GameState == Text("LR")) {
+  if (BabyState.GameState == GameStage::HeadTurnGame) {
     GuessHeadTurn(true);
     BitBtn10->SetEnabled(true);
-  } else if (BabyState.GameState == Text("Select")) {
-    SpinStrip("/4015.bmp");
+  } else if (BabyState.GameState == GameStage::Choosing) {
+    SpinStrip(Picture::LookingAround);
     static const Text kGuess = Big5("猜猜");
     static const Text kWhichWay = Big5("的頭轉那邊...   ");
     Say(kGuess + BabyState.BabyName + kWhichWay);
-    BabyState.GameState = "LR";
+    BabyState.GameState = GameStage::HeadTurnGame;
     BitBtn10->SetEnabled(false);
   }
   CapSatisfaction();
@@ -128,18 +127,18 @@ void TForm1::BitBtn9Click(QObject*) {
 // capped; the next left or play press, or the tick, brings Satisfaction back to 100.
 void TForm1::BitBtn11Click(QObject*) {
   if (Unhappy()) RefuseToPlayOn("現在沒心情玩遊戲.....   ");
-  if (BabyState.GameState == Text("LR")) {
+  if (BabyState.GameState == GameStage::HeadTurnGame) {
     GuessHeadTurn(false);
-  } else if (BabyState.GameState == Text("Select")) {
-    SpinStrip("/4016.bmp");
+  } else if (BabyState.GameState == GameStage::Choosing) {
+    SpinStrip(Picture::Playing);
     static const Text kPick = Big5("選中");
     static const Text kFrontSide = Big5("正面的圖樣才算贏...   ");
     Say(kPick + BabyState.BabyName + kFrontSide);
-    BabyState.GameState = "Turn";
+    BabyState.GameState = GameStage::PictureGame;
     // Play is the only way out of the picture game: enabled before the stop glyph is read,
     // so that a glyph that cannot be read does not leave game mode with no button to press.
     SetGameButtonsEnabled(false, true, false);
-    BitBtn10->LoadGlyph(AssetPath("/BStop.bmp").Bytes());
+    BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Stop).Bytes());
   }
   BitBtn10->SetEnabled(true);
 }

@@ -1,5 +1,6 @@
 // The tick: ageing, decay, crying or an everyday event, loss of the baby and the exhibition refill.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/BabyState.h"
@@ -13,32 +14,32 @@ namespace {
 enum class Verdict { Good, Cry, BigCry };
 
 struct EventRow {
-  const char* picture;
+  Picture picture;
   bool startsWithName;
   const char* text;  // UTF-8
   std::int16_t health;
   std::int16_t food;
   std::int16_t comfort;
   std::int16_t satisfaction;
-  const char* weather;  // nullptr: unchanged
-  const char* sound;    // nullptr: none
+  std::optional<WeatherKind> weather;  // none: unchanged
+  std::optional<Sound> sound;
   bool soundBeforeChanges;
 };
 
 constexpr EventRow kEvents[13] = {
-    {"/4004.bmp", true, "在微笑.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4005.bmp", true, "在睡覺.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4008.bmp", true, "正在熟睡.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4009.bmp", false, "現在很炎熱.....   ", -5, 0, -5, -5, "SunLight", nullptr, false},
-    {"/4010.bmp", false, "屋外正下大雨.....   ", -5, 0, -5, -5, "Rain", nullptr, false},
-    {"/4016.bmp", true, "正在玩.....   ", 0, -5, 0, 0, nullptr, "/1109.wav", false},
-    {"/4015.bmp", true, "東張西望.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4017.bmp", true, "很高興.....   ", 0, 0, 0, 0, nullptr, "/1110.wav", false},
-    {"/4018.bmp", true, "好像流鼻水了.....   ", -20, 0, -5, -5, nullptr, "/1103.wav", false},
-    {"/4019.bmp", true, "在發呆.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4020.bmp", true, "在沉思.....   ", 0, 0, 0, 0, nullptr, nullptr, false},
-    {"/4021.bmp", true, "好像感到不舒服.....   ", 0, 0, -10, 0, nullptr, "/1102.wav", false},
-    {"/4022.bmp", true, "掉到床下.....   ", -10, 0, -10, -10, nullptr, "/1105.wav", true},
+    {Picture::Smiling, true, "在微笑.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::Sleeping, true, "在睡覺.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::SoundAsleep, true, "正在熟睡.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::HotSun, false, "現在很炎熱.....   ", -5, 0, -5, -5, WeatherKind::Hot, {}, false},
+    {Picture::Rain, false, "屋外正下大雨.....   ", -5, 0, -5, -5, WeatherKind::Rain, {}, false},
+    {Picture::Playing, true, "正在玩.....   ", 0, -5, 0, 0, {}, Sound::Rattle, false},
+    {Picture::LookingAround, true, "東張西望.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::VeryHappy, true, "很高興.....   ", 0, 0, 0, 0, {}, Sound::Giggle, false},
+    {Picture::RunnyNose, true, "好像流鼻水了.....   ", -20, 0, -5, -5, {}, Sound::Sneeze, false},
+    {Picture::Staring, true, "在發呆.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::Thinking, true, "在沉思.....   ", 0, 0, 0, 0, {}, {}, false},
+    {Picture::Unwell, true, "好像感到不舒服.....   ", 0, 0, -10, 0, {}, Sound::Coo, false},
+    {Picture::FellOutOfBed, true, "掉到床下.....   ", -10, 0, -10, -10, {}, Sound::Thump, true},
 };
 
 std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
@@ -54,7 +55,7 @@ void ApplyChanges(const EventRow& row) {
   AddToNeed(BabyState.Food, row.food);
   AddToNeed(BabyState.Comfort, row.comfort);
   AddToNeed(BabyState.Satisfaction, row.satisfaction);
-  if (row.weather) BabyState.Weather = row.weather;
+  if (row.weather) BabyState.Weather = *row.weather;
 }
 
 const Text& EventText(int number) {
@@ -70,9 +71,9 @@ void RunEvent(int number) {
   const EventRow& row = kEvents[number];
   ShowPicture(row.picture);
   Say(row.startsWithName ? BabyState.BabyName + EventText(number) : EventText(number));
-  if (row.soundBeforeChanges && row.sound) PlaySound(row.sound);
+  if (row.soundBeforeChanges && row.sound) PlaySound(*row.sound);
   ApplyChanges(row);
-  if (!row.soundBeforeChanges && row.sound) PlaySound(row.sound);
+  if (!row.soundBeforeChanges && row.sound) PlaySound(*row.sound);
 }
 
 void LoadNewBaby() {
@@ -105,8 +106,8 @@ bool AnyNeedBelowTen() {
 void TForm1::Timer1Timer(QObject*) {
   Timer1.SetInterval(BabyState.TickInterval);
   SetStayOnTop(BabyState.ExhibitionMode);
-  BabyState.DoctorState = "Ok";
-  BabyState.Weather = "Good";
+  BabyState.DoctorState = DoctorVisit::NotYet;
+  BabyState.Weather = WeatherKind::Good;
   if (BabyState.LoadPending == Text("Yes")) LoadNewBaby();
 
   // Stops at the top instead of wrapping to a negative age.
@@ -138,11 +139,11 @@ void TForm1::Timer1Timer(QObject*) {
     if (*need <= 0) *need = 0;
   }
   BabyState.PacifierIn = false;
-  BabyState.GameState = "No";
+  BabyState.GameState = GameStage::Off;
 
   if (AllNeedsEmpty()) {
     Timer1.SetEnabled(false);
-    PlaySound("/1104.wav");
+    PlaySound(Sound::Farewell);
     const ModalResult answer = App().MessageBox(QString::fromUtf8("養育不當,被法院判決取消監護權..."), App().TitleText(),
                                                 MsgButtons::Ok, MsgIcon::None);
     if (answer == ModalResult::Ok) {
@@ -160,17 +161,17 @@ void TForm1::Timer1Timer(QObject*) {
 
 void TForm1::Cry(QObject*) {
   if (BabyState.Satisfaction >= 60) BabyState.Satisfaction = 51;
-  ShowPicture("/4002.bmp");
+  ShowPicture(Picture::Crying);
   static const Text kCrying = Big5("正在哭,不知原因.....   ");
   Say(BabyState.BabyName + kCrying);
-  PlaySound("/1107.wav");
+  PlaySound(Sound::Crying);
 }
 
 void TForm1::BigCry(QObject*) {
   SetStayOnTop(true);
   if (BabyState.Satisfaction >= 50) BabyState.Satisfaction = 49;
-  ShowPicture("/4003.bmp");
+  ShowPicture(Picture::CryingHard);
   static const Text kCryingHard = Big5("哭得很厲害,須趕快處理.....   ");
   Say(BabyState.BabyName + kCryingHard);
-  PlaySound("/1108.wav");
+  PlaySound(Sound::CryingHard);
 }

@@ -139,19 +139,19 @@ void GameTest::StartProgram() {
 
 std::string GameTest::BannerText() const { return Utf8(Form1->Banner1->ScrollText()); }
 
-int GameTest::ShownStrip() const {
-  static std::map<int, QImage> strips;
+Picture GameTest::ShownStrip() const {
+  static std::map<Picture, QImage> strips;
   if (strips.empty()) {
-    for (int number = 4001; number <= 4022; ++number) {
-      QImage strip(QString::fromStdString((GeneratedAssets() / (std::to_string(number) + ".bmp")).string()));
-      strips[number] = strip.convertToFormat(QImage::Format_RGB32);
+    for (Picture picture : kPictures) {
+      QImage strip(QString::fromStdString((GeneratedAssets() / FileName(picture)).string()));
+      strips[picture] = strip.convertToFormat(QImage::Format_RGB32);
     }
   }
   const QImage shown = Form1->Animated1->BitMap().convertToFormat(QImage::Format_RGB32);
-  for (const auto& [number, strip] : strips) {
-    if (strip == shown) return number;
+  for (const auto& [picture, strip] : strips) {
+    if (strip == shown) return picture;
   }
-  return 0;
+  return Picture{};
 }
 
 fs::path GameTest::SaveFile() const { return dataHome / "TAVEN" / "Lumio.Lst"; }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/Catalogue.h"
 #include "toolkit/Application.h"
 #include "toolkit/ManualClock.h"
 #include "toolkit/TBanner.h"
@@ -91,8 +92,8 @@ class GameTest : public ::testing::Test {
   void ResumeBaby(Needs saved, const std::string& name = "Baby", const std::string& age = "100");
 
   std::string BannerText() const;
-  // Number of the strip the baby animation holds (4001 .. 4022), or 0 when it matches none.
-  int ShownStrip() const;
+  // The strip the baby animation holds, or Picture{} when it matches none of the catalogue.
+  Picture ShownStrip() const;
   std::filesystem::path SaveFile() const;
   // Writes a save file of these lines, each converted to Big5 and ended by CR LF.
   void WriteSave(const std::vector<std::string>& utf8Lines);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStartStrip = 4013;
+constexpr Picture kStartStrip = Picture::Stork;
 
 class ActionsTest : public GameTest {
  protected:
@@ -67,46 +68,46 @@ struct CareCase {
   const char* label;
   int button;
   Needs before;
-  const char* doctorState;
+  DoctorVisit doctorState;
   bool pacifierIn;
-  int strip;  // the strip left showing
+  Picture strip;  // the strip left showing
   const char* text;
   Needs after;
-  const char* doctorAfter;
+  DoctorVisit doctorAfter;
   bool pacifierAfter;
-  const char* sound;  // nullptr: none
+  std::optional<Sound> sound;
 };
 
 const CareCase kCareCases[] = {
-    {"FeedAt90IsFull", 1, {60, 90, 60, 60}, "", false, 4005, "Baby已經很飽了.....   ", {60, 90, 60, 60}, "", false,
-     nullptr},
-    {"FeedAt89Drinks", 1, {60, 89, 60, 60}, "", false, 4007, "Baby正在喝奶.....   ", {60, 109, 60, 60}, "", false,
-     nullptr},
-    {"FeedBelowZeroDrinks", 1, {60, -30, 60, 60}, "", false, 4007, "Baby正在喝奶.....   ", {60, -10, 60, 60}, "",
-     false, nullptr},
-    {"DiaperAt85IsClean", 2, {60, 60, 85, 60}, "", false, 4017, "尿布還很乾淨不用換.....   ", {60, 60, 85, 60}, "",
-     false, nullptr},
-    {"DiaperAt84IsChanged", 2, {60, 60, 84, 60}, "", false, 4012, "Baby已換好尿布.....   ", {65, 60, 100, 65}, "",
-     false, nullptr},
-    {"PacifierGiven", 4, {60, 60, 60, 60}, "", false, 4006, "已給Baby吃奶嘴.....   ", {70, 70, 70, 100}, "", true,
-     nullptr},
-    {"PacifierTakenAway", 4, {60, 60, 60, 60}, "", true, 4005, "已將奶嘴拿掉.....   ", {60, 60, 60, 60}, "", false,
-     nullptr},
-    {"HugAt80IsRefused", 6, {60, 60, 60, 80}, "", false, kStartStrip, "Baby不要常抱,以免習慣...   ",
-     {60, 60, 60, 80}, "", false, nullptr},
-    {"HugAt79Hugs", 6, {60, 60, 60, 79}, "", false, 4001, "Baby抱抱...咻咻...   ", {60, 60, 60, 99}, "", false,
-     "1102.wav"},
-    {"DoctorAt80IsHealthy", 7, {80, 60, 60, 60}, "", false, kStartStrip, "Baby很健康不用看醫生.....   ",
-     {80, 60, 60, 60}, "", false, nullptr},
-    {"DoctorAt79Visits", 7, {79, 60, 60, 60}, "Ok", false, 4011, "帶Baby去看醫生.....   ", {109, 60, 60, 60}, "On",
-     false, "1112.wav"},
-    {"DoctorAlreadyVisited", 7, {20, 60, 60, 60}, "On", false, 4003, "Baby剛看完醫生,下回再看.....   ",
-     {20, 60, 60, 60}, "On", false, nullptr},
+    {"FeedAt90IsFull", 1, {60, 90, 60, 60}, DoctorVisit::NotYet, false, Picture::Sleeping, "Baby已經很飽了.....   ",
+     {60, 90, 60, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"FeedAt89Drinks", 1, {60, 89, 60, 60}, DoctorVisit::NotYet, false, Picture::Bottle, "Baby正在喝奶.....   ",
+     {60, 109, 60, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"FeedBelowZeroDrinks", 1, {60, -30, 60, 60}, DoctorVisit::NotYet, false, Picture::Bottle, "Baby正在喝奶.....   ",
+     {60, -10, 60, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"DiaperAt85IsClean", 2, {60, 60, 85, 60}, DoctorVisit::NotYet, false, Picture::VeryHappy,
+     "尿布還很乾淨不用換.....   ", {60, 60, 85, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"DiaperAt84IsChanged", 2, {60, 60, 84, 60}, DoctorVisit::NotYet, false, Picture::Diaper, "Baby已換好尿布.....   ",
+     {65, 60, 100, 65}, DoctorVisit::NotYet, false, std::nullopt},
+    {"PacifierGiven", 4, {60, 60, 60, 60}, DoctorVisit::NotYet, false, Picture::Pacifier, "已給Baby吃奶嘴.....   ",
+     {70, 70, 70, 100}, DoctorVisit::NotYet, true, std::nullopt},
+    {"PacifierTakenAway", 4, {60, 60, 60, 60}, DoctorVisit::NotYet, true, Picture::Sleeping, "已將奶嘴拿掉.....   ",
+     {60, 60, 60, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"HugAt80IsRefused", 6, {60, 60, 60, 80}, DoctorVisit::NotYet, false, kStartStrip, "Baby不要常抱,以免習慣...   ",
+     {60, 60, 60, 80}, DoctorVisit::NotYet, false, std::nullopt},
+    {"HugAt79Hugs", 6, {60, 60, 60, 79}, DoctorVisit::NotYet, false, Picture::Hugged, "Baby抱抱...咻咻...   ",
+     {60, 60, 60, 99}, DoctorVisit::NotYet, false, Sound::Coo},
+    {"DoctorAt80IsHealthy", 7, {80, 60, 60, 60}, DoctorVisit::NotYet, false, kStartStrip,
+     "Baby很健康不用看醫生.....   ", {80, 60, 60, 60}, DoctorVisit::NotYet, false, std::nullopt},
+    {"DoctorAt79Visits", 7, {79, 60, 60, 60}, DoctorVisit::NotYet, false, Picture::Doctor, "帶Baby去看醫生.....   ",
+     {109, 60, 60, 60}, DoctorVisit::Done, false, Sound::Heartbeat},
+    {"DoctorAlreadyVisited", 7, {20, 60, 60, 60}, DoctorVisit::Done, false, Picture::CryingHard,
+     "Baby剛看完醫生,下回再看.....   ", {20, 60, 60, 60}, DoctorVisit::Done, false, std::nullopt},
     // The sums wrap as 16-bit numbers do.
-    {"DiaperWraps", 2, {32767, 60, 50, 32765}, "", false, 4012, "Baby已換好尿布.....   ", {-32764, 60, 100, -32766},
-     "", false, nullptr},
-    {"PacifierWraps", 4, {60, 60, 60, 32750}, "", false, 4006, "已給Baby吃奶嘴.....   ", {70, 70, 70, -32746}, "",
-     true, nullptr},
+    {"DiaperWraps", 2, {32767, 60, 50, 32765}, DoctorVisit::NotYet, false, Picture::Diaper, "Baby已換好尿布.....   ",
+     {-32764, 60, 100, -32766}, DoctorVisit::NotYet, false, std::nullopt},
+    {"PacifierWraps", 4, {60, 60, 60, 32750}, DoctorVisit::NotYet, false, Picture::Pacifier, "已給Baby吃奶嘴.....   ",
+     {70, 70, 70, -32746}, DoctorVisit::NotYet, true, std::nullopt},
 };
 
 class CareActionTest : public ActionsTest, public ::testing::WithParamInterface<std::tuple<CareCase, bool>> {};
@@ -123,10 +124,10 @@ TEST_P(CareActionTest, ShowsSaysChangesAndPlays) {
   EXPECT_TRUE(Form1->Animated1->Play());
   EXPECT_EQ(BannerText(), row.text);
   EXPECT_EQ(NeedsNow(), row.after);
-  EXPECT_EQ(BabyState.DoctorState, Text(row.doctorAfter));
+  EXPECT_EQ(BabyState.DoctorState, row.doctorAfter);
   EXPECT_EQ(BabyState.PacifierIn, row.pacifierAfter);
   std::vector<std::string> expectedSounds;
-  if (row.sound && soundOn) expectedSounds.push_back(row.sound);
+  if (row.sound && soundOn) expectedSounds.push_back(FileName(*row.sound));
   EXPECT_EQ(audio.played, expectedSounds);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -182,18 +183,19 @@ INSTANTIATE_TEST_SUITE_P(Combinations, HugRefusalTest, ::testing::ValuesIn(kRefu
 
 struct ClothesCase {
   const char* label;
-  const char* weather;
-  int strip;
+  WeatherKind weather;
+  Picture strip;
   const char* text;
   Needs after;
 };
 
 const ClothesCase kClothes[] = {
-    {"Good", "Good", 4004, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
-    {"SunLight", "SunLight", 4019, "幫Baby脫衣服.....   ", {60, 50, 50, 60}},
-    {"Rain", "Rain", 4020, "幫Baby穿衣服.....   ", {60, 50, 50, 60}},
-    {"BeforeTheFirstTick", "", kStartStrip, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
-    {"UnknownWord", "good", kStartStrip, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
+    {"Good", WeatherKind::Good, Picture::Smiling, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
+    {"SunLight", WeatherKind::Hot, Picture::Staring, "幫Baby脫衣服.....   ", {60, 50, 50, 60}},
+    {"Rain", WeatherKind::Rain, Picture::Thinking, "幫Baby穿衣服.....   ", {60, 50, 50, 60}},
+    {"BeforeTheFirstTick", WeatherKind::Unknown, kStartStrip, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
+    // No code sets a value outside the named kinds; one would keep the strip as Unknown does.
+    {"UnknownWord", static_cast<WeatherKind>(99), kStartStrip, "氣溫剛好Baby不用換衣服.....   ", {50, 50, 50, 50}},
 };
 
 class ClothesTest : public ActionsTest, public ::testing::WithParamInterface<ClothesCase> {};
@@ -209,7 +211,7 @@ TEST_P(ClothesTest, SuitsTheWeatherOnce) {
   EXPECT_EQ(BannerText(), row.text);
   EXPECT_EQ(NeedsNow(), row.after);
   const bool helped = row.after != Needs{50, 50, 50, 50};
-  EXPECT_EQ(BabyState.Weather, Text(helped ? "Good" : row.weather));
+  EXPECT_EQ(BabyState.Weather, helped ? WeatherKind::Good : row.weather);
   EXPECT_TRUE(audio.played.empty());
 
   // A second press finds nothing more to do.
@@ -243,7 +245,7 @@ TEST_F(ActionsTest, PacifierGivesOnEveryGiveAndAgainAfterATick) {
   EXPECT_EQ(NeedsNow(), (Needs{62, 62, 62, 96}));
   Press(4);
   EXPECT_EQ(NeedsNow(), (Needs{72, 72, 72, 136}));
-  EXPECT_EQ(ShownStrip(), 4006);
+  EXPECT_EQ(ShownStrip(), Picture::Pacifier);
   EXPECT_EQ(BannerText(), "已給Baby吃奶嘴.....   ");
 }
 
@@ -252,23 +254,23 @@ TEST_F(ActionsTest, OneDoctorVisitBetweenTwoTicks) {
   audio.played.clear();
   Press(7);
   EXPECT_EQ(BabyState.Health, 76);
-  EXPECT_EQ(BabyState.DoctorState, Text("On"));
-  EXPECT_EQ(audio.played, std::vector<std::string>{"1112.wav"});
+  EXPECT_EQ(BabyState.DoctorState, DoctorVisit::Done);
+  EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::Heartbeat)});
 
   Press(7);
   EXPECT_EQ(BabyState.Health, 76);
-  EXPECT_EQ(ShownStrip(), 4003);
+  EXPECT_EQ(ShownStrip(), Picture::CryingHard);
   EXPECT_EQ(BannerText(), "Baby剛看完醫生,下回再看.....   ");
-  EXPECT_EQ(audio.played, std::vector<std::string>{"1112.wav"});
+  EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::Heartbeat)});
 
   Advance(15000);
-  ASSERT_EQ(BabyState.DoctorState, Text("Ok"));
+  ASSERT_EQ(BabyState.DoctorState, DoctorVisit::NotYet);
   ASSERT_EQ(BabyState.Health, 72);
   Press(7);
   EXPECT_EQ(BabyState.Health, 102);
-  EXPECT_EQ(ShownStrip(), 4011);
+  EXPECT_EQ(ShownStrip(), Picture::Doctor);
   EXPECT_EQ(BannerText(), "帶Baby去看醫生.....   ");
-  EXPECT_EQ((audio.played), (std::vector<std::string>{"1112.wav", "1112.wav"}));
+  EXPECT_EQ((audio.played), (std::vector<std::string>{FileName(Sound::Heartbeat), FileName(Sound::Heartbeat)}));
 }
 
 // ---- a picture or sound that fails ends the click at that step
@@ -277,38 +279,45 @@ struct FailureCase {
   const char* label;
   int button;
   Needs before;
-  const char* weather;
-  const char* doctorState;
+  WeatherKind weather;
+  DoctorVisit doctorState;
   bool soundOn;
-  const char* missing;
+  std::string missing;
   bool missingIsSound;
   const char* text;  // the banner after the click ("" when the first text stays)
   Needs after;
-  const char* weatherAfter;
-  const char* doctorAfter;
+  WeatherKind weatherAfter;
+  DoctorVisit doctorAfter;
   bool pacifierAfter;
   bool playing;  // whether the animation was set playing before the failure
 };
 
 const FailureCase kFailures[] = {
-    {"FeedPicture", 1, {60, 50, 60, 60}, "", "", true, "4007.bmp", false, "", {60, 50, 60, 60}, "", "", false, false},
-    {"FullPicture", 1, {60, 95, 60, 60}, "", "", true, "4005.bmp", false, "", {60, 95, 60, 60}, "", "", false, false},
-    {"DiaperPicture", 2, {60, 60, 50, 60}, "", "", true, "4012.bmp", false, "", {60, 60, 50, 60}, "", "", false, false},
-    {"PacifierPicture", 4, {60, 60, 60, 60}, "", "", true, "4006.bmp", false, "", {60, 60, 60, 60}, "", "", false, false},
-    {"HugSound", 6, {60, 60, 60, 50}, "", "", true, "1102.wav", true, "Baby抱抱...咻咻...   ", {60, 60, 60, 70}, "",
-     "", false, true},
-    {"HugSoundWithSoundOff", 6, {60, 60, 60, 50}, "", "", false, "1102.wav", true, "Baby抱抱...咻咻...   ",
-     {60, 60, 60, 70}, "", "", false, true},
-    {"DoctorSound", 7, {50, 60, 60, 60}, "", "", true, "1112.wav", true, "帶Baby去看醫生.....   ", {80, 60, 60, 60},
-     "", "On", false, true},
-    {"DoctorAgainPicture", 7, {50, 60, 60, 60}, "", "On", true, "4003.bmp", false, "Baby剛看完醫生,下回再看.....   ",
-     {50, 60, 60, 60}, "", "On", false, false},
-    {"ClothesGoodPicture", 3, {60, 60, 60, 60}, "Good", "", true, "4004.bmp", false, "", {60, 60, 60, 60}, "Good", "",
-     false, false},
-    {"ClothesSunPicture", 3, {60, 60, 60, 60}, "SunLight", "", true, "4019.bmp", false,
-     "氣溫剛好Baby不用換衣服.....   ", {60, 60, 60, 60}, "SunLight", "", false, true},
-    {"ClothesRainPicture", 3, {60, 60, 60, 60}, "Rain", "", true, "4020.bmp", false,
-     "氣溫剛好Baby不用換衣服.....   ", {60, 60, 60, 60}, "Rain", "", false, true},
+    {"FeedPicture", 1, {60, 50, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, true, FileName(Picture::Bottle),
+     false, "", {60, 50, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, false, false},
+    {"FullPicture", 1, {60, 95, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, true, FileName(Picture::Sleeping),
+     false, "", {60, 95, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, false, false},
+    {"DiaperPicture", 2, {60, 60, 50, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, true, FileName(Picture::Diaper),
+     false, "", {60, 60, 50, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, false, false},
+    {"PacifierPicture", 4, {60, 60, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, true,
+     FileName(Picture::Pacifier), false, "", {60, 60, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, false, false},
+    {"HugSound", 6, {60, 60, 60, 50}, WeatherKind::Unknown, DoctorVisit::NotYet, true, FileName(Sound::Coo), true,
+     "Baby抱抱...咻咻...   ", {60, 60, 60, 70}, WeatherKind::Unknown, DoctorVisit::NotYet, false, true},
+    {"HugSoundWithSoundOff", 6, {60, 60, 60, 50}, WeatherKind::Unknown, DoctorVisit::NotYet, false,
+     FileName(Sound::Coo), true, "Baby抱抱...咻咻...   ", {60, 60, 60, 70}, WeatherKind::Unknown, DoctorVisit::NotYet,
+     false, true},
+    {"DoctorSound", 7, {50, 60, 60, 60}, WeatherKind::Unknown, DoctorVisit::NotYet, true, FileName(Sound::Heartbeat),
+     true, "帶Baby去看醫生.....   ", {80, 60, 60, 60}, WeatherKind::Unknown, DoctorVisit::Done, false, true},
+    {"DoctorAgainPicture", 7, {50, 60, 60, 60}, WeatherKind::Unknown, DoctorVisit::Done, true,
+     FileName(Picture::CryingHard), false, "Baby剛看完醫生,下回再看.....   ", {50, 60, 60, 60}, WeatherKind::Unknown,
+     DoctorVisit::Done, false, false},
+    {"ClothesGoodPicture", 3, {60, 60, 60, 60}, WeatherKind::Good, DoctorVisit::NotYet, true,
+     FileName(Picture::Smiling), false, "", {60, 60, 60, 60}, WeatherKind::Good, DoctorVisit::NotYet, false, false},
+    {"ClothesSunPicture", 3, {60, 60, 60, 60}, WeatherKind::Hot, DoctorVisit::NotYet, true, FileName(Picture::Staring),
+     false, "氣溫剛好Baby不用換衣服.....   ", {60, 60, 60, 60}, WeatherKind::Hot, DoctorVisit::NotYet, false, true},
+    {"ClothesRainPicture", 3, {60, 60, 60, 60}, WeatherKind::Rain, DoctorVisit::NotYet, true,
+     FileName(Picture::Thinking), false, "氣溫剛好Baby不用換衣服.....   ", {60, 60, 60, 60}, WeatherKind::Rain,
+     DoctorVisit::NotYet, false, true},
 };
 
 class CareFailureTest : public ActionsTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -333,8 +342,8 @@ TEST_P(CareFailureTest, KeepsWhatCameBeforeAndDoesNothingAfter) {
   }
   EXPECT_EQ(BannerText(), *row.text ? std::string(row.text) : firstBanner);
   EXPECT_EQ(NeedsNow(), row.after);
-  EXPECT_EQ(BabyState.Weather, Text(row.weatherAfter));
-  EXPECT_EQ(BabyState.DoctorState, Text(row.doctorAfter));
+  EXPECT_EQ(BabyState.Weather, row.weatherAfter);
+  EXPECT_EQ(BabyState.DoctorState, row.doctorAfter);
   EXPECT_EQ(BabyState.PacifierIn, row.pacifierAfter);
   EXPECT_TRUE(audio.played.empty());
   EXPECT_EQ(Form1->Animated1->Play(), row.playing);
@@ -408,16 +417,16 @@ TEST_F(ActionsTest, StatusPutsTheNextTick25SecondsAfterTheFirstReport) {
 
 TEST_F(ActionsTest, BannerClickSwitchesTheSoundAndLetsTheSoundPlayOn) {
   StartWith({60, 60, 60, 40});
-  ASSERT_EQ(audio.open, "1111.wav");
+  ASSERT_EQ(audio.open, FileName(Sound::MusicBox));
   ClickBanner();
   EXPECT_FALSE(BabyState.SoundOn);
-  EXPECT_EQ(audio.open, "1111.wav") << "the start sound was cut off";
+  EXPECT_EQ(audio.open, FileName(Sound::MusicBox)) << "the start sound was cut off";
   Press(6);
   EXPECT_TRUE(audio.played.empty());
   ClickBanner();
   EXPECT_TRUE(BabyState.SoundOn);
   Press(6);
-  EXPECT_EQ(audio.played, std::vector<std::string>{"1102.wav"});
+  EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::Coo)});
 }
 
 struct ClockCase {

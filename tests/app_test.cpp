@@ -26,17 +26,17 @@ TEST_F(ProgramStart, SetsTheStartValuesPlaysTheStartSoundAndMakesTheDataFolder) 
   EXPECT_EQ(BabyState.Food, 60);
   EXPECT_EQ(BabyState.Comfort, 60);
   EXPECT_EQ(BabyState.Satisfaction, 60);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(BabyState.AnimInterval, 300);
   EXPECT_EQ(BabyState.TickInterval, 15000);
   for (std::int16_t decay : BabyState.Decay) EXPECT_EQ(decay, 4);
   EXPECT_TRUE(BabyState.SoundOn);
   EXPECT_FALSE(BabyState.ExhibitionMode);
   EXPECT_TRUE(BabyState.BabyName.Empty());
-  EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+  EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::MusicBox)});
   EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));
   EXPECT_FALSE(fs::exists(SaveFile()));
-  EXPECT_EQ(ShownStrip(), 4013);
+  EXPECT_EQ(ShownStrip(), Picture::Stork);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(fs::current_path(), workDir);
 }
@@ -129,16 +129,16 @@ TEST_F(ProgramStart, APreparationTheWindowDidNotTakeIsWithdrawn) {
 }
 
 TEST_F(ProgramStart, MissingStartPictureLeavesTheStartValuesUnset) {
-  fs::remove(workDir / "4013.bmp");
+  fs::remove(workDir / FileName(Picture::Stork));
   StartProgram();
   ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
-  EXPECT_EQ(dialogs.ErrorTexts()[0], "Cannot open file " + (workDir / "4013.bmp").string() + ".");
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Cannot open file " + (workDir / FileName(Picture::Stork)).string() + ".");
   EXPECT_EQ(dialogs.boxes[0].caption, "Lumio");
   EXPECT_EQ(BabyState.Health, 0);
   EXPECT_EQ(BabyState.TickInterval, 0);
   EXPECT_EQ(BabyState.Decay[0], 0);
   EXPECT_FALSE(BabyState.SoundOn);
-  EXPECT_TRUE(BabyState.GameState.Empty());
+  EXPECT_EQ(BabyState.GameState, GameStage::Unset);
   EXPECT_TRUE(audio.played.empty());
   EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
   // The window is still created and shown.
@@ -146,16 +146,16 @@ TEST_F(ProgramStart, MissingStartPictureLeavesTheStartValuesUnset) {
 }
 
 TEST_F(ProgramStart, InvalidStartPictureIsReported) {
-  WriteBytes(workDir / "4013.bmp", "not a bitmap");
+  WriteBytes(workDir / FileName(Picture::Stork), "not a bitmap");
   StartProgram();
   EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Bitmap image is not valid."});
 }
 
 TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
-  fs::remove(workDir / "1111.wav");
+  fs::remove(workDir / FileName(Sound::MusicBox));
   StartProgram();
   ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
-  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / "1111.wav").string() + ".");
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / FileName(Sound::MusicBox)).string() + ".");
   EXPECT_EQ(BabyState.Health, 60);
   EXPECT_TRUE(BabyState.SoundOn);
   EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
@@ -163,7 +163,7 @@ TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
 
 TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
   audio.deviceError = "ALSA: Couldn't open audio device";
-  fs::remove(workDir / "1116.wav");  // unnoticed: no sound is tried any more
+  fs::remove(workDir / FileName(Sound::Birth));  // unnoticed: no sound is tried any more
   dialogs.modalScripts.push_back([](TForm& form) {
     form.show();
     Form2->Button1->click();
@@ -188,13 +188,13 @@ TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
 
 TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
   StartProgram();
-  fs::remove(workDir / "1110.wav");
+  fs::remove(workDir / FileName(Sound::Giggle));
   for (int attempt = 0; attempt < 2; ++attempt) {
-    App().Dispatch([] { PlaySound("/1110.wav"); });
+    App().Dispatch([] { PlaySound(Sound::Giggle); });
   }
   EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
-  PlaySound("/1102.wav");
-  EXPECT_EQ(audio.played.back(), "1102.wav");
+  PlaySound(Sound::Coo);
+  EXPECT_EQ(audio.played.back(), FileName(Sound::Coo));
 }
 
 TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
@@ -213,8 +213,8 @@ TEST_F(ProgramStart, AnErrorReportLeftOpenAtStartHoldsTheStartUpSequenceUntilItI
     std::function<void()> breakStart;
   };
   const std::vector<Case> cases = {
-      {"no start picture", [this] { fs::remove(workDir / "4013.bmp"); }},
-      {"no start sound", [this] { fs::remove(workDir / "1111.wav"); }},
+      {"no start picture", [this] { fs::remove(workDir / FileName(Picture::Stork)); }},
+      {"no start sound", [this] { fs::remove(workDir / FileName(Sound::MusicBox)); }},
       {"no data folder", [this] { WriteBytes(dataHome / "TAVEN", "in the way"); }},
   };
   for (const Case& test : cases) {
@@ -248,8 +248,10 @@ TEST_F(ProgramStart, AnErrorReportLeftOpenAtStartHoldsTheStartUpSequenceUntilItI
     EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
 
     fs::remove_all(dataHome / "TAVEN");
-    fs::copy_file(GeneratedAssets() / "4013.bmp", workDir / "4013.bmp", fs::copy_options::overwrite_existing);
-    fs::copy_file(GeneratedAssets() / "1111.wav", workDir / "1111.wav", fs::copy_options::overwrite_existing);
+    fs::copy_file(GeneratedAssets() / FileName(Picture::Stork), workDir / FileName(Picture::Stork),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(GeneratedAssets() / FileName(Sound::MusicBox), workDir / FileName(Sound::MusicBox),
+                  fs::copy_options::overwrite_existing);
     BabyState = TBabyState{};
   }
 }
@@ -277,7 +279,7 @@ TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
   BabyState.ExhibitionMode = true;
   BabyState.AgeTicks = 77;
   BabyState.BabyName = "Mei";
-  BabyState.Weather = "Rain";
+  BabyState.Weather = WeatherKind::Rain;
   Form1->SetPosition(5, 300);
   Form1->Banner1->SetScrollText("farewell");
   Form1->Animated1->SetInterval(50);
@@ -289,30 +291,30 @@ TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
   EXPECT_FALSE(BabyState.ExhibitionMode);
   EXPECT_EQ(BabyState.AgeTicks, 77);
   EXPECT_EQ(BabyState.BabyName, Text("Mei"));
-  EXPECT_EQ(BabyState.Weather, Text("Rain"));
+  EXPECT_EQ(BabyState.Weather, WeatherKind::Rain);
   EXPECT_EQ(Form1->Top(), 0);
   EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - 181);
   EXPECT_EQ(BannerText(), "farewell");
   EXPECT_EQ(Form1->Animated1->Interval(), 50);
-  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1111.wav"}));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::MusicBox)}));
 }
 
 TEST_F(ProgramStart, SecondRunStoppedBySoundKeepsExhibitionMode) {
   StartProgram();
   BabyState.ExhibitionMode = true;
-  fs::remove(workDir / "1111.wav");
+  fs::remove(workDir / FileName(Sound::MusicBox));
   EXPECT_THROW(Form1->FormCreate(Form1), EMCIDeviceError);
   EXPECT_TRUE(BabyState.ExhibitionMode);
 }
 
 TEST(AssetPath, JoinsTheWorkingFolderAndTheName) {
   BabyState.WorkDir = "/home/mei/baby";
-  EXPECT_EQ(AssetPath("/4013.bmp"), Text("/home/mei/baby/4013.bmp"));
+  EXPECT_EQ(AssetPath(Picture::Stork), Text("/home/mei/baby/4013.bmp"));
   // The root is kept as the empty text, so that the path holds one separator.
   BabyState.WorkDir = "";
-  EXPECT_EQ(AssetPath("/4013.bmp"), Text("/4013.bmp"));
+  EXPECT_EQ(AssetPath(Picture::Stork), Text("/4013.bmp"));
   BabyState.WorkDir = std::string(250, 'd');
-  EXPECT_EQ(AssetPath("/4013.bmp").Length(), 255u);
+  EXPECT_EQ(AssetPath(Picture::Stork).Length(), 255u);
 }
 
 TEST_F(ProgramStart, StartedInTheRootReadsItsPicturesFromTheRoot) {
@@ -337,31 +339,33 @@ TEST_F(ProgramStart, SayRestartsTheBannerEvenWithTheSameText) {
 
 TEST_F(ProgramStart, PlaySoundFollowsTheSoundSwitch) {
   StartProgram();
+  fs::remove(workDir / FileName(Sound::Rattle));
   BabyState.SoundOn = false;
-  PlaySound("/missing.wav");  // nothing is touched while the sound is off
+  PlaySound(Sound::Rattle);  // nothing is touched while the sound is off
   EXPECT_TRUE(dialogs.boxes.empty());
   BabyState.SoundOn = true;
-  PlaySound("/1110.wav");
-  EXPECT_EQ(audio.played.back(), "1110.wav");
-  EXPECT_EQ(audio.open, "1110.wav");
-  EXPECT_THROW(PlaySound("/missing.wav"), EMCIDeviceError);
+  PlaySound(Sound::Giggle);
+  EXPECT_EQ(audio.played.back(), FileName(Sound::Giggle));
+  EXPECT_EQ(audio.open, FileName(Sound::Giggle));
+  EXPECT_THROW(PlaySound(Sound::Rattle), EMCIDeviceError);
   EXPECT_TRUE(audio.open.empty());  // the earlier sound was cut off first
 }
 
 TEST_F(ProgramStart, ShowPictureFailureKeepsTheStripAndThePlayState) {
   StartProgram();
+  fs::remove(workDir / FileName(Picture::Hugged));
   Form1->Animated1->SetPlay(false);
   try {
-    ShowPicture("/4099.bmp");
+    ShowPicture(Picture::Hugged);
     ADD_FAILURE() << "a missing picture was shown";
   } catch (const EFOpenError& error) {
-    EXPECT_EQ(error.Message(), "Cannot open file " + (workDir / "4099.bmp").string());
+    EXPECT_EQ(error.Message(), "Cannot open file " + (workDir / FileName(Picture::Hugged)).string());
   }
   EXPECT_FALSE(Form1->Animated1->Play());
-  EXPECT_EQ(ShownStrip(), 4013);
-  ShowPicture("/4017.bmp");
+  EXPECT_EQ(ShownStrip(), Picture::Stork);
+  ShowPicture(Picture::VeryHappy);
   EXPECT_TRUE(Form1->Animated1->Play());
-  EXPECT_EQ(ShownStrip(), 4017);
+  EXPECT_EQ(ShownStrip(), Picture::VeryHappy);
 }
 
 }  // namespace

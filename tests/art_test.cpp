@@ -1,5 +1,8 @@
 // The generated pictures and sounds: the layout the game relies on, and that each one
 // shows or sounds like its occasion.
+#include "assets/Art.h"
+
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -9,16 +12,14 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
-#include <ebur128.h>
-
-#include "assets/Art.h"
 #include "assets/BuiltPictures.h"
+#include "assets/Catalogue.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ const auto* const kWritten = testing::AddGlobalTestEnvironment(new Written);
 
 QString Suffix(int scale) { return scale == 2 ? "@2x" : ""; }
 
-QImage LoadedStrip(int number, int scale) {
-  return QImage(QDir(Written::Folder()).filePath(QString::number(number) + Suffix(scale) + ".bmp"))
+QImage LoadedStrip(Picture picture, int scale) {
+  return QImage(QDir(Written::Folder()).filePath(QString::number(Number(picture)) + Suffix(scale) + ".bmp"))
       .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -91,11 +92,11 @@ double Likeness(const QImage& a, const QImage& b) {
 
 // ---- picture strips ----
 
-class StripTest : public testing::TestWithParam<std::tuple<int, int>> {
+class StripTest : public testing::TestWithParam<std::tuple<Picture, int>> {
  protected:
-  int Number() const { return std::get<0>(GetParam()); }
+  Picture Strip() const { return std::get<0>(GetParam()); }
   int Scale() const { return std::get<1>(GetParam()); }
-  QImage Loaded() const { return LoadedStrip(Number(), Scale()); }
+  QImage Loaded() const { return LoadedStrip(Strip(), Scale()); }
 };
 
 TEST_P(StripTest, LoadsBackAsFourFramesOnFuchsia) {
@@ -122,30 +123,32 @@ TEST_P(StripTest, EveryFrameMoves) {
 }
 
 TEST_P(StripTest, FileHoldsWhatIsDrawnAndDrawingRepeats) {
-  const QImage drawn = art::DrawStrip(Number(), Scale());
+  const QImage drawn = art::DrawStrip(Strip(), Scale());
   EXPECT_EQ(Loaded(), drawn.convertToFormat(QImage::Format_RGB32));
-  EXPECT_EQ(art::DrawStrip(Number(), Scale()), drawn);
+  EXPECT_EQ(art::DrawStrip(Strip(), Scale()), drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest,
-                         testing::Combine(testing::ValuesIn(art::StripNumbers()), testing::Values(1, 2)),
+INSTANTIATE_TEST_SUITE_P(AllStrips, StripTest, testing::Combine(testing::ValuesIn(kPictures), testing::Values(1, 2)),
                          [](const auto& info) {
-                           return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+                           return std::to_string(Number(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == 2 ? "at2x" : "");
                          });
 
 TEST(Strips, AreExactlyTheTwentyTwoTheGameReads) {
-  QList<int> expected;
+  QList<int> expected, numbers;
   for (int n = 4001; n <= 4022; ++n) expected << n;
-  EXPECT_EQ(art::StripNumbers(), expected);
-  EXPECT_TRUE(art::DrawStrip(4000).isNull());
-  EXPECT_TRUE(art::DrawStrip(4023).isNull());
-  EXPECT_TRUE(art::DrawStrip(4001, 0).isNull());
-  EXPECT_TRUE(art::DrawStrip(4001, 3).isNull());
+  for (Picture picture : kPictures) numbers << Number(picture);
+  EXPECT_EQ(numbers, expected);
+  EXPECT_TRUE(art::DrawStrip(static_cast<Picture>(4000)).isNull());
+  EXPECT_TRUE(art::DrawStrip(static_cast<Picture>(4023)).isNull());
+  EXPECT_TRUE(art::DrawStrip(Picture::Hugged, 0).isNull());
+  EXPECT_TRUE(art::DrawStrip(Picture::Hugged, 3).isNull());
 }
 
 TEST(Strips, TwiceTheSizeIsDrawnAfreshNotEnlarged) {
-  for (int number : art::StripNumbers()) {
-    const QImage small = art::DrawStrip(number), large = art::DrawStrip(number, 2);
+  for (Picture picture : kPictures) {
+    const int number = Number(picture);
+    const QImage small = art::DrawStrip(picture), large = art::DrawStrip(picture, 2);
     // Enlarging the 1x picture pixel by pixel gives stair steps that the 2x one does not have...
     const QImage blocky = small.scaled(small.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     EXPECT_LT(Likeness(blocky, large), 0.985) << number;
@@ -159,8 +162,8 @@ class GameStripTest : public testing::TestWithParam<int> {};
 
 TEST_P(GameStripTest, HeadTurnsLeftOnFramesZeroAndTwoRightOnOneAndThree) {
   const int scale = GetParam();
-  const QImage strip = LoadedStrip(4015, scale);
-  const double front = SkinCentreX(FrameOf(LoadedStrip(4004, scale), 0));
+  const QImage strip = LoadedStrip(Picture::LookingAround, scale);
+  const double front = SkinCentreX(FrameOf(LoadedStrip(Picture::Smiling, scale), 0));
   for (int frame = 0; frame < 4; ++frame) {
     const double centre = SkinCentreX(FrameOf(strip, frame));
     if (frame % 2 == 0)
@@ -172,7 +175,7 @@ TEST_P(GameStripTest, HeadTurnsLeftOnFramesZeroAndTwoRightOnOneAndThree) {
 
 TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
   const int scale = GetParam();
-  const QImage strip = LoadedStrip(4016, scale);
+  const QImage strip = LoadedStrip(Picture::Playing, scale);
   const QImage winning = FrameOf(strip, 0);
   const int area = winning.width() * winning.height();
   EXPECT_GT(Count(winning, IsPupil), 60 * scale * scale) << "two open eyes look at the player";
@@ -191,7 +194,7 @@ TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
 TEST_P(GameStripTest, PictureGameShowsOneHeadFrontAndBack) {
   // From behind it is the same bald baby with its curl, not a head full of hair.
   const int scale = GetParam();
-  const QImage strip = LoadedStrip(4016, scale);
+  const QImage strip = LoadedStrip(Picture::Playing, scale);
   const int front = Count(FrameOf(strip, 0), IsSkin);
   for (int frame = 1; frame < 4; ++frame)
     EXPECT_GT(Count(FrameOf(strip, frame), IsSkin), front * 7 / 10) << "frame " << frame;
@@ -206,7 +209,7 @@ bool IsInk(QRgb c) { return (c & 0xffffff) == 0x2d2328; }
 bool IsWhite(QRgb c) { return (c & 0xffffff) == 0xffffff; }
 
 struct ClearEdges {
-  int strip;
+  Picture strip;
   bool bottom;  // a figure may rise from the bottom edge, as a bust does
 };
 
@@ -229,20 +232,21 @@ TEST_P(FrameEdgeTest, NothingIsCutByTheFramesEdge) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Figures, FrameEdgeTest,
-                         testing::Combine(testing::Values(ClearEdges{4001, false}, ClearEdges{4003, true},
-                                                          ClearEdges{4007, true}, ClearEdges{4011, false},
-                                                          ClearEdges{4013, true}, ClearEdges{4015, true},
-                                                          ClearEdges{4016, true}, ClearEdges{4017, true},
-                                                          ClearEdges{4019, true}),
-                                          testing::Values(1, 2)),
-                         [](const auto& info) {
-                           return std::to_string(std::get<0>(info.param).strip) + (std::get<1>(info.param) == 2 ? "at2x" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Figures, FrameEdgeTest,
+    testing::Combine(testing::Values(ClearEdges{Picture::Hugged, false}, ClearEdges{Picture::CryingHard, true},
+                                     ClearEdges{Picture::Bottle, true}, ClearEdges{Picture::Doctor, false},
+                                     ClearEdges{Picture::Stork, true}, ClearEdges{Picture::LookingAround, true},
+                                     ClearEdges{Picture::Playing, true}, ClearEdges{Picture::VeryHappy, true},
+                                     ClearEdges{Picture::Staring, true}),
+                     testing::Values(1, 2)),
+    [](const auto& info) {
+      return std::to_string(Number(std::get<0>(info.param).strip)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+    });
 
 TEST(Strips, StaringDotsAppearOneByOneBigEnoughToRead) {
   for (int scale : {1, 2}) {
-    const QImage strip = LoadedStrip(4019, scale);
+    const QImage strip = LoadedStrip(Picture::Staring, scale);
     int before = -1;
     for (int frame = 0; frame < 4; ++frame) {
       const QImage sky = FrameOf(strip, frame).copy(0, 0, 105 * scale, 30 * scale);
@@ -259,7 +263,7 @@ TEST(Strips, StaringDotsAppearOneByOneBigEnoughToRead) {
 
 TEST(Strips, CheeringShowsACleanDiaperAndNotTheChangingPose) {
   for (int scale : {1, 2}) {
-    const QImage cheer = LoadedStrip(4017, scale), changed = LoadedStrip(4012, scale);
+    const QImage cheer = LoadedStrip(Picture::VeryHappy, scale), changed = LoadedStrip(Picture::Diaper, scale);
     for (int frame = 0; frame < 4; ++frame) {
       const QImage image = FrameOf(cheer, frame);
       EXPECT_GT(Count(image, IsWhite), image.width() * image.height() / 100) << "frame " << frame << " shows no diaper";
@@ -479,8 +483,8 @@ Wave Parse(const QByteArray& bytes) {
   return wave;
 }
 
-Wave Sound(int number) {
-  QFile file(QDir(Written::Folder()).filePath(QString::number(number) + ".wav"));
+Wave WaveOf(Sound sound) {
+  QFile file(QDir(Written::Folder()).filePath(QString::number(Number(sound)) + ".wav"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return Parse(file.readAll());
 }
@@ -713,10 +717,10 @@ std::vector<double> BurstOnsets(const Wave& wave) {
 
 int Bursts(const Wave& wave) { return int(BurstOnsets(wave).size()); }
 
-class SoundTest : public testing::TestWithParam<int> {};
+class SoundTest : public testing::TestWithParam<Sound> {};
 
 TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
-  const Wave wave = Sound(GetParam());
+  const Wave wave = WaveOf(GetParam());
   ASSERT_TRUE(wave.problem.isEmpty()) << wave.problem.toStdString();
   EXPECT_EQ(wave.format, 1);
   EXPECT_EQ(wave.channels, 1);
@@ -736,30 +740,33 @@ TEST_P(SoundTest, SameBytesOnEveryRun) {
   EXPECT_EQ(art::SynthesiseWave(GetParam()), art::SynthesiseWave(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(art::SoundNumbers()));
+INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(kSounds));
 
 // Every sound but crying hard, which is meant to stand out (see below).
-class EvenSoundTest : public testing::TestWithParam<int> {};
+class EvenSoundTest : public testing::TestWithParam<Sound> {};
 
 TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
-  const double lufs = Measure(Sound(GetParam())).lufs;
+  const double lufs = Measure(WaveOf(GetParam())).lufs;
   RecordProperty("lufs", std::to_string(lufs));
   EXPECT_NEAR(lufs, -16.0, 0.4);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllButCryingHard, EvenSoundTest,
-                         testing::Values(1101, 1102, 1103, 1104, 1105, 1106, 1107, 1109, 1110, 1111, 1112, 1113, 1116));
+                         testing::Values(Sound::WrongGuess, Sound::Coo, Sound::Sneeze, Sound::Farewell, Sound::Thump,
+                                         Sound::RightGuess, Sound::Crying, Sound::Rattle, Sound::Giggle,
+                                         Sound::MusicBox, Sound::Heartbeat, Sound::SlideWhistle, Sound::Birth));
 
 TEST(Sounds, AreTheFourteenTheGameReads) {
-  QList<int> expected;
+  QList<int> expected, numbers;
   for (int n = 1101; n <= 1113; ++n) expected << n;
   expected << 1116;
-  EXPECT_EQ(art::SoundNumbers(), expected);
-  EXPECT_TRUE(art::SynthesiseWave(1114).isEmpty());
+  for (Sound sound : kSounds) numbers << Number(sound);
+  EXPECT_EQ(numbers, expected);
+  EXPECT_TRUE(art::SynthesiseWave(static_cast<Sound>(1114)).isEmpty());
 }
 
 TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
-  const double crying = Measure(Sound(1107)).lufs, hard = Measure(Sound(1108)).lufs;
+  const double crying = Measure(WaveOf(Sound::Crying)).lufs, hard = Measure(WaveOf(Sound::CryingHard)).lufs;
   RecordProperty("difference", std::to_string(hard - crying));
   EXPECT_NEAR(hard, -12.0, 0.4);
   EXPECT_GE(hard - crying, 3.0);
@@ -773,9 +780,9 @@ TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
     std::vector<double> fine, bands;
   };
   std::vector<Spectra> all;
-  for (int number : art::SoundNumbers()) {
-    const Wave wave = Sound(number);
-    all.push_back({number, AverageSpectrum(wave), BandLevels(wave)});
+  for (Sound sound : kSounds) {
+    const Wave wave = WaveOf(sound);
+    all.push_back({Number(sound), AverageSpectrum(wave), BandLevels(wave)});
   }
   for (size_t a = 0; a < all.size(); ++a)
     for (size_t b = a + 1; b < all.size(); ++b) {
@@ -795,10 +802,10 @@ TEST(Sounds, NoTwoAlikeByThirdOctavesOrCepstrum) {
     std::vector<double> bands, cepstrum;
   };
   std::vector<Measures> all;
-  for (int number : art::SoundNumbers()) {
-    const Wave wave = Sound(number);
-    ASSERT_TRUE(wave.problem.isEmpty()) << number;
-    all.push_back({number, ThirdOctaveLevels(wave), MeanCepstrum(wave)});
+  for (Sound sound : kSounds) {
+    const Wave wave = WaveOf(sound);
+    ASSERT_TRUE(wave.problem.isEmpty()) << Number(sound);
+    all.push_back({Number(sound), ThirdOctaveLevels(wave), MeanCepstrum(wave)});
   }
   for (size_t a = 0; a < all.size(); ++a)
     for (size_t b = a + 1; b < all.size(); ++b) {
@@ -829,7 +836,7 @@ TEST(Sounds, TheMeasuresTellAToneFromItsCopyAndFromNoise) {
 }
 
 TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
-  const Wave thump = Sound(1105);
+  const Wave thump = WaveOf(Sound::Thump);
   EXPECT_GT(BandShare(thump, 150, 400), 0.5);
   const double full = RmsDbfs(thump.samples), highPassed = RmsDbfs(HighPassed(thump, 200));
   RecordProperty("full_dbfs", std::to_string(full));
@@ -839,7 +846,7 @@ TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
 }
 
 TEST(Sounds, ThumpIsAShortUnpitchedFall) {
-  const Wave thump = Sound(1105);
+  const Wave thump = WaveOf(Sound::Thump);
   // A drum's tone piles its power into a few bins; a body's thud spreads it over the band.
   size_t n = 0;
   const std::vector<double> power = Spectrum(thump, 0, 0.3, &n);
@@ -861,7 +868,7 @@ TEST(Sounds, ThumpIsAShortUnpitchedFall) {
 }
 
 TEST(Sounds, DoctorIsAHeartbeatWithTheMonitorsBeep) {
-  const Wave doctor = Sound(1112);
+  const Wave doctor = WaveOf(Sound::Heartbeat);
   const double first = StrongestHz(doctor, 0.0, 0.12), second = StrongestHz(doctor, 0.72, 0.84);
   EXPECT_NEAR(first, 1046.5, 15) << "the monitor beeps on one steady pitch, not a ding-dong";
   EXPECT_NEAR(second, first, 5);
@@ -870,20 +877,21 @@ TEST(Sounds, DoctorIsAHeartbeatWithTheMonitorsBeep) {
 }
 
 TEST(Sounds, ChimesAreHigh) {
-  for (int chime : {1106, 1111, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 22050), 0.85) << chime;
+  for (Sound chime : {Sound::RightGuess, Sound::MusicBox, Sound::Birth})
+    EXPECT_GT(BandShare(WaveOf(chime), 400, 22050), 0.85) << Number(chime);
 }
 
 TEST(Sounds, VoicesSitInTheVoiceBand) {
-  for (int voice : {1102, 1107, 1108, 1110}) {
-    EXPECT_GT(BandShare(Sound(voice), 250, 4000), 0.85) << voice;
-    EXPECT_LT(BandShare(Sound(voice), 0, 200), 0.05) << voice;
+  for (Sound voice : {Sound::Coo, Sound::Crying, Sound::CryingHard, Sound::Giggle}) {
+    EXPECT_GT(BandShare(WaveOf(voice), 250, 4000), 0.85) << Number(voice);
+    EXPECT_LT(BandShare(WaveOf(voice), 0, 200), 0.05) << Number(voice);
   }
 }
 
-TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(Sound(1109), 2000, 22050), 0.8); }
+TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(WaveOf(Sound::Rattle), 2000, 22050), 0.8); }
 
 TEST(Sounds, GiggleIsHighBreathyAndQuick) {
-  const Wave giggle = Sound(1110);
+  const Wave giggle = WaveOf(Sound::Giggle);
   const double strongest = StrongestHz(giggle, 0, giggle.Seconds());
   EXPECT_GE(strongest, 900);
   EXPECT_LE(strongest, 1250);
@@ -893,9 +901,9 @@ TEST(Sounds, GiggleIsHighBreathyAndQuick) {
 }
 
 TEST(Sounds, CryingIsLongWailsCryingHardSobsBetweenUnevenWails) {
-  EXPECT_LE(Bursts(Sound(1107)), 3);
-  EXPECT_GE(Bursts(Sound(1107)), 2);
-  const Wave hard = Sound(1108);
+  EXPECT_LE(Bursts(WaveOf(Sound::Crying)), 3);
+  EXPECT_GE(Bursts(WaveOf(Sound::Crying)), 2);
+  const Wave hard = WaveOf(Sound::CryingHard);
   const std::vector<double> onsets = BurstOnsets(hard);
   ASSERT_GT(onsets.size(), 5u) << "wails with sobs between them";
   double shortest = 1e9, longest = 0;
@@ -912,7 +920,7 @@ TEST(Sounds, CryingIsLongWailsCryingHardSobsBetweenUnevenWails) {
 }
 
 TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
-  const Wave sneeze = Sound(1103);
+  const Wave sneeze = WaveOf(Sound::Sneeze);
   const double end = sneeze.Seconds();
   EXPECT_GT(BandShare(sneeze, 2000, 22050, end - 0.5, end), 2 * BandShare(sneeze, 2000, 22050, 0, 0.65));
   EXPECT_LT(StrongestHz(sneeze, 0, 0.65), 1500) << "the voiced ah";
@@ -921,11 +929,11 @@ TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
 
 TEST(Sounds, WrongGuessIsGentle) {
   // A raw square wave buzzes with strong high harmonics; a soft tone has almost none.
-  EXPECT_LT(BandShare(Sound(1101), 2000, 22050), 0.01);
+  EXPECT_LT(BandShare(WaveOf(Sound::WrongGuess), 2000, 22050), 0.01);
 }
 
 struct Contour {
-  int sound;
+  Sound sound;
   double earlyFrom, earlyTo, lateFrom, lateTo;
   bool rises;
 };
@@ -934,7 +942,7 @@ class PitchTest : public testing::TestWithParam<Contour> {};
 
 TEST_P(PitchTest, MovesTheRightWay) {
   const Contour c = GetParam();
-  const Wave wave = Sound(c.sound);
+  const Wave wave = WaveOf(c.sound);
   const double early = StrongestHz(wave, c.earlyFrom, c.earlyTo), late = StrongestHz(wave, c.lateFrom, c.lateTo);
   if (c.rises)
     EXPECT_GT(late, early * 1.2) << early << " -> " << late;
@@ -943,18 +951,19 @@ TEST_P(PitchTest, MovesTheRightWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
-                         testing::Values(Contour{1101, 0.0, 0.25, 0.32, 0.6, false},    // wrong guess falls
-                                         Contour{1106, 0.0, 0.08, 0.3, 0.6, true},      // right guess rises
-                                         Contour{1104, 0.0, 0.3, 1.0, 1.6, false},      // farewell falls
-                                         Contour{1113, 0.0, 0.12, 0.4, 0.52, true},     // game choice rises
-                                         Contour{1102, 0.40, 0.60, 0.88, 1.0, false}));  // the coo sinks
+                         testing::Values(Contour{Sound::WrongGuess, 0.0, 0.25, 0.32, 0.6, false},   // wrong guess falls
+                                         Contour{Sound::RightGuess, 0.0, 0.08, 0.3, 0.6, true},     // right guess rises
+                                         Contour{Sound::Farewell, 0.0, 0.3, 1.0, 1.6, false},       // farewell falls
+                                         Contour{Sound::SlideWhistle, 0.0, 0.12, 0.4, 0.52, true},  // game choice rises
+                                         Contour{Sound::Coo, 0.40, 0.60, 0.88, 1.0, false}));       // the coo sinks
 
 // ---- writing ----
 
 TEST(WriteAll, CreatesTheFolderAndEveryFile) {
   QStringList names{"B5.bmp", "BStop.bmp", "B5@2x.bmp", "BStop@2x.bmp"};
-  for (int n : art::StripNumbers()) names << QString::number(n) + ".bmp" << QString::number(n) + "@2x.bmp";
-  for (int n : art::SoundNumbers()) names << QString::number(n) + ".wav";
+  for (int n = 4001; n <= 4022; ++n) names << QString::number(n) + ".bmp" << QString::number(n) + "@2x.bmp";
+  for (int n = 1101; n <= 1113; ++n) names << QString::number(n) + ".wav";
+  names << "1116.wav";
   const QDir folder(Written::Folder());
   for (const QString& name : names) EXPECT_TRUE(folder.exists(name)) << name.toStdString();
   EXPECT_EQ(folder.entryList(QDir::Files).size(), names.size());

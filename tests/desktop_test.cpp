@@ -34,7 +34,7 @@ class AssetFolder : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
   void Picture(const fs::path& folder) {
     fs::create_directories(folder);
-    WriteBytes(folder / "4013.bmp", "BM");
+    WriteBytes(folder / FileName(Picture::Stork), "BM");
   }
   fs::path root;
 };
@@ -49,7 +49,7 @@ TEST_F(AssetFolder, IsTheBuildFolderOrTheInstalledShareFolder) {
 
   // A folder named 4013.bmp is no picture; neither place holding one gives no folder.
   fs::create_directories(root / "empty" / "bin");
-  fs::create_directories(root / "empty" / "share" / "lumio" / "4013.bmp");
+  fs::create_directories(root / "empty" / "share" / "lumio" / FileName(Picture::Stork));
   EXPECT_EQ(desktop::AssetFolderFor((root / "empty" / "bin").string()), "");
   EXPECT_EQ(desktop::AssetFolderFor(""), "");
 }

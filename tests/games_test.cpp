@@ -36,6 +36,18 @@ const char* Name(Press press) {
   return press == Press::Left ? "left" : press == Press::Play ? "play" : "right";
 }
 
+const char* Name(GameStage stage) {
+  switch (stage) {
+    case GameStage::Unset: return "unset";
+    case GameStage::Off: return "off";
+    case GameStage::Choosing: return "choosing";
+    case GameStage::HeadTurnGame: return "head-turn game";
+    case GameStage::PictureGame: return "picture game";
+    case GameStage::Refused: return "refused";
+  }
+  return "?";
+}
+
 class GamesTest : public GameTest {
  protected:
   void SetUp() override {
@@ -43,9 +55,10 @@ class GamesTest : public GameTest {
     DrawEventNumber = [] { return 0; };
     // The play glyph looks like the one the window was made with; a marked copy in the working
     // folder shows when the button has read it from there.
-    markedPlayGlyph_ = Asset("B5.bmp");
+    markedPlayGlyph_ = Asset(FileName(PlayButtonGlyph::Play));
     markedPlayGlyph_.setPixel(0, 0, qRgb(1, 2, 3));
-    ASSERT_TRUE(markedPlayGlyph_.save(QString::fromStdString((workDir / "B5.bmp").string()), "BMP"));
+    ASSERT_TRUE(
+        markedPlayGlyph_.save(QString::fromStdString((workDir / FileName(PlayButtonGlyph::Play)).string()), "BMP"));
   }
 
   // Resumes a saved baby named Mei; after its first tick, 4 s in, its needs are set to these.
@@ -78,7 +91,7 @@ class GamesTest : public GameTest {
     const QImage shown = Form1->BitBtn10->Glyph().convertToFormat(QImage::Format_RGB32);
     if (shown == markedPlayGlyph_) return Glyph::Play;
     if (shown == art::DrawButtonGlyph(10).convertToFormat(QImage::Format_RGB32)) return Glyph::Designed;
-    if (shown == Asset("BStop.bmp")) return Glyph::Stop;
+    if (shown == Asset(FileName(PlayButtonGlyph::Stop))) return Glyph::Stop;
     return Glyph::Other;
   }
 
@@ -97,9 +110,7 @@ class GamesTest : public GameTest {
   QImage OnScreen() const {
     return Form1->screen()->grabWindow(Form1->winId(), 35, 35, 105, 105).toImage().convertToFormat(QImage::Format_RGB32);
   }
-  static QImage FrameOf(int strip, int frame) {
-    return Asset(std::to_string(strip) + ".bmp").copy(105 * frame, 0, 105, 105);
-  }
+  static QImage FrameOf(Picture strip, int frame) { return Asset(FileName(strip)).copy(105 * frame, 0, 105, 105); }
 
   bool InGameMode() const { return !Form1->Timer1.Enabled() && !Form1->Timer2.Enabled(); }
 
@@ -112,12 +123,12 @@ class GamesTest : public GameTest {
 struct Row {
   Press press;
   int satisfaction;  // set just before the press; -1 keeps the value
-  const char* state;
+  GameStage state;
   const char* enabled;  // BitBtn1 .. BitBtn11 after the press
   Glyph glyph;
   bool gameMode;    // both timers stopped
   int ageChange;    // the closing step runs one tick
-  int strip;        // what the animation holds
+  Picture strip;    // what the animation holds
   bool playing;
   int interval;
   const std::string* banner;  // nullptr: not checked here
@@ -130,34 +141,49 @@ TEST_F(GamesTest, EveryPressFollowsTheTransitionTable) {
 
   const Row rows[] = {
       // Open game mode, play both games, close it.
-      {Press::Play, -1, "Select", "00000000101", Glyph::Play, true, 0, 4017, true, 300, &kChoose},
-      {Press::Left, -1, "LR", "00000000101", Glyph::Play, true, 0, 4015, true, 50, &kHeadTurnStart},
-      {Press::Left, -1, "Select", "00000000111", Glyph::Play, true, 0, 4015, false, 50, nullptr},
-      {Press::Right, -1, "Turn", "00000000010", Glyph::Stop, true, 0, 4016, true, 50, &kPictureStart},
-      {Press::Play, -1, "Select", "00000000111", Glyph::Play, true, 0, 4016, false, 50, nullptr},
-      {Press::Left, 80, "LR", "00000000101", Glyph::Play, true, 0, 4015, true, 50, &kHeadTurnStart},
-      {Press::Right, -1, "Select", "00000000111", Glyph::Play, true, 0, 4015, false, 50, nullptr},
-      {Press::Play, 80, "No", "11111111010", Glyph::Play, false, 1, 4004, true, 300, &kQuietTick},
+      {Press::Play, -1, GameStage::Choosing, "00000000101", Glyph::Play, true, 0, Picture::VeryHappy, true, 300,
+       &kChoose},
+      {Press::Left, -1, GameStage::HeadTurnGame, "00000000101", Glyph::Play, true, 0, Picture::LookingAround, true, 50,
+       &kHeadTurnStart},
+      {Press::Left, -1, GameStage::Choosing, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       nullptr},
+      {Press::Right, -1, GameStage::PictureGame, "00000000010", Glyph::Stop, true, 0, Picture::Playing, true, 50,
+       &kPictureStart},
+      {Press::Play, -1, GameStage::Choosing, "00000000111", Glyph::Play, true, 0, Picture::Playing, false, 50, nullptr},
+      {Press::Left, 80, GameStage::HeadTurnGame, "00000000101", Glyph::Play, true, 0, Picture::LookingAround, true, 50,
+       &kHeadTurnStart},
+      {Press::Right, -1, GameStage::Choosing, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       nullptr},
+      {Press::Play, 80, GameStage::Off, "11111111010", Glyph::Play, false, 1, Picture::Smiling, true, 300, &kQuietTick},
       // An unhappy baby out of game mode: the refusal runs the closing step at once.
-      {Press::Play, 50, "No", "11111111010", Glyph::Play, false, 1, 4004, true, 300, &kQuietTick},
-      // Refusing inside game mode: "Not", and play is the way out.
-      {Press::Play, 80, "Select", "00000000101", Glyph::Play, true, 0, 4017, true, 300, &kChoose},
-      {Press::Left, -1, "LR", "00000000101", Glyph::Play, true, 0, 4015, true, 50, &kHeadTurnStart},
-      {Press::Left, -1, "Select", "00000000111", Glyph::Play, true, 0, 4015, false, 50, nullptr},
-      {Press::Left, 50, "Not", "00000000111", Glyph::Play, true, 0, 4015, false, 50, &kLeftRefusal},
-      {Press::Right, -1, "Not", "00000000111", Glyph::Play, true, 0, 4015, false, 50, &kRightRefusal},
-      {Press::Left, -1, "Not", "00000000111", Glyph::Play, true, 0, 4015, false, 50, &kLeftRefusal},
-      {Press::Play, -1, "No", "11111111010", Glyph::Play, false, 1, 4004, true, 300, &kQuietTick},
+      {Press::Play, 50, GameStage::Off, "11111111010", Glyph::Play, false, 1, Picture::Smiling, true, 300, &kQuietTick},
+      // Refusing inside game mode: Refused, and play is the way out.
+      {Press::Play, 80, GameStage::Choosing, "00000000101", Glyph::Play, true, 0, Picture::VeryHappy, true, 300,
+       &kChoose},
+      {Press::Left, -1, GameStage::HeadTurnGame, "00000000101", Glyph::Play, true, 0, Picture::LookingAround, true, 50,
+       &kHeadTurnStart},
+      {Press::Left, -1, GameStage::Choosing, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       nullptr},
+      {Press::Left, 50, GameStage::Refused, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       &kLeftRefusal},
+      {Press::Right, -1, GameStage::Refused, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       &kRightRefusal},
+      {Press::Left, -1, GameStage::Refused, "00000000111", Glyph::Play, true, 0, Picture::LookingAround, false, 50,
+       &kLeftRefusal},
+      {Press::Play, -1, GameStage::Off, "11111111010", Glyph::Play, false, 1, Picture::Smiling, true, 300, &kQuietTick},
       // The right button refusing first.
-      {Press::Play, 80, "Select", "00000000101", Glyph::Play, true, 0, 4017, true, 300, &kChoose},
-      {Press::Right, -1, "Turn", "00000000010", Glyph::Stop, true, 0, 4016, true, 50, &kPictureStart},
-      {Press::Play, -1, "Select", "00000000111", Glyph::Play, true, 0, 4016, false, 50, nullptr},
-      {Press::Right, 45, "Not", "00000000111", Glyph::Play, true, 0, 4016, false, 50, &kRightRefusal},
-      {Press::Play, -1, "No", "11111111010", Glyph::Play, false, 1, 4004, true, 300, &kQuietTick},
+      {Press::Play, 80, GameStage::Choosing, "00000000101", Glyph::Play, true, 0, Picture::VeryHappy, true, 300,
+       &kChoose},
+      {Press::Right, -1, GameStage::PictureGame, "00000000010", Glyph::Stop, true, 0, Picture::Playing, true, 50,
+       &kPictureStart},
+      {Press::Play, -1, GameStage::Choosing, "00000000111", Glyph::Play, true, 0, Picture::Playing, false, 50, nullptr},
+      {Press::Right, 45, GameStage::Refused, "00000000111", Glyph::Play, true, 0, Picture::Playing, false, 50,
+       &kRightRefusal},
+      {Press::Play, -1, GameStage::Off, "11111111010", Glyph::Play, false, 1, Picture::Smiling, true, 300, &kQuietTick},
   };
   int number = 0;
   for (const Row& row : rows) {
-    SCOPED_TRACE("row " + std::to_string(++number) + ": " + Name(row.press) + " in " + Utf8(BabyState.GameState));
+    SCOPED_TRACE("row " + std::to_string(++number) + ": " + Name(row.press) + " in " + Name(BabyState.GameState));
     Advance(120);  // the strip moves on between presses
     if (row.satisfaction >= 0) BabyState.Satisfaction = static_cast<std::int16_t>(row.satisfaction);
     BabyState.Food = 80;  // every opening costs 20: fed between presses, the baby never cries
@@ -165,7 +191,7 @@ TEST_F(GamesTest, EveryPressFollowsTheTransitionTable) {
     const int age = BabyState.AgeTicks;
     Click(row.press);
     EXPECT_TRUE(dialogs.ErrorTexts().empty());
-    EXPECT_EQ(Utf8(BabyState.GameState), row.state);
+    EXPECT_EQ(BabyState.GameState, row.state) << Name(BabyState.GameState);
     EXPECT_EQ(EnabledButtons(), row.enabled);
     EXPECT_EQ(PlayGlyph(), row.glyph);
     EXPECT_EQ(InGameMode(), row.gameMode);
@@ -220,14 +246,15 @@ TEST_F(GamesTest, HeadTurnVerdictForEachFrameAndSideIsTheFrameOnScreen) {
     audio.played.clear();
     Click(Press::Left);
     AdvanceToFrame(guess.frame);
-    EXPECT_EQ(OnScreen(), FrameOf(4015, guess.frame));
+    EXPECT_EQ(OnScreen(), FrameOf(Picture::LookingAround, guess.frame));
     Click(guess.side);
     EXPECT_FALSE(Form1->Animated1->Play());
     EXPECT_EQ(Form1->Animated1->Frame(), guess.frame);
-    EXPECT_EQ(OnScreen(), FrameOf(4015, guess.frame));  // the deciding frame stays showing
+    EXPECT_EQ(OnScreen(), FrameOf(Picture::LookingAround, guess.frame));  // the deciding frame stays showing
     EXPECT_EQ(BabyState.Satisfaction, guess.wins ? 80 : 60);
     EXPECT_EQ(BannerText(), guess.wins ? kWin10 : kLoss10);
-    EXPECT_EQ(audio.played, std::vector<std::string>{guess.wins ? "1106.wav" : "1101.wav"});
+    EXPECT_EQ(audio.played,
+              std::vector<std::string>{guess.wins ? FileName(Sound::RightGuess) : FileName(Sound::WrongGuess)});
     Advance(1000);
     EXPECT_EQ(Form1->Animated1->Frame(), guess.frame);
   }
@@ -244,13 +271,14 @@ TEST_F(GamesTest, PictureGameWinsOnlyOnTheFrontFrame) {
     audio.played.clear();
     Click(Press::Right);
     AdvanceToFrame(frame, 3);
-    EXPECT_EQ(OnScreen(), FrameOf(4016, frame));
+    EXPECT_EQ(OnScreen(), FrameOf(Picture::Playing, frame));
     Click(Press::Play);
     EXPECT_EQ(Form1->Animated1->Frame(), frame);
     EXPECT_EQ(BabyState.Satisfaction, frame == 0 ? 95 : 45);
     EXPECT_EQ(BannerText(), frame == 0 ? kWin40 : kLoss10);
-    EXPECT_EQ(audio.played, std::vector<std::string>{frame == 0 ? "1106.wav" : "1101.wav"});
-    EXPECT_EQ(BabyState.GameState, Text("Select"));
+    EXPECT_EQ(audio.played,
+              std::vector<std::string>{frame == 0 ? FileName(Sound::RightGuess) : FileName(Sound::WrongGuess)});
+    EXPECT_EQ(BabyState.GameState, GameStage::Choosing);
   }
 }
 
@@ -263,14 +291,14 @@ TEST_P(PlayThreshold, RefusesAtFiftyAndOpensAboveIt) {
   const bool opens = satisfaction > 50;
   ResumeBaby(satisfaction, 70);
   Click(Press::Play);
-  EXPECT_EQ(Utf8(BabyState.GameState), opens ? "Select" : "No");
+  EXPECT_EQ(BabyState.GameState, opens ? GameStage::Choosing : GameStage::Off);
   EXPECT_EQ(InGameMode(), opens);
   // Refused: one extra tick ages the baby and lowers every need by 4; opening costs 20 food.
   EXPECT_EQ(BabyState.AgeTicks, opens ? 101 : 102);
   EXPECT_EQ(BabyState.Food, opens ? 50 : 66);
   EXPECT_EQ(BabyState.Satisfaction, opens ? satisfaction : satisfaction - 4);
   EXPECT_EQ(BannerText(), opens ? kChoose : kQuietTick);
-  EXPECT_EQ(audio.played, opens ? std::vector<std::string>{"1113.wav"} : std::vector<std::string>{});
+  EXPECT_EQ(audio.played, opens ? std::vector<std::string>{FileName(Sound::SlideWhistle)} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Satisfaction, PlayThreshold, testing::Values(50, 51));
@@ -281,7 +309,7 @@ TEST_F(GamesTest, RepeatedPlayPressesOfAnUnhappyBabyEachRunATickAndRestartTheCou
     Advance(5000);
     Click(Press::Play);
     EXPECT_EQ(BabyState.AgeTicks, 101 + press);
-    EXPECT_EQ(BabyState.GameState, Text("No"));
+    EXPECT_EQ(BabyState.GameState, GameStage::Off);
     EXPECT_EQ(Form1->Timer1.Interval(), 15000);
   }
   Advance(14999);  // 15 s after the last press, not 15 s after the first
@@ -301,13 +329,13 @@ TEST_F(GamesTest, LossesDownToFiftyEndInRefusalsUntilPlayClosesGameMode) {
   ASSERT_EQ(BabyState.Satisfaction, 50);
   Click(Press::Right);
   EXPECT_EQ(BannerText(), kRightRefusal);
-  EXPECT_EQ(BabyState.GameState, Text("Not"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Refused);
   EXPECT_FALSE(Form1->Animated1->Play());
   Click(Press::Left);
   EXPECT_EQ(BannerText(), kLeftRefusal);
   EXPECT_EQ(BabyState.Satisfaction, 50);
   Click(Press::Play);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(EnabledButtons(), "11111111010");
   EXPECT_EQ(BabyState.AgeTicks, 102);
 }
@@ -365,7 +393,7 @@ TEST_F(GamesTest, PlayBeforeTheStartUpTimerFiresSkipsTheStartUpStep) {
   Click(Press::Right);
   Click(Press::Play);
   Click(Press::Play);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(BabyState.AgeTicks, 1);  // the tick ran on the start values
   EXPECT_TRUE(Form1->Timer1.Enabled());
   Advance(15000);
@@ -377,13 +405,13 @@ TEST_F(GamesTest, PlayBeforeTheStartUpTimerFiresSkipsTheStartUpStep) {
 }
 
 TEST_F(GamesTest, MissingStartSoundLeavesEverythingAsItWas) {
-  fs::remove(workDir / "1113.wav");
+  fs::remove(workDir / FileName(Sound::SlideWhistle));
   ResumeBaby(80);
-  const int strip = ShownStrip();
+  const Picture strip = ShownStrip();
   Click(Press::Play);
   EXPECT_EQ(dialogs.ErrorTexts(),
-            std::vector<std::string>{"Couldn't open " + (workDir / "1113.wav").string() + "."});
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+            std::vector<std::string>{"Couldn't open " + (workDir / FileName(Sound::SlideWhistle)).string() + "."});
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(BabyState.Food, 80);
   EXPECT_EQ(EnabledButtons(), "11111111010");
   EXPECT_EQ(PlayGlyph(), Glyph::Designed);
@@ -394,28 +422,28 @@ TEST_F(GamesTest, MissingStartSoundLeavesEverythingAsItWas) {
 }
 
 TEST_F(GamesTest, MissingStopGlyphKeepsPlayUsableToStopThePictureGame) {
-  fs::remove(workDir / "BStop.bmp");
+  fs::remove(workDir / FileName(PlayButtonGlyph::Stop));
   ResumeBaby(60);
   Click(Press::Play);
   Click(Press::Right);  // just after opening, play was disabled
   EXPECT_EQ(dialogs.ErrorTexts(),
-            std::vector<std::string>{"Cannot open file " + (workDir / "BStop.bmp").string() + "."});
-  EXPECT_EQ(BabyState.GameState, Text("Turn"));
+            std::vector<std::string>{"Cannot open file " + (workDir / FileName(PlayButtonGlyph::Stop)).string() + "."});
+  EXPECT_EQ(BabyState.GameState, GameStage::PictureGame);
   EXPECT_EQ(EnabledButtons(), "00000000010");
   EXPECT_EQ(PlayGlyph(), Glyph::Play);
   AdvanceToFrame(0);
   Click(Press::Play);
   EXPECT_EQ(BabyState.Satisfaction, 100);
-  EXPECT_EQ(BabyState.GameState, Text("Select"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Choosing);
   EXPECT_EQ(EnabledButtons(), "00000000111");
   Click(Press::Play);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(EnabledButtons(), "11111111010");
   EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
 }
 
 TEST_F(GamesTest, WithTheSoundOffTheGamesPlayTheSameInSilence) {
-  for (const char* sound : {"1113.wav", "1106.wav", "1101.wav"}) fs::remove(workDir / sound);
+  for (Sound sound : {Sound::SlideWhistle, Sound::RightGuess, Sound::WrongGuess}) fs::remove(workDir / FileName(sound));
   ResumeBaby(70, 70);
   BabyState.SoundOn = false;
   Click(Press::Play);
@@ -429,7 +457,7 @@ TEST_F(GamesTest, WithTheSoundOffTheGamesPlayTheSameInSilence) {
   Click(Press::Play);
   EXPECT_EQ(BabyState.Satisfaction, 70);
   Click(Press::Play);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_TRUE(audio.played.empty());
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
 }

@@ -67,9 +67,9 @@ TEST_P(NewBabyTest, NoSaveFileGreetsANewBabyWhoseFirstTickComesThirtySecondsLate
 
   EXPECT_TRUE(dialogs.boxes.empty()) << "no save file: no question";
   EXPECT_EQ(dialogs.modalShowings, 1);
-  EXPECT_EQ(ShownStrip(), 4014);
+  EXPECT_EQ(ShownStrip(), Picture::Newborn);
   EXPECT_EQ(BannerText(), kGreeting);
-  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1116.wav"}));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::Birth)}));
   EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\n" +
                                       Big5FromUtf8(row.typedName.empty() ? "Baby" : row.typedName) + "\r\n" +
                                       row.speedLine + "\r\n");
@@ -110,7 +110,7 @@ TEST_F(StartUpTest, DecliningTheSavedBabyGreetsANewOneAndReplacesTheFile) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, kResumeQuestion);
   EXPECT_EQ(dialogs.modalShowings, 1);
-  EXPECT_EQ(ShownStrip(), 4014);
+  EXPECT_EQ(ShownStrip(), Picture::Newborn);
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
   EXPECT_EQ(BabyState.AgeTicks, 0) << "the declined baby is not read";
 
@@ -187,7 +187,7 @@ TEST_P(ResumeTest, ResumedBabyTicksAtOnceThenEveryFifteenSecondsLosingFour) {
   EXPECT_EQ(BabyState.Satisfaction, 61);
   EXPECT_EQ(BabyState.BabyName, Big5("小明"));
   EXPECT_EQ(BannerText(), "小明在微笑.....   ");
-  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_EQ(ShownStrip(), Picture::Smiling);
   EXPECT_TRUE(Form1->Timer1.Enabled());
   EXPECT_FALSE(Form1->Timer2.Enabled());
   EXPECT_TRUE(BabyState.SoundOn);
@@ -233,7 +233,7 @@ TEST_F(StartUpTest, ResumedBabyLostInItsFirstTickKeepsTickingUntilTheQuestionCom
 struct FailureCase {
   const char* label;
   std::vector<std::string> saveLines;  // empty: no save file
-  const char* missingAsset;            // removed from the working folder, or nullptr
+  std::string missingAsset;            // removed from the working folder, or empty
   bool soundOffFirst;
   std::string error;                   // "{work}" stands for the working folder
   bool dialogShown;
@@ -243,15 +243,16 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {"ResumeBadNumber", {"9", "70", "x7", "70", "70", "Baby", "Normal"}, nullptr, true,
-     "'x7' is not a valid integer value.", false, false, false, form1_text::kFirstBanner},
-    {"ResumeShortFile", {"9", "70", "70", "70"}, nullptr, true, "Outline index not found.", false, false, false,
+    {"ResumeBadNumber", {"9", "70", "x7", "70", "70", "Baby", "Normal"}, "", true, "'x7' is not a valid integer value.",
+     false, false, false, form1_text::kFirstBanner},
+    {"ResumeShortFile", {"9", "70", "70", "70"}, "", true, "Outline index not found.", false, false, false,
      form1_text::kFirstBanner},
-    {"ResumeTickFails", {"9", "70", "70", "70", "70", "Baby", "Normal"}, "4004.bmp", true,
+    {"ResumeTickFails", {"9", "70", "70", "70", "70", "Baby", "Normal"}, FileName(Picture::Smiling), true,
      "Cannot open file {work}/4004.bmp.", false, true, false, form1_text::kFirstBanner},
-    {"GreetingPictureMissing", {}, "4014.bmp", true, "Cannot open file {work}/4014.bmp.", false, false, false,
-     form1_text::kFirstBanner},
-    {"GreetingSoundMissing", {}, "1116.wav", false, "Couldn't open {work}/1116.wav.", false, false, true, kGreeting},
+    {"GreetingPictureMissing", {}, FileName(Picture::Newborn), true, "Cannot open file {work}/4014.bmp.", false, false,
+     false, form1_text::kFirstBanner},
+    {"GreetingSoundMissing", {}, FileName(Sound::Birth), false, "Couldn't open {work}/1116.wav.", false, false, true,
+     kGreeting},
 };
 
 class StartUpFailureTest : public StartUpTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -260,7 +261,7 @@ TEST_P(StartUpFailureTest, FailureEndsTheSequence) {
   const FailureCase& row = GetParam();
   if (!row.saveLines.empty()) WriteSave(row.saveLines);
   StartProgram();
-  if (row.missingAsset) fs::remove(workDir / row.missingAsset);
+  if (!row.missingAsset.empty()) fs::remove(workDir / row.missingAsset);
   if (row.soundOffFirst) BabyState.SoundOn = false;
   Advance(4000);
 
@@ -295,11 +296,11 @@ TEST_F(StartUpTest, ResumeKeepsTheLinesReadBeforeTheBadOne) {
 TEST_F(StartUpTest, GreetingSoundIsSkippedWhenTheSoundIsOffAndTheSoundIsOnAfterwards) {
   StartProgram();
   BabyState.SoundOn = false;
-  fs::remove(workDir / "1116.wav");  // not touched while the sound is off
+  fs::remove(workDir / FileName(Sound::Birth));  // not touched while the sound is off
   Advance(4000);
 
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
-  EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+  EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::MusicBox)});
   EXPECT_EQ(dialogs.modalShowings, 1);
   EXPECT_TRUE(BabyState.SoundOn);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,20 +107,20 @@ TEST_P(CryVerdictTest, ReactsToTheLastLowNeed) {
   EXPECT_EQ(NeedsNow(), row.atEnd);
   switch (row.reaction) {
     case Reaction::Quiet:
-      EXPECT_EQ(ShownStrip(), 4004);
+      EXPECT_EQ(ShownStrip(), Picture::Smiling);
       EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
-      EXPECT_EQ(audio.played, std::vector<std::string>{"1111.wav"});
+      EXPECT_EQ(audio.played, std::vector<std::string>{FileName(Sound::MusicBox)});
       break;
     case Reaction::Cry:
-      EXPECT_EQ(ShownStrip(), 4002);
+      EXPECT_EQ(ShownStrip(), Picture::Crying);
       EXPECT_EQ(BannerText(), "Baby" + kCryText);
-      EXPECT_EQ(audio.played.back(), "1107.wav");
+      EXPECT_EQ(audio.played.back(), FileName(Sound::Crying));
       EXPECT_FALSE(Form1->StayOnTop());
       break;
     case Reaction::BigCry:
-      EXPECT_EQ(ShownStrip(), 4003);
+      EXPECT_EQ(ShownStrip(), Picture::CryingHard);
       EXPECT_EQ(BannerText(), "Baby" + kBigCryText);
-      EXPECT_EQ(audio.played.back(), "1108.wav");
+      EXPECT_EQ(audio.played.back(), FileName(Sound::CryingHard));
       EXPECT_TRUE(Form1->StayOnTop());
       break;
   }
@@ -133,27 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, CryVerdictTest, ::testing::ValuesIn(kVerdic
 
 struct EventCase {
   int number;
-  int strip;
+  Picture strip;
   std::string banner;  // UTF-8, the name "小明" included where it belongs
   Needs atEnd;         // from 76 each after the decay
-  const char* weather;
-  const char* sound;   // nullptr: none
+  WeatherKind weather;
+  std::optional<Sound> sound;
 };
 
 const EventCase kEventCases[] = {
-    {0, 4004, "小明在微笑.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {1, 4005, "小明在睡覺.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {2, 4008, "小明正在熟睡.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {3, 4009, "現在很炎熱.....   ", {71, 76, 71, 71}, "SunLight", nullptr},
-    {4, 4010, "屋外正下大雨.....   ", {71, 76, 71, 71}, "Rain", nullptr},
-    {5, 4016, "小明正在玩.....   ", {76, 71, 76, 76}, "Good", "1109.wav"},
-    {6, 4015, "小明東張西望.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {7, 4017, "小明很高興.....   ", {76, 76, 76, 76}, "Good", "1110.wav"},
-    {8, 4018, "小明好像流鼻水了.....   ", {56, 76, 71, 71}, "Good", "1103.wav"},
-    {9, 4019, "小明在發呆.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {10, 4020, "小明在沉思.....   ", {76, 76, 76, 76}, "Good", nullptr},
-    {11, 4021, "小明好像感到不舒服.....   ", {76, 76, 66, 76}, "Good", "1102.wav"},
-    {12, 4022, "小明掉到床下.....   ", {66, 76, 66, 66}, "Good", "1105.wav"},
+    {0, Picture::Smiling, "小明在微笑.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {1, Picture::Sleeping, "小明在睡覺.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {2, Picture::SoundAsleep, "小明正在熟睡.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {3, Picture::HotSun, "現在很炎熱.....   ", {71, 76, 71, 71}, WeatherKind::Hot, std::nullopt},
+    {4, Picture::Rain, "屋外正下大雨.....   ", {71, 76, 71, 71}, WeatherKind::Rain, std::nullopt},
+    {5, Picture::Playing, "小明正在玩.....   ", {76, 71, 76, 76}, WeatherKind::Good, Sound::Rattle},
+    {6, Picture::LookingAround, "小明東張西望.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {7, Picture::VeryHappy, "小明很高興.....   ", {76, 76, 76, 76}, WeatherKind::Good, Sound::Giggle},
+    {8, Picture::RunnyNose, "小明好像流鼻水了.....   ", {56, 76, 71, 71}, WeatherKind::Good, Sound::Sneeze},
+    {9, Picture::Staring, "小明在發呆.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {10, Picture::Thinking, "小明在沉思.....   ", {76, 76, 76, 76}, WeatherKind::Good, std::nullopt},
+    {11, Picture::Unwell, "小明好像感到不舒服.....   ", {76, 76, 66, 76}, WeatherKind::Good, Sound::Coo},
+    {12, Picture::FellOutOfBed, "小明掉到床下.....   ", {66, 76, 66, 66}, WeatherKind::Good, Sound::Thump},
 };
 
 class EventRowTest : public TickTest, public ::testing::WithParamInterface<EventCase> {};
@@ -167,9 +168,9 @@ TEST_P(EventRowTest, QuietTickShowsTheDrawnEvent) {
   EXPECT_EQ(ShownStrip(), row.strip);
   EXPECT_EQ(BannerText(), row.banner);
   EXPECT_EQ(NeedsNow(), row.atEnd);
-  EXPECT_EQ(BabyState.Weather, Text(row.weather));
-  std::vector<std::string> sounds = {"1111.wav"};
-  if (row.sound) sounds.push_back(row.sound);
+  EXPECT_EQ(BabyState.Weather, row.weather);
+  std::vector<std::string> sounds = {FileName(Sound::MusicBox)};
+  if (row.sound) sounds.push_back(FileName(*row.sound));
   EXPECT_EQ(audio.played, sounds);
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
 }
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(AllThirteen, EventRowTest, ::testing::ValuesIn(kEventCa
 // A missing sound shows whether the changes came before it: event 12 plays first, event 8 changes first.
 struct MissingSoundCase {
   int number;
-  const char* sound;
+  Sound sound;
   Needs atEnd;
 };
 
@@ -189,21 +190,21 @@ class EventSoundOrderTest : public TickTest, public ::testing::WithParamInterfac
 TEST_P(EventSoundOrderTest, MissingSoundEndsTheTick) {
   const MissingSoundCase& row = GetParam();
   ResumeBaby({80, 80, 80, 80});
-  fs::remove(workDir / row.sound);
+  fs::remove(workDir / FileName(row.sound));
   event = row.number;
   BabyState.PacifierIn = true;
   Advance(15000);
 
   EXPECT_EQ(NeedsNow(), row.atEnd);
   ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
-  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / row.sound).string() + ".");
+  EXPECT_EQ(dialogs.ErrorTexts()[0], "Couldn't open " + (workDir / FileName(row.sound)).string() + ".");
   EXPECT_TRUE(BabyState.PacifierIn) << "the resets after the event must not run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, EventSoundOrderTest,
-                         ::testing::Values(MissingSoundCase{12, "1105.wav", {72, 72, 72, 72}},
-                                           MissingSoundCase{8, "1103.wav", {52, 72, 67, 67}},
-                                           MissingSoundCase{11, "1102.wav", {72, 72, 62, 72}}));
+                         ::testing::Values(MissingSoundCase{12, Sound::Thump, {72, 72, 72, 72}},
+                                           MissingSoundCase{8, Sound::Sneeze, {52, 72, 67, 67}},
+                                           MissingSoundCase{11, Sound::Coo, {72, 72, 62, 72}}));
 
 // ---- failures inside the tick
 
@@ -211,23 +212,23 @@ TEST_F(TickTest, MissingPictureEndsTheTickAtThatStep) {
   event = 1;
   ResumeBaby({80, 80, 80, 80});
   ASSERT_EQ(BannerText(), "Baby在睡覺.....   ");
-  fs::remove(workDir / "4004.bmp");
+  fs::remove(workDir / FileName(Picture::Smiling));
   event = 0;
   BabyState.PacifierIn = true;
-  BabyState.GameState = "Yes";
-  BabyState.Weather = "Rain";
+  BabyState.GameState = GameStage::Choosing;
+  BabyState.Weather = WeatherKind::Rain;
   Advance(15000);
 
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4004.bmp")});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor(FileName(Picture::Smiling))});
   // What came before the picture happened ...
   EXPECT_EQ(BabyState.AgeTicks, 102);
   EXPECT_EQ(NeedsNow(), (Needs{72, 72, 72, 72}));
-  EXPECT_EQ(BabyState.Weather, Text("Good"));
+  EXPECT_EQ(BabyState.Weather, WeatherKind::Good);
   // ... what comes after it did not.
   EXPECT_EQ(BannerText(), "Baby在睡覺.....   ");
-  EXPECT_EQ(ShownStrip(), 4005);
+  EXPECT_EQ(ShownStrip(), Picture::Sleeping);
   EXPECT_TRUE(BabyState.PacifierIn);
-  EXPECT_EQ(BabyState.GameState, Text("Yes"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Choosing);
 
   // The timer runs on: the next tick fails the same way.
   Advance(15000);
@@ -237,11 +238,11 @@ TEST_F(TickTest, MissingPictureEndsTheTickAtThatStep) {
 
 TEST_F(TickTest, CryLowersSatisfactionBeforeItsPictureFails) {
   ResumeBaby({80, 80, 80, 80});
-  fs::remove(workDir / "4002.bmp");
+  fs::remove(workDir / FileName(Picture::Crying));
   BabyState.Health = 44;  // 40 after the decay: Cry
   Advance(15000);
 
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4002.bmp")});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor(FileName(Picture::Crying))});
   EXPECT_EQ(BabyState.Satisfaction, 51);
   EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
 }
@@ -249,11 +250,11 @@ TEST_F(TickTest, CryLowersSatisfactionBeforeItsPictureFails) {
 TEST_F(TickTest, BigCryKeepsTheWindowOnTopAndLowersSatisfactionBeforeItsPictureFails) {
   ResumeBaby({80, 80, 80, 80});
   ASSERT_FALSE(Form1->StayOnTop());
-  fs::remove(workDir / "4003.bmp");
+  fs::remove(workDir / FileName(Picture::CryingHard));
   BabyState.Comfort = 14;  // 10 after the decay: BigCry
   Advance(15000);
 
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4003.bmp")});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor(FileName(Picture::CryingHard))});
   EXPECT_EQ(BabyState.Satisfaction, 49);
   EXPECT_TRUE(Form1->StayOnTop());
   EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
@@ -263,7 +264,7 @@ TEST_F(TickTest, BigCryKeepsTheWindowOnTopAndLowersSatisfactionBeforeItsPictureF
 TEST_F(TickTest, TheEventDrawReachesAllThirteenEvents) {
   ResumeBaby({100, 100, 100, 100});
   DrawEventNumber = savedDraw;
-  std::set<int> strips;
+  std::set<Picture> strips;
   std::set<int> numbers;
   for (int tick = 0; tick < 1000 && strips.size() < 13; ++tick) {
     BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 100;
@@ -274,7 +275,10 @@ TEST_F(TickTest, TheEventDrawReachesAllThirteenEvents) {
     strips.insert(ShownStrip());
   }
   EXPECT_EQ(numbers.size(), 13u);
-  EXPECT_EQ(strips, (std::set<int>{4004, 4005, 4008, 4009, 4010, 4015, 4016, 4017, 4018, 4019, 4020, 4021, 4022}));
+  EXPECT_EQ(strips, (std::set<Picture>{Picture::Smiling, Picture::Sleeping, Picture::SoundAsleep, Picture::HotSun,
+                                       Picture::Rain, Picture::LookingAround, Picture::Playing, Picture::VeryHappy,
+                                       Picture::RunnyNose, Picture::Staring, Picture::Thinking, Picture::Unwell,
+                                       Picture::FellOutOfBed}));
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
 }
 
@@ -294,11 +298,11 @@ TEST_F(TickTest, AgeStopsAtTheTopInsteadOfTurningNegative) {
 TEST_F(TickTest, TickUndoesWhatCareActionsAndGamesChanged) {
   event = 3;
   ResumeBaby({80, 80, 80, 80});
-  EXPECT_EQ(BabyState.Weather, Text("SunLight"));
+  EXPECT_EQ(BabyState.Weather, WeatherKind::Hot);
 
-  BabyState.DoctorState = "Used";
+  BabyState.DoctorState = DoctorVisit::Done;
   BabyState.PacifierIn = true;
-  BabyState.GameState = "Select";
+  BabyState.GameState = GameStage::Choosing;
   Form1->Animated1->SetInterval(50);
   Form1->Timer1.SetInterval(25000);  // the status report stretches one wait
   event = 0;
@@ -307,10 +311,10 @@ TEST_F(TickTest, TickUndoesWhatCareActionsAndGamesChanged) {
   EXPECT_EQ(BabyState.AgeTicks, 101);
   Advance(1);
   EXPECT_EQ(BabyState.AgeTicks, 102);
-  EXPECT_EQ(BabyState.Weather, Text("Good"));
-  EXPECT_EQ(BabyState.DoctorState, Text("Ok"));
+  EXPECT_EQ(BabyState.Weather, WeatherKind::Good);
+  EXPECT_EQ(BabyState.DoctorState, DoctorVisit::NotYet);
   EXPECT_FALSE(BabyState.PacifierIn);
-  EXPECT_EQ(BabyState.GameState, Text("No"));
+  EXPECT_EQ(BabyState.GameState, GameStage::Off);
   EXPECT_EQ(Form1->Animated1->Interval(), 300);
   EXPECT_EQ(Form1->Timer1.Interval(), 15000);
 
@@ -327,17 +331,17 @@ TEST_F(TickTest, WindowStaysOnTopOnlyFromBigCryToTheNextTickOrInExhibition) {
 
   BabyState.Comfort = 14;  // 10 after the decay: BigCry
   Advance(15000);
-  EXPECT_EQ(ShownStrip(), 4003);
+  EXPECT_EQ(ShownStrip(), Picture::CryingHard);
   EXPECT_TRUE(Form1->StayOnTop());
 
   BabyState.Comfort = 80;
   Advance(15000);
-  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_EQ(ShownStrip(), Picture::Smiling);
   EXPECT_FALSE(Form1->StayOnTop());
 
   BabyState.ExhibitionMode = true;
   Advance(15000);
-  EXPECT_EQ(ShownStrip(), 4004);
+  EXPECT_EQ(ShownStrip(), Picture::Smiling);
   EXPECT_TRUE(Form1->StayOnTop());
 }
 
@@ -389,12 +393,12 @@ INSTANTIATE_TEST_SUITE_P(Words, SpeedWordTest, ::testing::ValuesIn(kSpeedCases))
 
 TEST_F(TickTest, FailedLoadEndsTheTickAndIsRetriedEveryTick) {
   StartNewBabyWithoutDialog();  // no file at all
-  BabyState.Weather = "Rain";
+  BabyState.Weather = WeatherKind::Rain;
   Advance(30000);
 
   const std::string openError = "Cannot open file " + SaveFile().string() + ".";
   EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{openError});
-  EXPECT_EQ(BabyState.Weather, Text("Good")) << "the resets before the load run";
+  EXPECT_EQ(BabyState.Weather, WeatherKind::Good) << "the resets before the load run";
   EXPECT_EQ(BabyState.AgeTicks, 0) << "no ageing after a failed load";
   EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60})) << "no decay after a failed load";
   EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
@@ -462,12 +466,14 @@ TEST_F(TickTest, NeglectedBabyIsTakenAwayAndTheQuestionComesBack) {
   EXPECT_EQ(loss.icon, MsgIcon::None);
   EXPECT_TRUE(timersStoppedWhileOpen);
   EXPECT_EQ(ageWhileOpen, 502);
-  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1108.wav", "1108.wav", "1104.wav", "1111.wav"}));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::CryingHard),
+                                                    FileName(Sound::CryingHard), FileName(Sound::Farewell),
+                                                    FileName(Sound::MusicBox)}));
 
   // FormCreate ran again: fresh start values, the farewell stays on the banner.
   EXPECT_EQ(BannerText(), kFarewell);
   EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60}));
-  EXPECT_EQ(ShownStrip(), 4013);
+  EXPECT_EQ(ShownStrip(), Picture::Stork);
   EXPECT_FALSE(Form1->Timer1.Enabled());
   EXPECT_TRUE(Form1->Timer2.Enabled());
   EXPECT_EQ(BabyState.AgeTicks, 502) << "the age is left for the next baby to replace";
@@ -489,16 +495,17 @@ TEST_F(TickTest, LossWithSoundOffStillPlaysTheStartSoundAndTurnsSoundOn) {
   Advance(15000);
 
   EXPECT_EQ(dialogs.boxes.back().text, kLossText);
-  EXPECT_EQ(audio.played, (std::vector<std::string>{"1111.wav", "1108.wav", "1111.wav"}));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::CryingHard),
+                                                    FileName(Sound::MusicBox)}));
   EXPECT_TRUE(BabyState.SoundOn);
 }
 
 TEST_F(TickTest, StartUpFollowsEvenWhenTheRestartFails) {
   ResumeBaby({8, 8, 8, 8});
-  fs::remove(workDir / "4013.bmp");
+  fs::remove(workDir / FileName(Picture::Stork));
   Advance(15000);
 
-  ASSERT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor("4013.bmp")});
+  ASSERT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{ErrorFor(FileName(Picture::Stork))});
   EXPECT_EQ(BannerText(), kFarewell);
   EXPECT_EQ(NeedsNow(), (Needs{0, 0, 0, 0})) << "FormCreate stopped before the start values";
   Advance(4000);
@@ -552,7 +559,7 @@ TEST_P(ExhibitionRefillTest, RefillsWhenANeedFallsBelowTen) {
   BabyState.Satisfaction = static_cast<std::int16_t>(row.before.satisfaction);
   Advance(15000);
 
-  EXPECT_EQ(ShownStrip(), 4003);
+  EXPECT_EQ(ShownStrip(), Picture::CryingHard);
   EXPECT_EQ(NeedsNow(), row.atEnd);
   EXPECT_EQ(dialogs.boxes.size(), 1u) << "not lost";
 }
