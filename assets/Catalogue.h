@@ -33,11 +33,11 @@ enum class Picture {
 };
 
 inline constexpr std::array<Picture, 22> kPictures = {
-    Picture::Hugged,        Picture::Crying,   Picture::CryingHard, Picture::Smiling,   Picture::Sleeping,
-    Picture::Pacifier,      Picture::Bottle,   Picture::SoundAsleep, Picture::HotSun,   Picture::Rain,
-    Picture::Doctor,        Picture::Diaper,   Picture::Stork,      Picture::Newborn,   Picture::LookingAround,
-    Picture::Playing,       Picture::VeryHappy, Picture::RunnyNose, Picture::Staring,   Picture::Thinking,
-    Picture::Unwell,        Picture::FellOutOfBed,
+    Picture::Hugged,   Picture::Crying,       Picture::CryingHard,  Picture::Smiling, Picture::Sleeping,
+    Picture::Pacifier, Picture::Bottle,       Picture::SoundAsleep, Picture::HotSun,  Picture::Rain,
+    Picture::Doctor,   Picture::Diaper,       Picture::Stork,       Picture::Newborn, Picture::LookingAround,
+    Picture::Playing,  Picture::VeryHappy,    Picture::RunnyNose,   Picture::Staring, Picture::Thinking,
+    Picture::Unwell,   Picture::FellOutOfBed,
 };
 
 // The two faces the play button takes in game mode, in place of the one it was made with.
@@ -45,7 +45,7 @@ enum class PlayButtonGlyph { Play, Stop };
 
 inline constexpr std::array<PlayButtonGlyph, 2> kPlayButtonGlyphs = {PlayButtonGlyph::Play, PlayButtonGlyph::Stop};
 
-// A wave file; the value is its number on disk. 1114 and 1115 were never part of the game.
+// A wave file; the value is its number on disk (there is no 1114 or 1115).
 enum class Sound {
   WrongGuess = 1101,
   Coo = 1102,  // snuggling in, or feeling poorly
@@ -57,16 +57,16 @@ enum class Sound {
   CryingHard = 1108,
   Rattle = 1109,
   Giggle = 1110,
-  MusicBox = 1111,  // as the window opens
-  Heartbeat = 1112,  // the doctor's stethoscope and monitor
+  MusicBox = 1111,      // as the window opens
+  Heartbeat = 1112,     // the doctor's stethoscope and monitor
   SlideWhistle = 1113,  // game mode opens
-  Birth = 1116,
+  Birth = 1116,  // a new baby is greeted
 };
 
 inline constexpr std::array<Sound, 14> kSounds = {
-    Sound::WrongGuess, Sound::Coo,        Sound::Sneeze,  Sound::Farewell,  Sound::Thump,
-    Sound::RightGuess, Sound::Crying,     Sound::CryingHard, Sound::Rattle, Sound::Giggle,
-    Sound::MusicBox,   Sound::Heartbeat,  Sound::SlideWhistle, Sound::Birth,
+    Sound::WrongGuess, Sound::Coo,       Sound::Sneeze,       Sound::Farewell, Sound::Thump,
+    Sound::RightGuess, Sound::Crying,    Sound::CryingHard,   Sound::Rattle,   Sound::Giggle,
+    Sound::MusicBox,   Sound::Heartbeat, Sound::SlideWhistle, Sound::Birth,
 };
 
 constexpr int Number(Picture picture) { return static_cast<int>(picture); }
