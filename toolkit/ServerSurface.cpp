@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
 
+// What a surface shows and how it steps; all of it under the drawer's lock.
 struct ServerSurface::State {
   QWidget* widget = nullptr;
   xcb_window_t window = 0;
@@ -28,7 +30,7 @@ struct ServerSurface::State {
   QSize pixmapSize;
   QImage picture;
   qint64 uploadedKey = 0;
-  QRect source;
+  QRect source;  // device pixels
   int intervalMs = 0;
   std::function<QRect()> step;
   Clock::time_point next;
@@ -37,6 +39,13 @@ struct ServerSurface::State {
 namespace {
 
 bool allowed = true;
+
+// A rectangle in a picture's units as the picture's pixels.
+QRect DevicePixels(const QRect& rect, qreal ratio) {
+  if (ratio == 1) return rect;
+  const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+  return QRect(device(rect.x()), device(rect.y()), device(rect.width()), device(rect.height()));
+}
 
 bool ScreenFits(xcb_connection_t* connection) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -61,7 +70,7 @@ class Drawer {
     return drawer;
   }
 
-  std::recursive_mutex& Lock() { return mutex_; }
+  std::mutex& Lock() { return mutex_; }
   xcb_connection_t* Connection() const { return connection_; }
   xcb_screen_t* Screen() const { return screen_; }
   xcb_gcontext_t Gc() const { return gc_; }
@@ -190,7 +199,7 @@ class Drawer {
         // baby's frame is shown a little early and the thread wakes only for the banner.
         const auto early = std::chrono::milliseconds(state->intervalMs / 10);
         if (state->intervalMs <= 0 || !state->step || state->next > now + early) continue;
-        state->source = state->step();
+        state->source = DevicePixels(state->step(), state->picture.devicePixelRatio());
         Present(*state);
         state->next += std::chrono::milliseconds(state->intervalMs);
         // After a stall (a suspended machine) go on from now instead of catching up.
@@ -204,7 +213,7 @@ class Drawer {
   xcb_screen_t* screen_ = nullptr;
   xcb_gcontext_t gc_ = 0;
   int wake_ = -1;
-  std::recursive_mutex mutex_;
+  std::mutex mutex_;
   std::vector<ServerSurface::State*> surfaces_;
 };
 
@@ -216,12 +225,6 @@ void ServerSurface::Allow(bool allow) { allowed = allow; }
 
 void ServerSurface::Sync() {
   if (Drawer* drawer = Drawer::Get()) drawer->Sync();
-}
-
-std::recursive_mutex& ServerSurface::Lock() {
-  static std::recursive_mutex unused;  // no drawer: nothing runs on another thread
-  Drawer* drawer = Drawer::Get();
-  return drawer ? drawer->Lock() : unused;
 }
 
 ServerSurface::ServerSurface(QWidget* widget) : state_(new State) {
@@ -241,15 +244,19 @@ ServerSurface::~ServerSurface() {
   delete state_;
 }
 
-void ServerSurface::SetPicture(const QImage& picture) {
-  std::lock_guard lock(Lock());
-  state_->picture = picture;
-}
-
 void ServerSurface::Show(const QRect& source) {
   Drawer* drawer = Drawer::Get();
   std::lock_guard lock(drawer->Lock());
-  state_->source = source;
+  state_->source = DevicePixels(source, state_->picture.devicePixelRatio());
+  drawer->Present(*state_);
+  drawer->Flush();
+}
+
+void ServerSurface::Show(const QImage& picture, const std::function<QRect()>& source) {
+  Drawer* drawer = Drawer::Get();
+  std::lock_guard lock(drawer->Lock());
+  state_->picture = picture;
+  state_->source = DevicePixels(source(), picture.devicePixelRatio());
   drawer->Present(*state_);
   drawer->Flush();
 }

@@ -5,13 +5,18 @@
 // input, so clicks and hints still reach the widget.
 //
 // All surfaces share one connection of their own to the X server and one drawing thread that
-// repaints after exposures and runs periodic steps (the banner's scrolling), so that Qt's event
-// loop does not wake for them. Where the platform is not xcb (the offscreen one of the tests)
-// no surface is made and widgets paint the usual way.
+// repaints after exposures and runs periodic steps (the banner's scrolling, the baby's frames),
+// so that Qt's event loop does not wake for them. Where the platform is not xcb (the offscreen
+// one of the tests) no surface is made and widgets paint the usual way.
+//
+// Locks: one plain lock of the drawer guards the connection, the list of surfaces and what each
+// surface shows (its picture, the part shown, its steps); the drawing thread holds it for a
+// whole round. A step runs inside it and takes its widget's own lock for the widget's fields;
+// the event loop takes them in the same order (Show with a callback) or one at a time, never a
+// widget's lock around a call of this class.
 #include <QImage>
 #include <QRect>
 #include <functional>
-#include <mutex>
 
 class QEvent;
 class QWidget;
@@ -25,20 +30,23 @@ class ServerSurface {
   // Waits until everything asked of the server so far is on screen, repaints after exposures
   // included.
   static void Sync();
-  // The lock of everything the drawing thread reads; a step runs with it held.
-  static std::recursive_mutex& Lock();
-
   explicit ServerSurface(QWidget* widget);
   ~ServerSurface();
   ServerSurface(const ServerSurface&) = delete;
   ServerSurface& operator=(const ServerSurface&) = delete;
 
-  // The picture, in device pixels; uploaded when it is first needed.
-  void SetPicture(const QImage& picture);
-  // Shows `source` of the picture (device pixels) at the top left, now and after every exposure.
+  // Rectangles here are in the picture's own units: a picture with a device pixel ratio above 1
+  // holds that many pixels per unit.
+  //
+  // Shows `source` of the picture at the top left, now and after every exposure.
   void Show(const QRect& source);
-  // Every intervalMs on the drawing thread, `step` (run with the lock held) gives the part to
-  // show next. A different interval restarts the countdown; 0 or less stops the steps.
+  // The same with a new picture, which is uploaded when it is first needed; `source` is asked
+  // for inside the drawer's lock, so that no step comes between the widget's change and its
+  // showing.
+  void Show(const QImage& picture, const std::function<QRect()>& source);
+  // Every intervalMs on the drawing thread, `step` (run inside the drawer's lock) gives the part
+  // to show next. A different interval restarts the countdown; 0 or less stops the steps, and
+  // once this returns with 0 the step is never called again.
   void SetSteps(int intervalMs, std::function<QRect()> step);
   // Follows the widget's place, size and visibility.
   void Follow();

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<std::mutex>;
 
 // A hidden band's width while its strip is still being drawn: nothing wraps before it is known.
 constexpr int kWidthToCome = 1 << 24;
@@ -93,6 +93,7 @@ TBanner::TBanner(QWidget* parent)
 // The drawing thread steps the band every interval and shows where it has got to.
 void TBanner::StepOnDrawingThread() {
   surface_->SetSteps(intervalMs_, [this] {
+    Guard lock(shared_);
     StepLocked();
     return SourceLocked();
   });
@@ -102,26 +103,25 @@ void TBanner::StepOnDrawingThread() {
 TBanner::~TBanner() { surface_.reset(); }
 
 int TBanner::ScrollOffset() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return offset_;
 }
 
 int TBanner::TextWidth() const {
   if (pendingStrip_.valid()) return pendingStrip_.get().width;
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return textWidth_;
 }
 
 void TBanner::SetScrollInterval(int ms) {
   scrollTimer_.SetInterval(ms);
-  Guard lock(ServerSurface::Lock());
   if (ms == intervalMs_) return;
   intervalMs_ = ms;
   if (threadSteps_) StepOnDrawingThread();
 }
 
 void TBanner::SetScrollPixels(int pixels) {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   pixels_ = pixels;
 }
 
@@ -130,7 +130,7 @@ void TBanner::SetScrollText(const Text& text) {
   // A screen reader reads the banner by its name and hears of every new text.
   setAccessibleName(ToQString(text));
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     offset_ = 0;
   }
   RenderStrip();
@@ -180,11 +180,10 @@ void TBanner::RenderStrip() {
   } else if (!pendingStrip_.valid()) {
     width = TextWidthOf(QFontMetrics(font_), ToQString(text_));
   }
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   textWidth_ = width;
   bandWidth_ = this->width();
   bandHeight_ = look.height;
-  ratio_ = look.ratio;
   stripStale_ = true;
 }
 
@@ -206,11 +205,12 @@ void TBanner::DrawStrip() {
   const int height = look.height;
   const qreal ratio = look.ratio;
   if (!surface_) {
-    Guard lock(ServerSurface::Lock());
-    textWidth_ = width;
-    bandWidth_ = this->width();
-    ratio_ = ratio;
-    WrapOffsetLocked();
+    {
+      Guard lock(shared_);
+      textWidth_ = width;
+      bandWidth_ = this->width();
+      WrapOffsetLocked();
+    }
     update();
     return;
   }
@@ -225,19 +225,20 @@ void TBanner::DrawStrip() {
     QPainter painter(&sheet);
     for (int x = band; x < 2 * band + width; x += width) painter.drawImage(x, 0, strip_.image);
   }
-  Guard lock(ServerSurface::Lock());
-  textWidth_ = textToCome ? kWidthToCome : width;
-  bandWidth_ = band;
-  bandHeight_ = height;
-  ratio_ = ratio;
-  WrapOffsetLocked();
-  surface_->SetPicture(sheet);
-  surface_->Show(SourceLocked());
+  // The new sheet and the fields that place the band on it change together, between two steps.
+  surface_->Show(sheet, [&] {
+    Guard lock(shared_);
+    textWidth_ = textToCome ? kWidthToCome : width;
+    bandWidth_ = band;
+    bandHeight_ = height;
+    WrapOffsetLocked();
+    return SourceLocked();
+  });
 }
 
 int TBanner::TextLeft() const {
   const int textWidth = TextWidth();
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   // Once a whole copy has left on the left, the copy behind it takes its place.
   int travelled = offset_ - bandWidth_;
   if (travelled < 0) return -travelled;
@@ -250,8 +251,7 @@ QRect TBanner::SourceLocked() const {
   const int travelled = offset_ - bandWidth_;
   int left = travelled < 0 ? offset_ : bandWidth_ + travelled % textWidth_;
   if (textWidth_ == kWidthToCome) left = std::min(left, bandWidth_);
-  const auto device = [this](int logical) { return static_cast<int>(std::lround(logical * ratio_)); };
-  return QRect(device(left), 0, device(bandWidth_), device(bandHeight_));
+  return QRect(left, 0, bandWidth_, bandHeight_);
 }
 
 void TBanner::StepLocked() {
@@ -265,10 +265,14 @@ void TBanner::WrapOffsetLocked() {
 }
 
 void TBanner::Scroll() {
-  Guard lock(ServerSurface::Lock());
-  StepLocked();
+  QRect source;
+  {
+    Guard lock(shared_);
+    StepLocked();
+    source = SourceLocked();
+  }
   if (surface_) {
-    surface_->Show(SourceLocked());
+    surface_->Show(source);
   } else {
     update();
   }

@@ -5,13 +5,15 @@
 // On xcb the X server draws the band: the text, laid out once as a sheet of the band's every
 // possible look, lives in a server-side pixmap and each step is one copy from it. With the
 // program's own event loop the steps come from the drawing thread, so that the event loop wakes
-// only for real events; on the tests' manual clock they come from the scroll timer.
+// only for real events; on the tests' manual clock they come from the scroll timer. Elsewhere
+// (the offscreen platform) the band paints itself from the text's strip on each timer step.
 #include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "toolkit/Colors.h"
 #include "toolkit/ServerSurface.h"
@@ -87,10 +89,10 @@ class TBanner : public QWidget {
   // Whether strip_ shows look, once the offered strip is taken when it is the one. A taken
   // strip that is still being drawn is waited for only when wait is set.
   bool HasStripFor(const StripLook& look, bool wait);
-  // With the drawing lock held: the offset brought back to one copy of the text's travel.
+  // With shared_ held: the offset brought back to one copy of the text's travel.
   void WrapOffsetLocked();
   void StepOnDrawingThread();
-  // With the drawing lock held: one step, and the part of the sheet the band shows now.
+  // With shared_ held: one step, and the part of the sheet the band shows now.
   void StepLocked();
   QRect SourceLocked() const;
 
@@ -104,14 +106,17 @@ class TBanner : public QWidget {
   std::shared_future<Strip> pendingStrip_;
   StripLook pendingLook_;
 
-  // Shared with the drawing thread when there is one, under ServerSurface::Lock().
+  // Shared with the drawing thread, under shared_: each step there adds pixels_ to offset_,
+  // wraps it and reads where the band is on the sheet. The step takes shared_ inside the
+  // drawer's lock, so the event loop never holds shared_ while it calls into the surface.
+  mutable std::mutex shared_;
   int textWidth_ = 1;
   int offset_ = 0;
   int pixels_ = 1;
-  int intervalMs_ = 20;
   int bandWidth_ = 0;
   int bandHeight_ = 0;
-  qreal ratio_ = 1;
+
+  int intervalMs_ = 20;
 
   std::unique_ptr<ServerSurface> surface_;  // only when the X server draws the band
   bool threadSteps_ = false;                // the drawing thread steps the band, not the timer

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <cmath>
-#include <mutex>
 
 #include "toolkit/Application.h"
 #include "toolkit/TForm.h"
@@ -40,12 +39,9 @@ void TGraphicControl::Invalidate() {
 }
 
 void TGraphicControl::ShowOnServer() {
-  Look look = CurrentLook();
+  const Look look = CurrentLook();
   if (look.sheet.isNull()) return;
-  std::lock_guard lock(ServerSurface::Lock());
-  shownRatio_ = look.sheet.devicePixelRatio();
-  surface_->SetPicture(look.sheet);
-  surface_->Show(DevicePixels(look.source, shownRatio_));
+  surface_->Show(look.sheet, [&look] { return look.source; });
 }
 
 bool TGraphicControl::CanStepOnServer() const { return surface_ && App().HasOwnScheduler(); }
@@ -56,7 +52,7 @@ void TGraphicControl::StepOnServer(int intervalMs, std::function<QRect()> step) 
     surface_->SetSteps(0, {});
     return;
   }
-  surface_->SetSteps(intervalMs, [this, step = std::move(step)] { return DevicePixels(step(), shownRatio_); });
+  surface_->SetSteps(intervalMs, std::move(step));
 }
 
 bool TGraphicControl::event(QEvent* event) {

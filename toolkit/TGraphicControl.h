@@ -58,9 +58,10 @@ class TGraphicControl : public QWidget {
   // Whether StepOnServer can be used: on the X server with the program's own clock. Elsewhere
   // (other platforms, tests on the manual clock) a control steps on a timer of its own.
   bool CanStepOnServer() const;
-  // Every intervalMs the drawing thread runs `step` with ServerSurface::Lock() held and shows the
-  // rectangle it gives (control pixels) of the look last shown; 0 or less stops the steps. Once
-  // this returns with 0, `step` is never called again.
+  // Every intervalMs the drawing thread runs `step` and shows the rectangle it gives (control
+  // pixels) of the look last shown; 0 or less stops the steps. Once this returns with 0, `step`
+  // is never called again. The step runs inside the drawer's lock: it may take the control's own
+  // lock, which the event loop must not hold while it calls into the surface.
   void StepOnServer(int intervalMs, std::function<QRect()> step);
 
   bool event(QEvent* event) override;
@@ -71,5 +72,4 @@ class TGraphicControl : public QWidget {
 
   TColor color_ = -1;
   std::unique_ptr<ServerSurface> surface_;
-  qreal shownRatio_ = 1;  // of the look last shown; read by the drawing thread
 };

@@ -6,12 +6,11 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
-#include "toolkit/ServerSurface.h"
 
 namespace {
 
-// Everything the drawing thread reads is guarded by the drawing lock.
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The fields the drawing thread shares (see the header) are read and written under shared_.
+using Guard = std::lock_guard<std::mutex>;
 
 }  // namespace
 
@@ -49,7 +48,7 @@ void TAnimated::SetInterval(std::int16_t interval) {
 
 void TAnimated::SetPlay(bool play) {
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     if (play == play_) return;
     play_ = play;
   }
@@ -61,59 +60,59 @@ void TAnimated::SetPlay(bool play) {
 }
 
 bool TAnimated::Play() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return play_;
 }
 
 std::int16_t TAnimated::FrameCount() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return frameCount_;
 }
 
 void TAnimated::SetFrameCount(std::int16_t count) {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   frameCount_ = count;
 }
 
 std::int16_t TAnimated::Frame() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return frame_;
 }
 
 bool TAnimated::Reverse() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return reverse_;
 }
 
 void TAnimated::SetReverse(bool reverse) {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   reverse_ = reverse;
 }
 
 bool TAnimated::Loop() const {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   return loop_;
 }
 
 void TAnimated::SetLoop(bool loop) {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   loop_ = loop;
 }
 
 void TAnimated::SetOnChangeFrame(std::function<void(TAnimated* sender)> handler) {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   onChangeFrame_ = std::move(handler);
 }
 
 QImage& TAnimated::BitMap() {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   lookStale_ = true;
   return picture_;
 }
 
 void TAnimated::SetFrame(std::int16_t frame) {
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     const std::int16_t next = Wrapped(frame);
     if (next == frame_) return;
     frame_ = next;
@@ -126,7 +125,7 @@ void TAnimated::SetFrame(std::int16_t frame) {
 
 void TAnimated::SetBitMap(const QImage& picture) {
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     lookStale_ = true;
   }
   picture_ = picture;
@@ -134,7 +133,7 @@ void TAnimated::SetBitMap(const QImage& picture) {
 }
 
 void TAnimated::LookMayHaveChanged() {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   lookStale_ = true;
 }
 
@@ -167,13 +166,13 @@ bool TAnimated::EndsAt(std::int16_t frame) const { return !loop_ && frame == (re
 void TAnimated::StepFrame() {
   std::int16_t following;
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     following = FollowingFrame();
   }
   SetFrame(following);
   bool ends;
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     ends = EndsAt(frame_);
   }
   if (ends) ApplyEndRule();
@@ -182,13 +181,14 @@ void TAnimated::StepFrame() {
 void TAnimated::ApplyEndRule() {
   // Releases the step timer from inside its own expiry; TTimer allows that.
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     play_ = false;
   }
   StopSteps();
 }
 
 QRect TAnimated::StepOnDrawingThread() {
+  Guard lock(shared_);
   // A play that has ended waits here for the event loop to stop the steps.
   if (!play_) return FrameSource(frame_);
   const std::int16_t before = frame_;
@@ -224,7 +224,7 @@ QRect TAnimated::FrameSource(int frame) const {
 
 void TAnimated::resizeEvent(QResizeEvent* event) {
   {
-    Guard lock(ServerSurface::Lock());
+    Guard lock(shared_);
     lookWidth_ = Width();
     lookHeight_ = Height();
   }
@@ -269,7 +269,7 @@ const QImage& TAnimated::PreparedStrip() {
 }
 
 TGraphicControl::Look TAnimated::CurrentLook() {
-  Guard lock(ServerSurface::Lock());
+  Guard lock(shared_);
   lookStale_ = false;
   lookWidth_ = Width();
   lookHeight_ = Height();

@@ -2,13 +2,16 @@
 // TAnimated plays a horizontal strip of equally wide frames, one frame at a time, stepping on its
 // own timer. Frame k is the rectangle at x = k * Width, Width wide and Height high.
 //
-// On the X server the frames are stepped on the drawing thread, so that the event loop does not
-// wake for them; the thread hands to the event loop only what needs it: a picture loaded in place,
-// a frame notification, the end of a play that does not loop.
+// On the X server with the program's own clock the frames are stepped on the drawing thread
+// (toolkit/ServerSurface), so that the event loop does not wake for them; the thread hands to the
+// event loop only what needs it: a picture loaded in place, a frame notification, the end of a
+// play that does not loop. Elsewhere (the tests' manual clock, other platforms) a TTimer of the
+// control's own steps them on the event loop.
 #include <QImage>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "toolkit/Colors.h"
 #include "toolkit/TGraphicControl.h"
@@ -58,34 +61,42 @@ class TAnimated : public TGraphicControl {
   void StartStepTimer();
   void StopSteps();
   void StepFrame();
-  // With the lock held: the frame after the present one, and whether the play ends there.
+  // With shared_ held: the frame after the present one, and whether the play ends there.
   std::int16_t FollowingFrame() const;
   bool EndsAt(std::int16_t frame) const;
   void ApplyEndRule();
   QRect StepOnDrawingThread();
-  // With the lock held: the rectangle of `frame` in the look last made.
+  // With shared_ held: the rectangle of `frame` in the look last made.
   QRect FrameSource(int frame) const;
   std::int16_t Wrapped(int frame) const;
   // The strip with the transparent colour already replaced, made again only when the picture or
   // a colour changes.
   const QImage& PreparedStrip();
 
-  QImage picture_;
+  // Shared with the drawing thread, under shared_. StepOnDrawingThread reads all of them and
+  // writes frame_ and play_ (a play that does not loop ends); of onChangeFrame_ it reads only
+  // whether there is one. It takes shared_ inside the drawer's lock, so the event loop never
+  // holds shared_ while it calls into the surface. Without a drawing thread the lock is
+  // uncontended.
+  mutable std::mutex shared_;
   std::int16_t frameCount_ = 1;
   std::int16_t frame_ = 0;
+  bool play_ = false;
+  bool reverse_ = false;
+  bool loop_ = true;
   std::function<void(TAnimated* sender)> onChangeFrame_;
-  std::unique_ptr<TTimer> stepTimer_;
-  bool serverSteps_ = false;
-  // Read by the drawing thread too, with the lock held:
   bool lookStale_ = false;  // the picture or a colour may have changed since the look was made
+  // The look last made: the frames' size on its sheet, or a blank sheet.
   int lookWidth_ = 0;
   int lookHeight_ = 0;
   bool blankLook_ = true;
+
+  // The event loop's alone.
+  QImage picture_;
   std::int16_t interval_ = 0;
-  bool loop_ = true;
-  bool reverse_ = false;
-  bool play_ = false;
   TColor transparentColor_ = -1;
+  std::unique_ptr<TTimer> stepTimer_;
+  bool serverSteps_ = false;
 
   QImage prepared_;
   qint64 preparedKey_ = 0;
