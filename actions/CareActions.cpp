@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
 
+// BitBtn1, 餵食: feeds a baby that is not full.
 void TForm1::BitBtn1Click(QObject*) {
   if (BabyState.Food >= 90) {
     static const Text kFull = Big5("已經很飽了.....   ");
@@ -18,6 +19,7 @@ void TForm1::BitBtn1Click(QObject*) {
   }
 }
 
+// BitBtn2, 換尿布: changes a diaper that is not clean.
 void TForm1::BitBtn2Click(QObject*) {
   if (BabyState.Comfort >= 85) {
     static const Text kStillClean = Big5("尿布還很乾淨不用換.....   ");
@@ -33,6 +35,7 @@ void TForm1::BitBtn2Click(QObject*) {
   }
 }
 
+// BitBtn3, 加減衣服: dresses or undresses the baby for the weather.
 void TForm1::BitBtn3Click(QObject*) {
   static const Text kJustRightBefore = Big5("氣溫剛好");
   static const Text kJustRightAfter = Big5("不用換衣服.....   ");
@@ -56,6 +59,7 @@ void TForm1::BitBtn3Click(QObject*) {
   if (BabyState.Weather == WeatherKind::Rain) suitWeather(Picture::Thinking, kDressed);
 }
 
+// BitBtn4, 吃奶嘴: gives the pacifier, or takes it away.
 void TForm1::BitBtn4Click(QObject*) {
   if (BabyState.PacifierIn) {
     static const Text kTakenAway = Big5("已將奶嘴拿掉.....   ");
@@ -75,6 +79,7 @@ void TForm1::BitBtn4Click(QObject*) {
   }
 }
 
+// BitBtn6, 抱抱: hugs a baby that is not content already.
 void TForm1::BitBtn6Click(QObject*) {
   if (BabyState.Satisfaction >= 80) {
     // Each text replaces the one before: the last low need named is the one left showing.
@@ -95,6 +100,7 @@ void TForm1::BitBtn6Click(QObject*) {
   }
 }
 
+// BitBtn7, 看醫生: takes a baby that is not healthy to the doctor, once a tick.
 void TForm1::BitBtn7Click(QObject*) {
   if (BabyState.DoctorState == DoctorVisit::Done) {
     static const Text kJustBeen = Big5("剛看完醫生,下回再看.....   ");

@@ -14,6 +14,7 @@ Text Number(int value) { return Text(std::to_string(value)); }
 
 }  // namespace
 
+// BitBtn8, 寶寶狀況: the age and the four needs in the banner.
 void TForm1::BitBtn8Click(QObject*) {
   // Stretches only the wait for the next tick; a second report before it changes nothing.
   Timer1.SetInterval(25000);
@@ -45,6 +46,7 @@ void TForm1::BitBtn8Click(QObject*) {
   Say(BabyState.StatusText);
 }
 
+// A click on the banner: switches the sound and shows the date and time.
 void TForm1::Banner1Click(QObject*) {
   // A sound already playing is left to finish.
   BabyState.SoundOn = !BabyState.SoundOn;
@@ -52,6 +54,7 @@ void TForm1::Banner1Click(QObject*) {
   Say(FromQString(App().Formats().DateAndTime(App().Now())) + kCredit);
 }
 
+// Keys typed anywhere in the window: Alt+F10 turns exhibition mode on.
 void TForm1::FormKeyDown(QObject*, int key, TShiftState shift) {
   if (key != vkF10 || shift != TShiftState{.Alt = true}) return;
   // However the box is closed, exhibition mode follows; the tick goes on while it is open.

@@ -88,6 +88,8 @@ QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
 void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + Text("/" + FileName(kStartSound))).Bytes()); }
 
+// Lays the window out: the eleven buttons, the baby (Animated1) and the banner (Banner1), the
+// two timers stopped; FormCreate runs before it returns and Timer2 starts after it.
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
       Timer1([this] { Timer1Timer(this); }, 15000, false),
@@ -165,6 +167,8 @@ TBitBtn* TForm1::Button(int number) const {
   return buttons[number - 1];
 }
 
+// While the window is made (and again when a baby is lost): the start values, the start
+// picture and sound, the data folder.
 void TForm1::FormCreate(QObject*) {
   BabyState.WorkDir = CurrentFolder();
   SetOuterSize(177, 181);

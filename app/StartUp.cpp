@@ -5,6 +5,8 @@
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 
+// Timer2, once, 4 s after the window is made (and after a lost baby): resumes the saved
+// baby or greets a new one.
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
   Text decision = "No";

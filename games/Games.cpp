@@ -70,7 +70,7 @@ void SetGameButtonsEnabled(bool left, bool play, bool right) {
 
 }  // namespace
 
-// Play: opens game mode, stops the picture game, or closes game mode.
+// BitBtn10, 玩遊戲: opens game mode, stops the picture game, or closes game mode.
 void TForm1::BitBtn10Click(QObject*) {
   if (Unhappy()) {
     static const Text kRefusal = Big5("現在不要玩.....   ");
@@ -106,7 +106,7 @@ void TForm1::BitBtn10Click(QObject*) {
   CapSatisfaction();
 }
 
-// Left: starts the head-turn game, or guesses that the head turned left.
+// BitBtn9, 左邊: starts the head-turn game, or guesses that the head turned left.
 void TForm1::BitBtn9Click(QObject*) {
   if (Unhappy()) RefuseToPlayOn("不想玩遊戲了.....   ");
   if (BabyState.GameState == GameStage::HeadTurnGame) {
@@ -123,7 +123,7 @@ void TForm1::BitBtn9Click(QObject*) {
   CapSatisfaction();
 }
 
-// Right: starts the picture game, or guesses that the head turned right. A win here is not
+// BitBtn11, 右邊: starts the picture game, or guesses that the head turned right. A win here is not
 // capped; the next left or play press, or the tick, brings Satisfaction back to 100.
 void TForm1::BitBtn11Click(QObject*) {
   if (Unhappy()) RefuseToPlayOn("現在沒心情玩遊戲.....   ");

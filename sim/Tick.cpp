@@ -103,6 +103,7 @@ bool AnyNeedBelowTen() {
 
 }  // namespace
 
+// Timer1, the tick: every TickInterval ms (15 s; the first tick of a new baby 30 s).
 void TForm1::Timer1Timer(QObject*) {
   Timer1.SetInterval(BabyState.TickInterval);
   SetStayOnTop(BabyState.ExhibitionMode);
@@ -159,6 +160,7 @@ void TForm1::Timer1Timer(QObject*) {
   }
 }
 
+// From the tick, when a need is low.
 void TForm1::Cry(QObject*) {
   if (BabyState.Satisfaction >= 60) BabyState.Satisfaction = 51;
   ShowPicture(Picture::Crying);
@@ -167,6 +169,7 @@ void TForm1::Cry(QObject*) {
   PlaySound(Sound::Crying);
 }
 
+// From the tick, when a need is very low.
 void TForm1::BigCry(QObject*) {
   SetStayOnTop(true);
   if (BabyState.Satisfaction >= 50) BabyState.Satisfaction = 49;

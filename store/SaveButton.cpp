@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "store/SaveFile.h"
 
+// BitBtn5, 存檔: writes the baby to the save file.
 void TForm1::BitBtn5Click(QObject*) {
   static const Text kSavingBefore = Big5("已將");
   static const Text kSavingAfter = Big5("目前資料存入...   ");
