@@ -43,13 +43,16 @@ TEST_F(AssetFolder, IsTheBuildFolderOrTheInstalledShareFolder) {
   Picture(root / "build");
   EXPECT_EQ(desktop::AssetFolderFor((root / "build").string()), (root / "build").string());
 
+  // Installed: share/lumio beside bin, or wherever this build installs them (Debian:
+  // share/games/lumio beside games).
   fs::create_directories(root / "usr" / "bin");
-  Picture(root / "usr" / "share" / "lumio");
-  EXPECT_EQ(desktop::AssetFolderFor((root / "usr" / "bin").string()), (root / "usr" / "share" / "lumio").string());
+  const fs::path installed = (root / "usr" / "bin" / LUMIO_ASSETS_FROM_BIN).lexically_normal();
+  Picture(installed);
+  EXPECT_EQ(desktop::AssetFolderFor((root / "usr" / "bin").string()), installed.string());
 
   // A folder named 4013.bmp is no picture; neither place holding one gives no folder.
   fs::create_directories(root / "empty" / "bin");
-  fs::create_directories(root / "empty" / "share" / "lumio" / "4013.bmp");
+  fs::create_directories(root / "empty" / "bin" / LUMIO_ASSETS_FROM_BIN / "4013.bmp");
   EXPECT_EQ(desktop::AssetFolderFor((root / "empty" / "bin").string()), "");
   EXPECT_EQ(desktop::AssetFolderFor(""), "");
 }
