@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
 #include "sim/Random.h"
