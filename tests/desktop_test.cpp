@@ -214,20 +214,32 @@ TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
 
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
   ASSERT_NE(banner, nullptr);
-  EXPECT_EQ(banner->role(), QAccessible::StaticText);
+  EXPECT_EQ(banner->role(), QAccessible::StatusBar);
   EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), "幸福的母親,正準備迎接新生命的來臨......    ");
   EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1->Animated1)->text(QAccessible::Name),
             Form1->Animated1->toolTip());
 }
 
-// The notification itself reaches only a listening screen reader: a11y_test.py hears it.
-TEST_F(DesktopWindows, TheBannersNameIsTheTextItShowsNow) {
+TEST_F(DesktopWindows, TheMainWindowIsAFrameAndTheNewBabyDialogADialog) {
+  StartProgram();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1)->role(), QAccessible::Window);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Form2)->role(), QAccessible::Dialog);
+}
+
+// The events themselves reach only a listening screen reader (Qt's offscreen platform has no
+// accessibility bridge): a11y_test.py hears them through AT-SPI.
+TEST_F(DesktopWindows, TheBannerIsAStatusBarWhoseNameAndTextAreTheTextItShowsNow) {
   StartProgram();
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
+  ASSERT_NE(banner->textInterface(), nullptr);
   for (const char* said : {"寶寶正在哭.....   ", "寶寶很高興.....   ", ""}) {
+    SCOPED_TRACE(said);
     Say(Big5(said));
     EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), said);
+    const QString shown = QString::fromUtf8(said);
+    EXPECT_EQ(banner->textInterface()->characterCount(), shown.size());
+    EXPECT_EQ(banner->textInterface()->text(0, banner->textInterface()->characterCount()), shown);
   }
 }
 

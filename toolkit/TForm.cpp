@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/FrameHints.h"
 
@@ -16,6 +17,7 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   qApp->installEventFilter(this);
+  InstallAccessibility();
 }
 
 TForm::~TForm() { qApp->removeEventFilter(this); }
