@@ -55,10 +55,9 @@ class BannerAccessible : public QAccessibleWidget, public QAccessibleTextInterfa
   QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
+  QString attributes(int, int* start, int* end) const override {
     *start = 0;
     *end = characterCount();
-    (void)offset;
     return {};
   }
 

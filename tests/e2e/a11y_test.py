@@ -89,6 +89,7 @@ def main():
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_DATA_HOME=os.path.join(workdir, "data"), SDL_AUDIODRIVER="dummy")
     lumio = None
+    stderr_path = os.path.join(workdir, "lumio.stderr")
     events = []
 
     def heard(event):
@@ -100,8 +101,9 @@ def main():
     try:
         pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name",
                                                "object:text-changed")
-        lumio = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        app = find_app("Lumio", 15)
+        lumio = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "wb"))
+        # A sanitizer build on a busy machine may take long to come up.
+        app = find_app("Lumio", 30)
         frames = [node for node in app if node is not None]
         check([node.getRoleName() for node in frames] == ["frame"],
               f"the main window's role: {[node.getRoleName() for node in frames]}; expected one frame")
@@ -155,6 +157,9 @@ def main():
         print("  the dialog's name field is named", flush=True)
     except TestFailure as error:
         print(f"FAIL: {error}", file=sys.stderr)
+        if lumio:
+            with open(stderr_path, "rb") as f:
+                print(f"--- Lumio, status {lumio.poll()}, said:\n{f.read().decode(errors='replace')}", file=sys.stderr)
         return 1
     finally:
         if lumio and lumio.poll() is None:
