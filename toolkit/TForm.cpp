@@ -11,13 +11,13 @@
 #include "toolkit/FrameHints.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+  InstallAccessibility();
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
   // A fixed frame: title, system menu and close box; a form that wants a minimise box adds it.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   qApp->installEventFilter(this);
-  InstallAccessibility();
 }
 
 TForm::~TForm() { qApp->removeEventFilter(this); }
