@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -130,13 +131,18 @@ void SetApplicationIcon() {
 }
 
 InstanceLock::InstanceLock(const std::string& dataFolder) {
-  const std::string path = dataFolder + "/" + kLockFileName;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+  // The folder itself, not a file in it: nothing a player or anyone else puts at some name in
+  // the folder (a folder, a FIFO, a link, an unreadable file) can stand in for it.
+  fd_ = open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     state_ = State::Held;
     return;
   }
+  error_ = errno;
   if (errno == EWOULDBLOCK) state_ = State::HeldByAnother;
   close(fd_);
   fd_ = -1;
@@ -150,13 +156,31 @@ bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
   try {
     EnsureDataFolder(DataFolderCaller::ProgramStart);
   } catch (const Exception&) {
-    return true;  // the window's start reports the data folder's error itself
+    // The window's start reports it; nothing of a baby can be read or written there meanwhile.
+    return true;
   }
-  lock.emplace(DataFolderPath());
-  if (lock->Status() != InstanceLock::State::HeldByAnother) return true;
-  std::fprintf(stderr, "Lumio: another Lumio is already running.\n");
-  App().MessageBox(QString::fromUtf8(kAlreadyRunning), App().TitleText(), MsgButtons::Ok, MsgIcon::Information);
+  const std::string folder = DataFolderPath();
+  lock.emplace(folder);
+  switch (lock->Status()) {
+    case InstanceLock::State::Held:
+      return true;
+    case InstanceLock::State::HeldByAnother:
+      std::fprintf(stderr, "Lumio: another Lumio is already running.\n");
+      App().MessageBox(QString::fromUtf8(kAlreadyRunning), App().TitleText(), MsgButtons::Ok, MsgIcon::Information);
+      return false;
+    case InstanceLock::State::Unavailable:
+      break;
+  }
+  // A folder that is there and the player's own but cannot be locked: two Lumios could then
+  // write one baby, so this one does not start.
+  std::fprintf(stderr, "Lumio: cannot lock the data folder %s (%s); not starting.\n", folder.c_str(),
+               std::strerror(lock->Error()));
+  App().MessageBox(QString::fromUtf8(CannotLockText(folder)), App().TitleText(), MsgButtons::Ok, MsgIcon::Stop);
   return false;
+}
+
+std::string CannotLockText(const std::string& folder) {
+  return "Lumio 無法鎖住資料夾「" + folder + "」,不能確定只有一個 Lumio 在使用它,所以這次不啟動。";
 }
 
 }  // namespace desktop

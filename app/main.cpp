@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFont>
 #include <fontconfig/fontconfig.h>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -14,6 +15,9 @@
 #include "toolkit/QtPlatform.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
+  // of ending the program; set before any thread exists, so that it holds for all of them.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();

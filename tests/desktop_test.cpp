@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -8,7 +11,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/BabyState.h"
 #include "app/Desktop.h"
@@ -74,13 +79,91 @@ TEST_F(OneLumio, TheLockIsHeldOnceAndFreedWithItsHolder) {
     desktop::InstanceLock second(folder);
     EXPECT_EQ(second.Status(), desktop::InstanceLock::State::HeldByAnother);
   }
-  // The file stays behind, as after a crash; it does not block.
-  ASSERT_TRUE(fs::exists(fs::path(folder) / desktop::kLockFileName));
   desktop::InstanceLock after(folder);
   EXPECT_EQ(after.Status(), desktop::InstanceLock::State::Held);
+  EXPECT_TRUE(FilesIn(folder).empty()) << "the lock is the folder itself: nothing is made in it";
 
   desktop::InstanceLock nowhere((dataHome / "missing").string());
   EXPECT_EQ(nowhere.Status(), desktop::InstanceLock::State::Unavailable);
+}
+
+// The lock of a run that ended, crashed or killed, is gone with its process; while it runs, a
+// second process is refused.
+TEST_F(OneLumio, AnotherProcessHoldingTheLockKeepsASecondStartOut) {
+  const std::string folder = (dataHome / "TAVEN").string();
+  fs::create_directories(folder);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    desktop::InstanceLock held(folder);
+    const char state = held.Status() == desktop::InstanceLock::State::Held ? 'h' : 'x';
+    [[maybe_unused]] ssize_t written = write(ready[1], &state, 1);
+    char byte;
+    [[maybe_unused]] ssize_t got = read(release[0], &byte, 1);
+    _exit(0);  // as a crash would: no destructor frees the lock
+  }
+  char state = 0;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  ASSERT_EQ(state, 'h');
+  EXPECT_EQ(desktop::InstanceLock(folder).Status(), desktop::InstanceLock::State::HeldByAnother);
+  std::optional<desktop::InstanceLock> second;
+  EXPECT_FALSE(desktop::TakeInstanceLock(second));
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  close(release[1]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(desktop::InstanceLock(folder).Status(), desktop::InstanceLock::State::Held);
+  for (int end : {ready[0], ready[1], release[0]}) close(end);
+}
+
+// Whatever stands at the name the lock file of older builds had, and a folder that cannot be
+// written, a second start is refused in the same words, and nothing is made anywhere.
+TEST_F(OneLumio, NothingInTheFolderLetsASecondStartIn) {
+  const fs::path folder = dataHome / "TAVEN";
+  const fs::path elsewhere = workDir / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { fs::create_directory(folder / "Lumio.lock"); }},
+      {"a FIFO", [&] { mkfifo((folder / "Lumio.lock").c_str(), 0600); }},
+      {"a link to a name elsewhere", [&] { fs::create_symlink(elsewhere / "made.lock", folder / "Lumio.lock"); }},
+      {"a link to a file elsewhere",
+       [&] {
+         WriteBytes(elsewhere / "mine.txt", "mine");
+         fs::create_symlink(elsewhere / "mine.txt", folder / "Lumio.lock");
+       }},
+      {"an unreadable file",
+       [&] {
+         WriteBytes(folder / "Lumio.lock", "");
+         fs::permissions(folder / "Lumio.lock", fs::perms::none);
+       }},
+      {"a folder that cannot be written", [&] { fs::permissions(folder, fs::perms(0500)); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    test.make();
+    const std::vector<std::string> before = FilesIn(folder);
+    const std::vector<std::string> beforeElsewhere = FilesIn(elsewhere);
+    dialogs.boxes.clear();
+    std::optional<desktop::InstanceLock> first;
+    std::optional<desktop::InstanceLock> second;
+    EXPECT_TRUE(desktop::TakeInstanceLock(first));
+    EXPECT_FALSE(desktop::TakeInstanceLock(second));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, desktop::kAlreadyRunning);
+    EXPECT_EQ(FilesIn(folder), before);
+    EXPECT_EQ(FilesIn(elsewhere), beforeElsewhere);
+    fs::permissions(folder, fs::perms(0700));
+  }
 }
 
 TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
@@ -99,11 +182,11 @@ TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
   EXPECT_EQ(ReadBytes(SaveFile()), saved);
 }
 
-TEST_F(OneLumio, TheFirstStartMakesTheDataFolderForItsLock) {
+TEST_F(OneLumio, TheFirstStartMakesAPrivateDataFolderForItsLock) {
   std::optional<desktop::InstanceLock> lock;
   EXPECT_TRUE(desktop::TakeInstanceLock(lock));
   EXPECT_EQ(lock->Status(), desktop::InstanceLock::State::Held);
-  EXPECT_TRUE(fs::exists(dataHome / "TAVEN" / desktop::kLockFileName));
+  EXPECT_EQ(fs::status(dataHome / "TAVEN").permissions(), fs::perms(0700));
 
   // A data folder that cannot be made is the window's to report; playing is not refused.
   fs::remove_all(dataHome / "TAVEN");
