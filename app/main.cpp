@@ -13,6 +13,7 @@
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
+#include "toolkit/ServerSurface.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   Form1->show();
   application.exec();
 
+  // The drawing thread reads the widgets: it ends before they go.
+  ServerSurface::StopDrawing();
   delete Form2;
   delete Form1;
   App().Shutdown();
