@@ -476,6 +476,8 @@ TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
   if (GiveAway(folder / others)) kept.push_back(others);
   else fs::remove(folder / others);
 
+  // An older Lumio made the folder open to its group: it is made private, then cleared up.
+  fs::permissions(folder, fs::perms(0775));
   StartProgram();
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(FilesIn(folder), kept);
