@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -21,6 +22,7 @@
 #include "assets/BuiltPictures.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -153,13 +155,21 @@ InstanceLock::~InstanceLock() {
 }
 
 bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
+  const std::string folder = DataFolderPath();
   try {
     EnsureDataFolder(DataFolderCaller::ProgramStart);
-  } catch (const Exception&) {
-    // The window's start reports it; nothing of a baby can be read or written there meanwhile.
+  } catch (const EUnsafePlace&) {
+    // Someone else's or open to others: never read or written; the window's start reports it.
     return true;
+  } catch (const Exception&) {
+    // Nothing there, or a file in its place: the window's start reports it, and nothing of a
+    // baby can be read or written there. A folder that stands there but cannot be opened (no
+    // rights on it or on the way to it) could become usable while this run goes on, unlocked:
+    // it is locked below, and refused when it cannot be.
+    struct stat info {};
+    const bool standsThere = stat(folder.c_str(), &info) == 0 ? S_ISDIR(info.st_mode) : errno == EACCES;
+    if (!standsThere) return true;
   }
-  const std::string folder = DataFolderPath();
   lock.emplace(folder);
   switch (lock->Status()) {
     case InstanceLock::State::Held:

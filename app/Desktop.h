@@ -53,9 +53,10 @@ inline constexpr const char* kAlreadyRunning = "Lumio 已經在執行中了,寶�
 // Shown when the data folder is there but cannot be locked.
 std::string CannotLockText(const std::string& folder);
 
-// Takes the lock for this run; when another Lumio holds it, or the data folder cannot be locked,
-// says so and returns false. A data folder that cannot be made or is refused does not keep the
-// player from playing: the window reports it, and no baby can be saved there.
+// Takes the lock for this run; when another Lumio holds it, or the data folder cannot be locked
+// (also one that stands there but cannot be opened), says so and returns false. A data folder
+// that cannot be made or is refused does not keep the player from playing: the window reports
+// it, and no baby can be saved there.
 bool TakeInstanceLock(std::optional<InstanceLock>& lock);
 
 }  // namespace desktop

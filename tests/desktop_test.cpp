@@ -166,6 +166,70 @@ TEST_F(OneLumio, NothingInTheFolderLetsASecondStartIn) {
   }
 }
 
+// A data folder that stands there but cannot be opened could be opened later in the run, by
+// this Lumio and a second one alike: it is not played on unlocked. A place with no folder at
+// all keeps the player playing, with nothing saved (the window reports it).
+TEST_F(OneLumio, AFolderThatCannotBeOpenedIsRefusedNotPlayedOnUnlocked) {
+  constexpr uid_t kPlayer = 65534;  // the user the child turns into when the tests run as root
+  const fs::path folder = dataHome / "TAVEN";
+  struct Case {
+    const char* what;
+    fs::perms dataHomeRights;
+    fs::perms folderRights;
+    bool fileInItsPlace;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a folder with no rights at all", fs::perms(0700), fs::perms::none, false, true},
+      {"a folder that cannot be read", fs::perms(0700), fs::perms(0300), false, true},
+      {"a folder on a way that cannot be searched", fs::perms::none, fs::perms(0700), false, true},
+      {"a file in the folder's place", fs::perms(0700), fs::perms(0600), true, false},
+  };
+  fs::permissions(dataHome.parent_path(), fs::perms(0755));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::permissions(dataHome, fs::perms(0700));
+    fs::remove_all(folder);
+    if (test.fileInItsPlace) {
+      WriteBytes(folder, "in the way");
+    } else {
+      fs::create_directory(folder);
+    }
+    if (geteuid() == 0) {
+      ASSERT_EQ(lchown(dataHome.c_str(), kPlayer, kPlayer), 0);
+      ASSERT_EQ(lchown(folder.c_str(), kPlayer, kPlayer), 0);
+    }
+    fs::permissions(folder, test.folderRights);
+    fs::permissions(dataHome, test.dataHomeRights);
+    dialogs.boxes.clear();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      // Root may open anything: the child becomes an ordinary user.
+      char outcome = 'x';
+      if (geteuid() != 0 || (setgid(kPlayer) == 0 && setuid(kPlayer) == 0)) {
+        std::optional<desktop::InstanceLock> lock;
+        const bool started = desktop::TakeInstanceLock(lock);
+        const bool toldWhy = dialogs.boxes.size() == 1 && dialogs.boxes[0].text == desktop::CannotLockText(folder.string());
+        outcome = started ? (dialogs.boxes.empty() ? 's' : '?') : (toldWhy ? 'r' : '!');
+      }
+      [[maybe_unused]] ssize_t written = write(report[1], &outcome, 1);
+      _exit(0);
+    }
+    close(report[1]);
+    char outcome = 0;
+    EXPECT_EQ(read(report[0], &outcome, 1), 1);
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    fs::permissions(dataHome, fs::perms(0700));
+    if (!test.fileInItsPlace) fs::permissions(folder, fs::perms(0700));
+    // s: started with no box; r: refused with the lock's text; others: anything else.
+    EXPECT_EQ(outcome, test.refused ? 'r' : 's');
+  }
+}
+
 TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
   WriteSave({"40", "50", "50", "50", "50", "Mei", "Slow"});
   const std::string saved = ReadBytes(SaveFile());
