@@ -20,6 +20,7 @@
 
 #include "app/BabyState.h"
 #include "assets/BuiltPictures.h"
+#include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"
@@ -187,6 +188,24 @@ bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
                std::strerror(lock->Error()));
   App().MessageBox(QString::fromUtf8(CannotLockText(folder)), App().TitleText(), MsgButtons::Ok, MsgIcon::Stop);
   return false;
+}
+
+std::string HeldByAnotherText(const std::string& folder) {
+  return "另一個 Lumio 正在使用資料夾「" + folder + "」,這裡的寶寶沒有存入";
+}
+
+void LockBeforeEverySave(std::optional<InstanceLock>* lock) {
+  if (!lock) {
+    SetBeforeWritingLines(nullptr);
+    return;
+  }
+  SetBeforeWritingLines([lock] {
+    if (*lock && (*lock)->Status() == InstanceLock::State::Held) return;
+    const std::string folder = DataFolderPath();
+    lock->emplace(folder);
+    // A folder that cannot be opened is the write's own to report, in its own words.
+    if ((*lock)->Status() == InstanceLock::State::HeldByAnother) throw Exception(HeldByAnotherText(folder));
+  });
 }
 
 std::string CannotLockText(const std::string& folder) {

@@ -59,4 +59,11 @@ std::string CannotLockText(const std::string& folder);
 // it, and no baby can be saved there.
 bool TakeInstanceLock(std::optional<InstanceLock>& lock);
 
+// Shown when a save finds the data folder, which could not be locked at start, held by another Lumio.
+std::string HeldByAnotherText(const std::string& folder);
+// A start that found no data folder to lock may see one made later in the run (by the new-baby
+// dialog, or by the player): every save first takes the lock on it, and is refused when another
+// Lumio holds it. lock must outlive the saves; nullptr ends it.
+void LockBeforeEverySave(std::optional<InstanceLock>* lock);
+
 }  // namespace desktop

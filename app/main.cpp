@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
+  desktop::LockBeforeEverySave(&lock);
   SeedRandomSource();
   App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 
   // The drawing thread reads the widgets: it ends before they go.
   ServerSurface::StopDrawing();
+  desktop::LockBeforeEverySave(nullptr);
   delete Form2;
   delete Form1;
   App().Shutdown();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
@@ -118,7 +119,14 @@ std::string SaveBytes(const TOutline& list) {
   return bytes;
 }
 
+namespace {
+std::function<void()> beforeWritingLines;
+}  // namespace
+
+void SetBeforeWritingLines(std::function<void()> check) { beforeWritingLines = std::move(check); }
+
 void WriteLines(const TOutline& list, const std::string& path) {
+  if (beforeWritingLines) beforeWritingLines();
   switch (ReplaceFileWhole(path, SaveBytes(list))) {
     case Replaced::Done: return;
     case Replaced::CannotCreate: throw EFCreateError("Cannot create file " + path);

@@ -1,6 +1,7 @@
 #pragma once
 // The save file: seven Big5 lines ended by CR LF, read into and written from a line list.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ std::string SaveBytes(const TOutline& list);
 // else in its place is left alone with EFCreateError. Raises EFCreateError, EWriteError and,
 // for a place someone else owns or may write into, EUnsafePlace.
 void WriteLines(const TOutline& list, const std::string& path);
+// Runs before every write of WriteLines and may raise to refuse it: the program takes its
+// single-instance lock there when the data folder could not be locked at start. Empty: none.
+void SetBeforeWritingLines(std::function<void()> check);
 // Removes the temporary files that saves cut short by a kill left in the folder the save is
 // written into, and nothing else.
 void RemoveLeftoverSaveFiles();

@@ -20,7 +20,9 @@
 #include "app/MainWindow.h"
 #include "assets/Art.h"
 #include "store/NewBabyDialog.h"
+#include "store/SaveFile.h"
 #include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
 #include "toolkit/FrameHints.h"
 #include "toolkit/TBanner.h"
 
@@ -228,6 +230,49 @@ TEST_F(OneLumio, AFolderThatCannotBeOpenedIsRefusedNotPlayedOnUnlocked) {
     // s: started with no box; r: refused with the lock's text; others: anything else.
     EXPECT_EQ(outcome, test.refused ? 'r' : 's');
   }
+}
+
+// Two starts that found no folder to lock (a file in its place) both play. Once the player has
+// cleared the way, the first save takes the lock, and a save of the other is refused while it
+// is held: the file keeps the first's baby.
+TEST_F(OneLumio, StartsWithoutAFolderToLockTakeTheLockAtTheirFirstSave) {
+  struct NoHookAfter {
+    ~NoHookAfter() { desktop::LockBeforeEverySave(nullptr); }
+  } noHookAfter;
+  const fs::path folder = dataHome / "TAVEN";
+  fs::remove_all(folder);
+  WriteBytes(folder, "in the way");
+  std::optional<desktop::InstanceLock> first;
+  std::optional<desktop::InstanceLock> second;
+  ASSERT_TRUE(desktop::TakeInstanceLock(first));
+  ASSERT_TRUE(desktop::TakeInstanceLock(second));
+  ASSERT_FALSE(first.has_value() || second.has_value()) << "nothing to lock yet";
+
+  fs::remove(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0700));
+  const TOutline firstBaby{"1", "55", "55", "55", "55", "Mei", "Normal"};
+  const TOutline secondBaby{"9", "50", "50", "50", "50", "Lan", "Fast"};
+  desktop::LockBeforeEverySave(&first);
+  WriteLines(firstBaby, SaveFilePath());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->Status(), desktop::InstanceLock::State::Held);
+
+  desktop::LockBeforeEverySave(&second);
+  std::string refused;
+  try {
+    WriteLines(secondBaby, SaveFilePath());
+  } catch (const Exception& error) {
+    refused = error.Message();
+  }
+  EXPECT_EQ(refused, desktop::HeldByAnotherText(folder.string()));
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(firstBaby));
+
+  // The first ends: the other's next save takes the lock and is written.
+  first.reset();
+  WriteLines(secondBaby, SaveFilePath());
+  EXPECT_EQ(second->Status(), desktop::InstanceLock::State::Held);
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
 }
 
 TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
