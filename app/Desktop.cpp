@@ -202,6 +202,8 @@ void LockBeforeEverySave(std::optional<InstanceLock>* lock) {
   SetBeforeWritingLines([lock] {
     if (*lock && (*lock)->Status() == InstanceLock::State::Held) return;
     const std::string folder = DataFolderPath();
+    // Someone else's folder is never locked: this raises the write's own refusal of it.
+    FindOwnFilePlace(SaveFilePath());
     lock->emplace(folder);
     // A folder that cannot be opened is the write's own to report, in its own words.
     if ((*lock)->Status() == InstanceLock::State::HeldByAnother) throw Exception(HeldByAnotherText(folder));

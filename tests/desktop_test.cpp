@@ -24,6 +24,7 @@
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 #include "toolkit/FrameHints.h"
+#include "toolkit/PrivateFiles.h"
 #include "toolkit/TBanner.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +273,20 @@ TEST_F(OneLumio, StartsWithoutAFolderToLockTakeTheLockAtTheirFirstSave) {
   first.reset();
   WriteLines(secondBaby, SaveFilePath());
   EXPECT_EQ(second->Status(), desktop::InstanceLock::State::Held);
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
+
+  // A folder that someone else put in the way is refused as the write refuses it, never locked.
+  second.reset();
+  if (geteuid() != 0) return;
+  ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0);
+  refused.clear();
+  try {
+    WriteLines(firstBaby, SaveFilePath());
+  } catch (const EUnsafePlace& error) {
+    refused = error.Message();
+  }
+  EXPECT_EQ(refused, NotYoursText(folder.string()));
+  EXPECT_FALSE(second.has_value());
   EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
 }
 
