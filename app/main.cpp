@@ -2,24 +2,32 @@
 #include <QApplication>
 #include <QFont>
 #include <fontconfig/fontconfig.h>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
+#include "app/QuietStart.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
+#include "toolkit/ServerSurface.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
+  // of ending the program; set before any thread exists, so that it holds for all of them.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
+  desktop::KeepNeedlessQtWarningsQuiet();
   // Beside Qt's start: the start sound's helper is started (it loads SDL and opens the device),
   // and the font configuration, which the first text needs, is read; each takes about as long
   // as Qt's own start. Qt finds the configuration in place and does not read it again.
@@ -41,6 +49,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
+  desktop::LockBeforeEverySave(&lock);
   SeedRandomSource();
   App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 
@@ -52,6 +61,9 @@ int main(int argc, char** argv) {
   Form1->show();
   application.exec();
 
+  // The drawing thread reads the widgets: it ends before they go.
+  ServerSurface::StopDrawing();
+  desktop::LockBeforeEverySave(nullptr);
   delete Form2;
   delete Form1;
   App().Shutdown();

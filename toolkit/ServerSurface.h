@@ -30,6 +30,14 @@ class ServerSurface {
   // Waits until everything asked of the server so far is on screen, repaints after exposures
   // included.
   static void Sync();
+  // Ends the drawing thread, after the step it may be drawing, and waits for it: called before
+  // the widgets it draws go. Their connection goes with the last surface; no surface is made
+  // afterwards (Available() is false).
+  static void StopDrawing();
+  // Whether the thread runs (it has not been joined), and whether it has been told to end.
+  static bool Drawing();
+  static bool Stopping();
+
   explicit ServerSurface(QWidget* widget);
   ~ServerSurface();
   ServerSurface(const ServerSurface&) = delete;
