@@ -279,7 +279,7 @@ TEST(DrawingEnd, TheThreadEndsAfterItsStepAndBeforeTheWidgetsAndTheConnectionGo)
   auto surface = std::make_unique<ServerSurface>(widget.get());
   QImage picture(20, 20, QImage::Format_RGB32);
   picture.fill(Qt::red);
-  surface->SetPicture(picture);
+  surface->Show(picture, [] { return QRect(0, 0, 20, 20); });
   surface->Follow();
 
   std::promise<void> drawing;

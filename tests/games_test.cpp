@@ -268,17 +268,17 @@ TEST_F(GamesTest, AResultWhoseSoundIsMissingKeepsItsChangeToSatisfaction) {
     int frame;
     Press guess;
     int satisfaction;
-    const char* sound;
+    Sound sound;
     std::string text;
   };
   const Case cases[] = {
-      {"head turn won", Press::Left, 0, Press::Left, 80, "1106.wav", kWin10},
-      {"head turn lost", Press::Left, 1, Press::Left, 60, "1101.wav", kLoss10},
-      {"picture lost", Press::Right, 1, Press::Play, 60, "1101.wav", kLoss10},
+      {"head turn won", Press::Left, 0, Press::Left, 80, Sound::RightGuess, kWin10},
+      {"head turn lost", Press::Left, 1, Press::Left, 60, Sound::WrongGuess, kLoss10},
+      {"picture lost", Press::Right, 1, Press::Play, 60, Sound::WrongGuess, kLoss10},
   };
   ResumeBaby(70);
   Click(Press::Play);
-  for (const char* sound : {"1106.wav", "1101.wav"}) fs::remove(workDir / sound);
+  for (Sound sound : {Sound::RightGuess, Sound::WrongGuess}) fs::remove(workDir / FileName(sound));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     BabyState.Satisfaction = 70;
@@ -287,10 +287,10 @@ TEST_F(GamesTest, AResultWhoseSoundIsMissingKeepsItsChangeToSatisfaction) {
     AdvanceToFrame(test.frame);
     Click(test.guess);
     EXPECT_EQ(dialogs.ErrorTexts(),
-              std::vector<std::string>{"Couldn't open " + (workDir / test.sound).string() + "."});
+              std::vector<std::string>{"Couldn't open " + (workDir / FileName(test.sound)).string() + "."});
     EXPECT_EQ(BannerText(), test.text);
     EXPECT_EQ(BabyState.Satisfaction, test.satisfaction);
-    BabyState.GameState = "Select";  // the failed press left the game where its sound failed
+    BabyState.GameState = GameStage::Choosing;  // the failed press left the game where its sound failed
     Form1->BitBtn9->SetEnabled(true);
     Form1->BitBtn11->SetEnabled(true);
   }
@@ -304,9 +304,10 @@ TEST_F(GamesTest, ATickThatFailsInTheClosingOfGameModeLeavesTheButtonsEnabled) {
   Click(Press::Left);  // a guess: play may close game mode now
   ASSERT_EQ(EnabledButtons(), "00000000111");
   dialogs.boxes.clear();
-  fs::remove(workDir / "4004.bmp");  // the quiet tick's picture
+  fs::remove(workDir / FileName(Picture::Smiling));  // the quiet tick's picture
   Click(Press::Play);
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Cannot open file " + (workDir / "4004.bmp").string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"Cannot open file " + (workDir / FileName(Picture::Smiling)).string() + "."});
   EXPECT_EQ(EnabledButtons(), "11111111010");
   EXPECT_TRUE(Form1->Timer1.Enabled());
 }

@@ -261,24 +261,24 @@ TEST_F(TickTest, BigCryKeepsTheWindowOnTopAndLowersSatisfactionBeforeItsPictureF
 }
 
 // Crying says its text before its sound: with the sound missing the text already shows.
-class CrySoundTest : public TickTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class CrySoundTest : public TickTest, public ::testing::WithParamInterface<std::pair<Sound, const char*>> {};
 
 TEST_P(CrySoundTest, AMissingSoundComesAfterTheTextIsSaid) {
   const auto [sound, text] = GetParam();
   ResumeBaby({80, 80, 80, 80});
-  fs::remove(workDir / sound);
+  fs::remove(workDir / FileName(sound));
   // 40 after the decay cries, 20 cries hard.
-  BabyState.Health = std::string(sound) == "1107.wav" ? 44 : 24;
+  BabyState.Health = sound == Sound::Crying ? 44 : 24;
   Advance(15000);
 
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + (workDir / sound).string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + (workDir / FileName(sound)).string() + "."});
   EXPECT_EQ(BannerText(), "Baby" + std::string(text));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCries, CrySoundTest,
-                         ::testing::Values(std::pair{"1107.wav", "正在哭,不知原因.....   "},
-                                           std::pair{"1108.wav", "哭得很厲害,須趕快處理.....   "}),
-                         [](const auto& info) { return std::string(info.param.first).substr(0, 4); });
+                         ::testing::Values(std::pair{Sound::Crying, "正在哭,不知原因.....   "},
+                                           std::pair{Sound::CryingHard, "哭得很厲害,須趕快處理.....   "}),
+                         [](const auto& info) { return std::to_string(Number(info.param.first)); });
 
 // The real draw, not a test's replacement, reaches every row of the event table.
 TEST_F(TickTest, TheEventDrawReachesAllThirteenEvents) {
