@@ -3,6 +3,7 @@
 // at that step, with what came before kept.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "toolkit/Bitmap.h"
 
 // BitBtn1, 餵食: feeds a baby that is not full.

@@ -3,6 +3,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "toolkit/Application.h"
 
 namespace {

@@ -1,10 +1,7 @@
 #pragma once
-// The one record of the baby and the run, read and written directly by every handler,
-// and the operations with which the handlers talk to the user.
+// The one record of the baby and the run, read and written directly by every handler.
 #include <cstdint>
-#include <string>
 
-#include "assets/Catalogue.h"
 #include "toolkit/Text.h"
 
 // Where game mode stands. Unset only until the window's start values are in.
@@ -50,25 +47,3 @@ extern TBabyState BabyState;
 
 // Needs are signed 16-bit; a sum out of range wraps rather than widening.
 inline void AddToNeed(std::int16_t& need, int amount) { need = static_cast<std::int16_t>(need + amount); }
-
-// WorkDir, "/" and the asset's file name ("/4013.bmp"), cut at 255 bytes.
-Text AssetPath(Picture picture);
-Text AssetPath(PlayButtonGlyph glyph);
-Text AssetPath(Sound sound);
-// Loads the strip into the baby animation in place and sets it playing.
-void ShowPicture(Picture picture);
-// Replaces the banner text; the banner starts scrolling it anew.
-void Say(const Text& text);
-// Plays a wave file when the sound is on; an earlier sound is cut off.
-void PlaySound(Sound sound);
-// The same without looking at SoundOn (the start sound).
-void PlaySoundAlways(Sound sound);
-
-// The fixed folder of the save file: $XDG_DATA_HOME/TAVEN, or ~/.local/share/TAVEN.
-std::string DataFolderPath();
-
-enum class DataFolderCaller { ProgramStart, NewBabyDialog };
-// Makes sure the data folder exists and is private (the player's own, mode 0700); raises
-// EInOutError when it cannot be made and EUnsafePlace when it is someone else's or others may
-// write into it. The current folder is never changed, whoever calls.
-void EnsureDataFolder(DataFolderCaller caller);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
 #include "assets/BuiltPictures.h"
 #include "assets/Catalogue.h"
 #include "store/SaveFile.h"

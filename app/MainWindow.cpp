@@ -8,6 +8,8 @@
 #include <climits>
 
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
+#include "app/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"

@@ -1,8 +1,9 @@
 // The start-up sequence: resume the saved baby or greet a new one, then start the tick.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "app/PlayerOutput.h"
 #include "store/NewBabyDialog.h"
+#include "store/SaveFile.h"
 #include "toolkit/Application.h"
 
 // Timer2, once, 4 s after the window is made (and after a lost baby): resumes the saved

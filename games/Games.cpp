@@ -2,6 +2,7 @@
 // buttons are enabled.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "toolkit/Bitmap.h"
 
 namespace {

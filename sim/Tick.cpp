@@ -5,6 +5,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "sim/Random.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
 

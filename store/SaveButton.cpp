@@ -2,6 +2,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "store/SaveFile.h"
 
 // BitBtn5, 存檔: writes the baby to the save file.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
 #include "app/MainWindow.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"

@@ -9,6 +9,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"

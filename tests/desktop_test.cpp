@@ -18,6 +18,7 @@
 #include "app/BabyState.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
+#include "app/PlayerOutput.h"
 #include "assets/Art.h"
 #include "store/NewBabyDialog.h"
 #include "store/SaveFile.h"

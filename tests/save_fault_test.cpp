@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
 #include "app/MainWindow.h"
-#include "store/SaveFile.h"
 #include "store/NewBabyDialog.h"
+#include "store/SaveFile.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"
