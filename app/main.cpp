@@ -12,6 +12,7 @@
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
+#include "toolkit/SdlAudio.h"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
@@ -20,15 +21,16 @@ int main(int argc, char** argv) {
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
-  // Beside Qt's start: the start sound's helper is started (it loads SDL and opens the device),
-  // and the font configuration, which the first text needs, is read; each takes about as long
-  // as Qt's own start. Qt finds the configuration in place and does not read it again.
-  std::thread besideQt([] {
-    PrepareStartSound();
-    FcInit();
-  });
+  // Qt changes the environment while it starts (the xcb plugin unsets DESKTOP_STARTUP_ID), so
+  // what the sound helpers are started with is copied first, and no other thread reads the
+  // environment before QApplication is made.
+  SdlAudio::KeepEnvironment();
+  // Beside Qt's start the sound helper loads SDL and opens the device, in a process of its own.
+  PrepareStartSound();
   QApplication application(argc, argv);
-  besideQt.join();
+  // The font configuration, which the first text needs, is read beside the window's making; Qt
+  // finds it in place and does not read it again.
+  std::thread fonts([] { FcInit(); });
   WindowPreparation preparation(QApplication::font());
   UseStyleReadingButtonIconsDirectly();
   App().SetTitleFromExecutable(argv[0]);
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   QFont font = QApplication::font();
   font.setFamilies({preparation.ApplicationFontFamily(), "AR PL UMing TW"});
   QApplication::setFont(font);
+  fonts.join();
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   SeedRandomSource();

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <malloc.h>
 
@@ -30,6 +31,21 @@ class QtTimerBackend : public TimerBackend {
 
  private:
   QTimer* timer_;
+};
+
+class QtDescriptorWatch : public DescriptorWatch {
+ public:
+  QtDescriptorWatch(int fd, std::function<void()> onReadable) : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)) {
+    QObject::connect(notifier_, &QSocketNotifier::activated, std::move(onReadable));
+  }
+  // The owner may end its watch from inside the watch's own handler.
+  ~QtDescriptorWatch() override {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+
+ private:
+  QSocketNotifier* notifier_;
 };
 
 // The platform's style, with the OK and Cancel buttons' own icons read as the PNG files they
@@ -67,6 +83,10 @@ void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleRead
 
 std::unique_ptr<TimerBackend> QtScheduler::CreateTimer(std::function<void()> onExpiry) {
   return std::make_unique<QtTimerBackend>(std::move(onExpiry));
+}
+
+std::unique_ptr<DescriptorWatch> QtScheduler::WatchReadable(int fd, std::function<void()> onReadable) {
+  return std::make_unique<QtDescriptorWatch>(fd, std::move(onReadable));
 }
 
 ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,

@@ -6,6 +6,7 @@
 class QtScheduler : public Scheduler {
  public:
   std::unique_ptr<TimerBackend> CreateTimer(std::function<void()> onExpiry) override;
+  std::unique_ptr<DescriptorWatch> WatchReadable(int fd, std::function<void()> onReadable) override;
 };
 
 class QtDialogs : public Dialogs {
