@@ -67,11 +67,13 @@ std::vector<Uint8> sound;  // the sound being played, in the device's format
 
 namespace protocol = audio_protocol;
 
-// Samples a buffer: 11.6 ms, so that a sound starts within a few milliseconds of being asked
-// for, also when the device has just been opened and its first buffer went out silent.
+// Samples a buffer: 11.6 ms where the driver takes it, so that a sound starts within a few
+// milliseconds of being asked for.
 constexpr Uint16 kBufferSamples = 512;
-// What the device may still have to play once the queue is empty; the device closes after it.
-constexpr int kDrainMs = 250;
+// The device stays open this long after the queue has run dry: sounds come in bursts (a game,
+// a care action and its answer), and an open device starts the next within one buffer, where
+// opening it anew costs a whole buffer more. Closed, its thread stops.
+constexpr int kDrainMs = 2000;
 
 std::string SdlError() {
   const char* text = sdl.GetError();
