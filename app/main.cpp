@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
   SdlAudio::KeepEnvironment();
   // Beside Qt's start the sound helper loads SDL and opens the device, in a process of its own.
   PrepareStartSound();
+  std::optional<DesktopNameHiddenFromQt> desktopHidden(std::in_place);
   QApplication application(argc, argv);
+  desktopHidden.reset();
   // The font configuration, which the first text needs, is read beside the window's making; Qt
   // finds it in place and does not read it again.
   std::thread fonts([] { FcInit(); });

@@ -8,7 +8,8 @@
 // round the previous sound has ended 400 ms before that press (the device still open, playing
 // silence); in a "cut" round the press comes while 1113 still plays and cuts it off; in an
 // "asleep" round the device has closed (no byte has come for 500 ms) and opens for the press.
-// Lumio is started anew every four rounds, so that the baby stays happy enough to play.
+// Lumio is started anew every three rounds, so that the baby stays happy enough to play, and
+// again whenever it refuses to.
 //
 // The reference (sound_reference.c) keeps its device open and queues the same wave on a key
 // press: after silence, and while the wave still plays. Rounds of the two alternate.
@@ -406,18 +407,28 @@ int main(int argc, char** argv) {
       misses = 0;
   pid_t lumioPid = 0;
   xcb_window_t window = 0;
+  int restart = 0;
   printf("%-6s %-10s %-9s %10s  %s\n", "round", "program", "press", "ms", "sound");
   for (int round = 0; round < rounds && round < 1024; ++round) {
     const int cut = round % 3 == 1, asleep = round % 3 == 2;
     const char* press = cut ? "cut" : asleep ? "asleep" : "silence";
-    if (round % 4 == 0) {
+    if (round % 3 == 0 || restart) {
       if (lumioPid) Stop(lumioPid);
       window = StartLumio(&lumioPid, lumio, lumioFifo, work);
+      restart = 0;
     }
     // Lumio: open game mode, start the picture game, stop it.
     size_t from = Count(&lumioStream);
     Click(window, kButtonCentre[kPlay][0], kButtonCentre[kPlay][1]);
-    if (!AwaitSound(&lumioStream, from, &opening, 1, 3000, NULL)) Die("Lumio played nothing when game mode opened");
+    if (!AwaitSound(&lumioStream, from, &opening, 1, 3000, NULL)) {
+      // The baby would not play (too little satisfaction): a new one, and the round again.
+      printf("%-6d %-10s %-9s %10s  (game mode did not open: Lumio is started again)\n", round, "Lumio", press, "-");
+      restart = 1;
+      --round;
+      if (++misses > rounds) Die("Lumio never opened game mode");
+      SleepMs(1500);
+      continue;
+    }
     if (!cut) AwaitQuiet(&lumioStream, 400);
     if (asleep) AwaitClosed(&lumioStream, 500);
     SleepMs(cut ? 80 : 0);
@@ -466,6 +477,6 @@ int main(int argc, char** argv) {
   Summary("reference, cutting", referenceCut, referenceCutCount, &m[3]);
   printf("\nratio Lumio / reference, medians: after silence %.2f, cutting %.2f\n", m[2] > 0 ? m[0] / m[2] : 0,
          m[3] > 0 ? m[1] / m[3] : 0);
-  if (misses) printf("%d rounds heard no result sound\n", misses);
+  if (misses) printf("%d rounds were played again or heard no result sound\n", misses);
   return 0;
 }

@@ -1,5 +1,5 @@
 // The reference for bench/click_to_sound: a small SDL program that keeps its audio device open
-// in Lumio's format (44100 Hz, 16 bits, stereo, 512-sample buffers) and, on every key press,
+// in Lumio's format (44100 Hz, 16 bits, stereo, 1024-sample buffers) and, on every key press,
 // cuts what plays and queues the wave given on its command line. Its window is named
 // "sound reference".
 //
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   wanted.freq = 44100;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = 512;
+  wanted.samples = 1024;
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(NULL, 0, &wanted, NULL, 0);
   if (device == 0) {
     fprintf(stderr, "sound_reference: %s\n", SDL_GetError());

@@ -67,13 +67,15 @@ std::vector<Uint8> sound;  // the sound being played, in the device's format
 
 namespace protocol = audio_protocol;
 
-// Samples a buffer: 11.6 ms where the driver takes it, so that a sound starts within a few
-// milliseconds of being asked for.
-constexpr Uint16 kBufferSamples = 512;
+// Samples a buffer: 23 ms, so that a sound starts within a few milliseconds of being asked
+// for. Fewer gain little: SDL's disk driver, for one, rebuffers anything under 1024 samples into
+// 1024, at half again the CPU.
+constexpr Uint16 kBufferSamples = 1024;
 // The device stays open this long after the queue has run dry: sounds come in bursts (a game,
 // a care action and its answer), and an open device starts the next within one buffer, where
-// opening it anew costs a whole buffer more. Closed, its thread stops.
-constexpr int kDrainMs = 2000;
+// opening it anew may cost a whole buffer more. Closed, its thread stops; each second open
+// costs about half a millisecond of CPU.
+constexpr int kDrainMs = 1500;
 
 std::string SdlError() {
   const char* text = sdl.GetError();

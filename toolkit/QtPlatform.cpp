@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <malloc.h>
 
+#include <cstdlib>
+
 #include "toolkit/TForm.h"
 
 namespace {
@@ -78,6 +80,32 @@ class StyleReadingButtonIconsDirectly : public QProxyStyle {
 void ReturnFreedMemory() { malloc_trim(0); }
 
 }  // namespace
+
+namespace {
+
+// Takes name out of the environment; its value, if it had one.
+std::optional<std::string> TakeOut(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  std::string kept = value;
+  unsetenv(name);
+  return kept;
+}
+
+void PutBack(const char* name, const std::optional<std::string>& value) {
+  if (value) setenv(name, value->c_str(), 1);
+}
+
+}  // namespace
+
+// Qt also takes the desktop from DESKTOP_SESSION when XDG_CURRENT_DESKTOP is unset.
+DesktopNameHiddenFromQt::DesktopNameHiddenFromQt()
+    : current_(TakeOut("XDG_CURRENT_DESKTOP")), session_(TakeOut("DESKTOP_SESSION")) {}
+
+DesktopNameHiddenFromQt::~DesktopNameHiddenFromQt() {
+  PutBack("XDG_CURRENT_DESKTOP", current_);
+  PutBack("DESKTOP_SESSION", session_);
+}
 
 void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleReadingButtonIconsDirectly); }
 
