@@ -1047,6 +1047,27 @@ TEST_F(SoundTest, ThePreparedHelperIsTakenOverByTheFirstSound) {
   EXPECT_TRUE(Children().empty());
 }
 
+// Qt's xcb plugin takes DESKTOP_STARTUP_ID out of the environment while the application object
+// is made, on the main thread while others may read it: helpers get the copy kept before that.
+// In a child process, since the kept copy lasts for the rest of the run.
+TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
+  EXPECT_EXIT(
+      {
+        setenv("DESKTOP_STARTUP_ID", "lumio-test_TIME0", 1);
+        SdlAudio::KeepEnvironment();
+        unsetenv("DESKTOP_STARTUP_ID");
+        setenv("LUMIO_SET_LATER", "1", 1);
+        AudioHelper helper;
+        if (!helper.Start(kHelper).empty()) std::_Exit(3);
+        const std::string environment = ReadBytes("/proc/" + std::to_string(helper.Process()) + "/environ");
+        helper.Kill();
+        const bool kept = environment.find(std::string("DESKTOP_STARTUP_ID=lumio-test_TIME0\0", 36)) != std::string::npos;
+        const bool later = environment.find("LUMIO_SET_LATER=") != std::string::npos;
+        std::_Exit(kept && !later ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // The end of its socket stops the helper at once, while it plays: that is how closing the game,
 // or the game crashing, silences it.
 TEST(SoundHelper, LeavesByItselfWhenTheGameIsGone) {

@@ -83,17 +83,17 @@ void ReturnFreedMemory() { malloc_trim(0); }
 
 namespace {
 
-// Takes name out of the environment; its value, if it had one.
+// Takes name out of the environment; its value, if it had one. Through Qt's own functions, which
+// hold the lock Qt's threads read the environment under (the xcb plugin's reader runs by then).
 std::optional<std::string> TakeOut(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  std::string kept = value;
-  unsetenv(name);
+  if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+  std::string kept = qgetenv(name).toStdString();
+  qunsetenv(name);
   return kept;
 }
 
 void PutBack(const char* name, const std::optional<std::string>& value) {
-  if (value) setenv(name, value->c_str(), 1);
+  if (value) qputenv(name, QByteArray::fromStdString(*value));
 }
 
 }  // namespace

@@ -272,12 +272,13 @@ class X:
 class Lumio:
     """The real program, started in the folder of its executable."""
 
-    def __init__(self, exe, display, data_home, logdir, run_number):
+    def __init__(self, exe, display, data_home, logdir, run_number, extra_env=None):
         self.stderr_path = os.path.join(logdir, f"lumio-{run_number}.stderr")
         self.stdout_path = os.path.join(logdir, f"lumio-{run_number}.stdout")
         env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb",
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra_env or {})
         self.started = time.monotonic()
         self.proc = subprocess.Popen([exe], cwd=os.path.dirname(exe), env=env,
                                      stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
@@ -324,9 +325,9 @@ class Session:
         path = self.x.screenshot(os.path.join(self.shots, f"{len(os.listdir(self.shots)) + 1:02d}-{label}.png"))
         print(f"  screenshot: {path}", flush=True)
 
-    def start_lumio(self):
+    def start_lumio(self, extra_env=None):
         self.runs += 1
-        self.lumio = Lumio(self.exe, self.display, self.data_home, self.workdir, self.runs)
+        self.lumio = Lumio(self.exe, self.display, self.data_home, self.workdir, self.runs, extra_env)
         return self.lumio
 
     def first_window(self):
