@@ -7,8 +7,10 @@
 // or 1101) is the one timed, from the release of the button. Rounds take turns: in a "silence"
 // round the previous sound has ended 400 ms before that press (the device still open, playing
 // silence); in a "cut" round the press comes while 1113 still plays and cuts it off; in an
-// "asleep" round the device has closed (no byte has come for 500 ms) and opens for the press.
-// Lumio is started anew every three rounds, so that the baby stays happy enough to play, and
+// "asleep" round the device has closed (no byte has come for 500 ms) and opens for the press; in
+// a "cold" round no sound helper runs (it has been killed and reaped, as when it was let go a
+// minute after the last sound), so the press starts a new one that loads SDL and opens the device.
+// Lumio is started anew every four rounds, so that the baby stays happy enough to play, and
 // again whenever it refuses to.
 //
 // The reference (sound_reference.c) keeps its device open and queues the same wave on a key
@@ -21,6 +23,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
@@ -314,6 +317,40 @@ static pid_t Spawn(char* const argv[], const char* fifo, const char* folder) {
   return pid;
 }
 
+// Lumio's running sound helpers, up to max.
+static int Helpers(pid_t parent, pid_t* found, int max) {
+  DIR* proc = opendir("/proc");
+  int count = 0;
+  if (!proc) return 0;
+  for (struct dirent* entry; (entry = readdir(proc)) && count < max;) {
+    char path[300], stat[512];
+    snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    FILE* file = fopen(path, "r");
+    if (!file) continue;
+    const size_t got = fread(stat, 1, sizeof stat - 1, file);
+    fclose(file);
+    stat[got] = '\0';
+    const char* close = strrchr(stat, ')');
+    int ppid = 0;
+    char state = 0;
+    if (strstr(stat, "(lumio-audio)") && close && sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      found[count++] = (pid_t)atoi(entry->d_name);
+    }
+  }
+  closedir(proc);
+  return count;
+}
+
+// Kills Lumio's sound helpers and waits until Lumio has reaped them.
+static void KillHelpers(pid_t parent) {
+  pid_t helpers[8];
+  const int count = Helpers(parent, helpers, 8);
+  for (int i = 0; i < count; ++i) kill(helpers[i], SIGKILL);
+  const double end = Now() + 5000;
+  while (Helpers(parent, helpers, 8) > 0 && Now() < end) SleepMs(10);
+  SleepMs(200);
+}
+
 static void Stop(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, NULL, 0);
@@ -402,17 +439,18 @@ int main(int argc, char** argv) {
   const xcb_window_t referenceWindow = AwaitWindow("sound reference", 1, 20000);
   if (!referenceWindow) Die("the reference showed no window");
 
-  double lumioSilence[1024], lumioCut[1024], lumioAsleep[1024], referenceSilence[1024], referenceCut[1024];
-  int lumioSilenceCount = 0, lumioCutCount = 0, lumioAsleepCount = 0, referenceSilenceCount = 0, referenceCutCount = 0,
-      misses = 0;
+  double lumioSilence[1024], lumioCut[1024], lumioAsleep[1024], lumioCold[1024], referenceSilence[1024],
+      referenceCut[1024];
+  int lumioSilenceCount = 0, lumioCutCount = 0, lumioAsleepCount = 0, lumioColdCount = 0, referenceSilenceCount = 0,
+      referenceCutCount = 0, misses = 0;
   pid_t lumioPid = 0;
   xcb_window_t window = 0;
   int restart = 0;
   printf("%-6s %-10s %-9s %10s  %s\n", "round", "program", "press", "ms", "sound");
   for (int round = 0; round < rounds && round < 1024; ++round) {
-    const int cut = round % 3 == 1, asleep = round % 3 == 2;
-    const char* press = cut ? "cut" : asleep ? "asleep" : "silence";
-    if (round % 3 == 0 || restart) {
+    const int cut = round % 4 == 1, asleep = round % 4 == 2, cold = round % 4 == 3;
+    const char* press = cut ? "cut" : asleep ? "asleep" : cold ? "cold" : "silence";
+    if (round % 4 == 0 || restart) {
       if (lumioPid) Stop(lumioPid);
       window = StartLumio(&lumioPid, lumio, lumioFifo, work);
       restart = 0;
@@ -431,6 +469,7 @@ int main(int argc, char** argv) {
     }
     if (!cut) AwaitQuiet(&lumioStream, 400);
     if (asleep) AwaitClosed(&lumioStream, 500);
+    if (cold) KillHelpers(lumioPid);
     SleepMs(cut ? 80 : 0);
     Click(window, kButtonCentre[kRight][0], kButtonCentre[kRight][1]);
     SleepMs(cut ? 80 : 300);
@@ -439,8 +478,10 @@ int main(int argc, char** argv) {
     const char* which = "none";
     const double heard = AwaitSound(&lumioStream, from, results, 2, 3000, &which);
     if (heard) {
-      *(cut ? &lumioCut[lumioCutCount++] : asleep ? &lumioAsleep[lumioAsleepCount++] : &lumioSilence[lumioSilenceCount++]) =
-          heard - pressed;
+      *(cut      ? &lumioCut[lumioCutCount++]
+        : asleep ? &lumioAsleep[lumioAsleepCount++]
+        : cold   ? &lumioCold[lumioColdCount++]
+                 : &lumioSilence[lumioSilenceCount++]) = heard - pressed;
       printf("%-6d %-10s %-9s %10.1f  %s\n", round, "Lumio", press, heard - pressed, which);
     } else {
       ++misses;
@@ -451,7 +492,7 @@ int main(int argc, char** argv) {
     SleepMs(1500);
 
     // The reference, after silence or while its wave plays; its device never closes.
-    if (asleep) continue;
+    if (asleep || cold) continue;
     AwaitQuiet(&referenceStream, 400);
     if (cut) {
       PressKey(referenceWindow, 0x20);
@@ -468,11 +509,12 @@ int main(int argc, char** argv) {
   if (lumioPid) Stop(lumioPid);
   Stop(referencePid);
 
-  double m[5];
+  double m[6];
   printf("\n%-22s %6s %10s %10s %10s %8s\n", "press to first sample", "count", "median", "min", "max", "> 40 ms");
   Summary("Lumio after silence", lumioSilence, lumioSilenceCount, &m[0]);
   Summary("Lumio cutting a sound", lumioCut, lumioCutCount, &m[1]);
   Summary("Lumio, device asleep", lumioAsleep, lumioAsleepCount, &m[4]);
+  Summary("Lumio, no helper", lumioCold, lumioColdCount, &m[5]);
   Summary("reference, silence", referenceSilence, referenceSilenceCount, &m[2]);
   Summary("reference, cutting", referenceCut, referenceCutCount, &m[3]);
   printf("\nratio Lumio / reference, medians: after silence %.2f, cutting %.2f\n", m[2] > 0 ? m[0] / m[2] : 0,

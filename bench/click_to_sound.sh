@@ -6,14 +6,15 @@
 # Usage: bench/click_to_sound.sh
 # Environment:
 #   BUILD_DIR   build folder (default <repo>/build-bench, configured Release when new)
-#   ROUNDS      rounds, in turn after silence, cutting a sound and with the device asleep (default 60)
+#   ROUNDS      rounds, in turn after silence, cutting a sound, with the device asleep and with no
+#               helper running (default 80)
 # Exit status: 0 when measured, 2 on a set-up failure.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
 build_dir="${BUILD_DIR:-$repo/build-bench}"
-rounds="${ROUNDS:-60}"
+rounds="${ROUNDS:-80}"
 
 die() { echo "click_to_sound.sh: $*" >&2; exit 2; }
 

@@ -15,8 +15,9 @@
 // Usage: frame_timing [seconds] [aim] [games]    (defaults 60, 1.2 and 4; the display is the
 // environment's)
 // Prints, for each game and for all together, the median and 99th percentile of the deviation
-// from the due times, the share of the time each side of the head showed (frames 0 and 2 turn it
-// left, 1 and 3 right), and the ratio of the 99th percentiles to the bare timer's. Exit status 0
+// from the due times, the 99th percentile of how far each picture's time on screen was from 50 ms,
+// the share of the time each side of the head showed (frames 0 and 2 turn it left, 1 and 3
+// right), and the ratio of the 99th percentiles to the bare timer's. Exit status 0
 // when every game is within the aim, 1 when not, 2 when the set-up fails.
 #include <QApplication>
 #include <QTimer>
@@ -77,6 +78,15 @@ struct Series {
       }
     }
     return deviations;
+  }
+
+  // How far each step's time on screen, until the next step, was from one period, in ms.
+  std::vector<double> ShownOffPeriod() const {
+    std::vector<double> off;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      off.push_back(std::abs(std::chrono::duration<double, std::milli>(steps[i] - steps[i - 1]).count() - kPeriodMs));
+    }
+    return off;
   }
 };
 
@@ -192,8 +202,8 @@ int main(int argc, char** argv) {
 
   std::printf("%d games of %d ms at %d ms a frame, the banner scrolling, one event loop\n\n", games, gameMs,
               kPeriodMs);
-  std::printf("%-12s %7s %11s %9s %9s %9s %8s %8s %7s\n", "", "steps", "median ms", "p99 ms", "max ms", "overruns",
-              "left %", "right %", "p99 /");
+  std::printf("%-12s %7s %11s %9s %9s %9s %11s %8s %8s %7s\n", "", "steps", "median ms", "p99 ms", "max ms",
+              "overruns", "shown p99", "left %", "right %", "p99 /");
   int overruns = 0;
   const double bareP99 = Percentile(bare.Deviations(&overruns), 0.99);
   bool met = true;
@@ -214,16 +224,18 @@ int main(int argc, char** argv) {
     const double ratio = p99Bare > 0 ? p99 / p99Bare : INFINITY;
     met = met && ratio <= aim;
     enough = enough && series.steps.size() + 2 >= static_cast<std::size_t>(gameMs / kPeriodMs);
-    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %8.2f %8.2f %7.2f\n", series.name.c_str(), deviations.size(),
-                Percentile(deviations, 0.5), p99, Percentile(deviations, 1.0), late,
-                total > 0 ? 100 * shown[0] / total : 0, total > 0 ? 100 * shown[1] / total : 0, ratio);
+    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8.2f %8.2f %7.2f\n", series.name.c_str(),
+                deviations.size(), Percentile(deviations, 0.5), p99, Percentile(deviations, 1.0), late,
+                Percentile(series.ShownOffPeriod(), 0.99), total > 0 ? 100 * shown[0] / total : 0,
+                total > 0 ? 100 * shown[1] / total : 0, ratio);
   };
   for (const Series& series : played) row(series, bareP99);
   {
     int late = 0;
     const std::vector<double> deviations = bare.Deviations(&late);
-    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %8s %8s %7s\n", bare.name.c_str(), deviations.size(),
-                Percentile(deviations, 0.5), bareP99, Percentile(deviations, 1.0), late, "", "", "1.00");
+    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8s %8s %7s\n", bare.name.c_str(), deviations.size(),
+                Percentile(deviations, 0.5), bareP99, Percentile(deviations, 1.0), late,
+                Percentile(bare.ShownOffPeriod(), 0.99), "", "", "1.00");
   }
   if (!enough || bare.steps.size() + 2 * games < static_cast<std::size_t>(seconds * 1000 / kPeriodMs)) {
     std::fprintf(stderr, "frame_timing: too few steps\n");
