@@ -238,12 +238,14 @@ run_one() {
   done
   local rss pss thr
   rss="$(family_kb rss_kb "$pid")"; pss="$(family_kb pss_kb "$pid")"; thr="$(threads "$pid")"
+  local children_rss=$((rss - $(rss_kb "$pid")))
   kill "$pid"; wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
-      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" -v round="$round" '
+      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" -v round="$round" -v crss="$children_rss" '
     BEGIN { secs = t1 - t0
-            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d %d\n", n, (c1 - c0) / 1e9 / secs * 100,
-                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr, round }' \
+            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d %d %.2f\n", n, (c1 - c0) / 1e9 / secs * 100,
+                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr, round,
+                   crss / 1024 }' \
       >>"$tmp/results"
   printf '   %-6s start %7s ms\n' "$name" "$start_ms"
 }
@@ -279,7 +281,7 @@ END {
   # Every start, the measured ones and the start-only ones, goes into the start column.
   while ((getline line < starts_file) > 0) { split(line, f, " "); v[f[1], 7, ++starts[f[1]]] = f[2] }
   n_names = split(count["Lumio-"] ? "Lumio floor empty label Lumio-" : "Lumio floor empty label", names, " ")
-  for (i = 1; i <= n_names; ++i) for (k = 2; k <= 8; ++k) m[names[i], k] = median(names[i], k)
+  for (i = 1; i <= n_names; ++i) for (k = 2; k <= 10; ++k) m[names[i], k] = median(names[i], k)
   printf "\n%-6s | %-22s | %-22s | %-20s | %-8s | %-8s | %-24s | %s\n", "", "CPU %core", "X server CPU %core",
          "wake-ups/s", "RSS MiB", "PSS MiB", "exec to mapped, ms", "threads"
   for (i = 1; i <= n_names; ++i) {
@@ -295,6 +297,8 @@ END {
   printf "  X server with Lumio / with floor %5.2f  (aim <= 1.20)\n", r_x
   printf "  Lumio RSS / label RSS            %5.2f  (aim <= 1.15)\n", r_rss
   printf "  Lumio PSS / label PSS            %5.2f\n", r_pss
+  printf "  Lumio RSS without its sound helper / label RSS %5.2f  (the helper %.1f MiB)\n",
+         (m["Lumio", 5] - m["Lumio", 10]) / m["label", 5], m["Lumio", 10]
   printf "  Lumio start / label start        %5.2f  (aim <= 1.30)\n", r_start
   printf "  Lumio wake-ups / floor wake-ups  %5.2f\n", m["Lumio", 4] / m["floor", 4]
   # The speed of the machine drifts over a run; a round measures Lumio and the floor minutes apart at most.
