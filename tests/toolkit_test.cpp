@@ -719,7 +719,8 @@ std::size_t Find(const std::vector<std::int16_t>& heard, const std::vector<std::
 std::vector<std::int16_t> Heard(const std::filesystem::path& raw) {
   const std::string bytes = ReadBytes(raw);
   std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  // Nothing written yet: an empty vector's data() may be null, which memcpy must not get.
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
@@ -1059,11 +1060,15 @@ TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
         setenv("LUMIO_SET_LATER", "1", 1);
         AudioHelper helper;
         if (!helper.Start(kHelper).empty()) std::_Exit(3);
-        const std::string environment = ReadBytes("/proc/" + std::to_string(helper.Process()) + "/environ");
+        // The parent goes on once the exec is past return, a moment before the new program's
+        // environment is in place: until then the file reads empty.
+        const std::string proc = "/proc/" + std::to_string(helper.Process()) + "/environ";
+        std::string environment;
+        for (int wait = 0; wait < 500 && (environment = ReadBytes(proc)).empty(); ++wait) usleep(10000);
         helper.Kill();
         const bool kept = environment.find(std::string("DESKTOP_STARTUP_ID=lumio-test_TIME0\0", 36)) != std::string::npos;
         const bool later = environment.find("LUMIO_SET_LATER=") != std::string::npos;
-        std::_Exit(kept && !later ? 0 : 1);
+        std::_Exit(!kept ? 1 : later ? 2 : 0);
       },
       testing::ExitedWithCode(0), "");
 }

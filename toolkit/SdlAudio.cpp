@@ -357,13 +357,18 @@ void SdlAudio::Open(const std::string& path) {
 
 void SdlAudio::Play() {
   // A failure to start playback is not reported.
-  if (path_.empty() || !EnsureHelper()) return;
+  if (path_.empty()) return;
+  const bool wasRunning = helper_.Running();
+  if (!EnsureHelper()) return;
   const std::string request = protocol::kPlay + path_;
-  if (!helper_.Send(request)) {
+  if (!helper_.Send(request) && wasRunning) {
     // Gone since the last sound (crashed, killed): its end is seen by its watch; a new one plays.
     LetGo(false);
-    if (!EnsureHelper() || !helper_.Send(request)) return;
+    if (!EnsureHelper()) return;
+    helper_.Send(request);
   }
+  // A new helper already gone still owes this answer: its end, seen from the event loop, is
+  // reported with how it ended, instead of a new one being started at every sound.
   mayPlay_ = true;
   lingerTimer_.SetEnabled(false);
   if (awaiting_++ == 0) answerTimer_.SetEnabled(true);
