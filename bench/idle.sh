@@ -134,6 +134,7 @@ save() { printf '1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n' >"$data/TAVEN/
 
 program_env=(QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null XDG_DATA_HOME="$data")
 gnome="${GNOME:-}"
+no_desktop_env=("${program_env[@]}")
 [[ "$gnome" == 1 ]] && program_env+=(XDG_CURRENT_DESKTOP=GNOME DESKTOP_SESSION=gnome)
 # The GTK libraries a process has mapped (Qt's GTK 3 theme plugin brings them).
 gtk_mapped() { grep -c -E 'libqgtk3|libgtk-3' "/proc/$1/maps" 2>/dev/null || true; }
@@ -183,7 +184,8 @@ launch() {
     Lumio) save
            (cd "$build_dir" && exec env "${program_env[@]}" "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
     Lumio-) save
-           (cd "$build_dir" && exec env "${program_env[@]}" -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION \
+           # env's options come before its assignments: the desktop's names are left out of both.
+           (cd "$build_dir" && exec env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION "${no_desktop_env[@]}" \
               "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
     floor) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/floor" >"$log" 2>&1 & ;;
     empty) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/empty_window" >"$log" 2>&1 & ;;
