@@ -6,8 +6,10 @@
 #include <optional>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
+#include "app/QuietStart.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
+  desktop::KeepNeedlessQtWarningsQuiet();
   // Qt changes the environment while it starts (the xcb plugin unsets DESKTOP_STARTUP_ID), so
   // what the sound helpers are started with is copied first, and no other thread reads the
   // environment before QApplication is made.
