@@ -86,7 +86,7 @@ WindowPreparation::~WindowPreparation() {
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
-void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + kStartSound).Bytes()); }
+void PrepareStartSound() { App().PrepareAudio(); }
 
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
