@@ -88,7 +88,7 @@ WindowPreparation::~WindowPreparation() {
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
-void PrepareStartSound() { App().PrepareAudio((Text(CurrentFolder()) + Text("/" + FileName(kStartSound))).Bytes()); }
+void PrepareStartSound() { App().PrepareAudio(); }
 
 // Lays the window out: the eleven buttons, the baby (Animated1) and the banner (Banner1), the
 // two timers stopped; FormCreate runs before it returns and Timer2 starts after it.

@@ -16,6 +16,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/ServerSurface.h"
+#include "toolkit/SdlAudio.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
@@ -28,15 +29,18 @@ int main(int argc, char** argv) {
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   desktop::KeepNeedlessQtWarningsQuiet();
-  // Beside Qt's start: the start sound's helper is started (it loads SDL and opens the device),
-  // and the font configuration, which the first text needs, is read; each takes about as long
-  // as Qt's own start. Qt finds the configuration in place and does not read it again.
-  std::thread besideQt([] {
-    PrepareStartSound();
-    FcInit();
-  });
+  // Qt changes the environment while it starts (the xcb plugin unsets DESKTOP_STARTUP_ID), so
+  // what the sound helpers are started with is copied first, and no other thread reads the
+  // environment before QApplication is made.
+  SdlAudio::KeepEnvironment();
+  // Beside Qt's start the sound helper loads SDL and opens the device, in a process of its own.
+  PrepareStartSound();
+  std::optional<DesktopNameHiddenFromQt> desktopHidden(std::in_place);
   QApplication application(argc, argv);
-  besideQt.join();
+  desktopHidden.reset();
+  // The font configuration, which the first text needs, is read beside the window's making; Qt
+  // finds it in place and does not read it again.
+  std::thread fonts([] { FcInit(); });
   WindowPreparation preparation(QApplication::font());
   UseStyleReadingButtonIconsDirectly();
   App().SetTitleFromExecutable(argv[0]);
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
   QFont font = QApplication::font();
   font.setFamilies({preparation.ApplicationFontFamily(), "AR PL UMing TW"});
   QApplication::setFont(font);
+  fonts.join();
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   desktop::LockBeforeEverySave(&lock);

@@ -1,17 +1,24 @@
-// How punctually the baby animation's 50 ms game frames reach the screen, next to a bare
-// precise Qt timer of the same period in the same event loop.
+// How punctually the baby animation's 50 ms game frames reach the screen, with the banner
+// scrolling beside them as in the game, next to a bare precise Qt timer of the same period in the
+// same event loop.
 //
-// A window like the main window holds the real TAnimated with the picture-game strip, spinning at
-// 50 ms a frame; a bare QTimer (Qt::PreciseTimer, 50 ms, an empty handler) runs beside it, started
-// half a period later so that the two never fall due together. The bare timer's step is taken
+// A window like the main window holds the real TAnimated with the head-turn strip and the real
+// TBanner scrolling its first text every 20 ms. GAMES games are played one after the other: each
+// spins the strip at 50 ms a frame for its share of the seconds, then the strip rests at 300 ms a
+// frame for a second, as between two games, so that every game starts its frames at another
+// moment of the banner's steps. A bare QTimer (Qt::PreciseTimer, 50 ms, an empty handler) runs
+// beside it, started half a period later so that the two never fall due together. The bare timer's step is taken
 // when its event has been handled; the animation's when the event loop hears of the new frame,
 // which the drawing thread has shown on the display before it tells. A step's due time follows the precise timer's own rule: one period after
 // the previous due time, or one period after the previous step when that came a whole period late.
 //
-// Usage: frame_timing [seconds] [aim]    (defaults 60 and 1.2; the display is the environment's)
-// Prints the median and 99th percentile of the deviation from the due times for both, and the
-// ratio of the 99th percentiles. Exit status 0 when the ratio is within the aim, 1 when not,
-// 2 when the set-up fails.
+// Usage: frame_timing [seconds] [aim] [games]    (defaults 60, 1.2 and 4; the display is the
+// environment's)
+// Prints, for each game and for all together, the median and 99th percentile of the deviation
+// from the due times, the 99th percentile of how far each picture's time on screen was from 50 ms,
+// the share of the time each side of the head showed (frames 0 and 2 turn it left, 1 and 3
+// right), and the ratio of the 99th percentiles to the bare timer's. Exit status 0
+// when every game is within the aim, 1 when not, 2 when the set-up fails.
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -24,7 +31,9 @@
 
 #include "toolkit/Bitmap.h"
 #include "toolkit/Errors.h"
+#include "toolkit/TBanner.h"
 #include "toolkit/TForm.h"
+#include "toolkit/Text.h"
 #include "widgets/Animate.h"
 
 namespace {
@@ -47,9 +56,11 @@ class TimingApplication : public QApplication {
 };
 
 struct Series {
-  const char* name;
+  std::string name;
   Clock::time_point start;
   std::vector<Clock::time_point> steps;
+  std::vector<int> frames;  // the frame each step showed
+  Clock::time_point end;
   bool pending = false;  // a step happened in the event being handled
 
   // Deviations from the due times in milliseconds, and how many steps came a whole period late.
@@ -67,6 +78,15 @@ struct Series {
       }
     }
     return deviations;
+  }
+
+  // How far each step's time on screen, until the next step, was from one period, in ms.
+  std::vector<double> ShownOffPeriod() const {
+    std::vector<double> off;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      off.push_back(std::abs(std::chrono::duration<double, std::milli>(steps[i] - steps[i - 1]).count() - kPeriodMs));
+    }
+    return off;
   }
 };
 
@@ -90,8 +110,13 @@ int main(int argc, char** argv) {
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   TimingApplication app(argc, argv);
 
+  const int games = argc > 3 ? std::atoi(argv[3]) : 4;
+  if (games <= 0 || seconds < games) {
+    std::fprintf(stderr, "usage: frame_timing [seconds] [aim] [games]\n");
+    return 2;
+  }
   QImage strip;
-  const std::string stripPath = QCoreApplication::applicationDirPath().toStdString() + "/4016.bmp";
+  const std::string stripPath = QCoreApplication::applicationDirPath().toStdString() + "/4015.bmp";
   try {
     strip = LoadBitmapFile(stripPath);
   } catch (const Exception& error) {
@@ -109,13 +134,29 @@ int main(int argc, char** argv) {
   animated->SetLoop(true);
   animated->SetTransparentColor(clFuchsia);
   animated->BitMap() = strip;
+  auto* banner = new TBanner(&form);
+  banner->setGeometry(0, 140, 177, 20);
+  banner->SetColor(clBlue);
+  QFont font;
+  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setPixelSize(16);
+  font.setBold(true);
+  banner->SetTextFont(font, clWhite);
+  banner->SetScrollText(Big5("幸福的母親,正準備迎接新生命的來臨......    "));
+  banner->SetScrollInterval(20);
+  banner->SetScrollPixels(1);
   form.show();
 
-  Series animation{"animation", {}, {}};
-  Series bare{"bare timer", {}, {}};
+  std::vector<Series> played;
+  Series* playing = nullptr;
+  Series bare{"bare timer", {}, {}, {}, {}};
   // The drawing thread shows a frame and then tells the event loop: the notice's handling is
   // the latest moment the frame can have reached the screen.
-  animated->SetOnChangeFrame([&](TAnimated*) { animation.steps.push_back(Clock::now()); });
+  animated->SetOnChangeFrame([&](TAnimated* sender) {
+    if (!playing) return;
+    playing->steps.push_back(Clock::now());
+    playing->frames.push_back(sender->Frame());
+  });
   QTimer bareTimer;
   bareTimer.setTimerType(Qt::PreciseTimer);
   bareTimer.setInterval(kPeriodMs);
@@ -126,39 +167,82 @@ int main(int argc, char** argv) {
     bare.pending = false;
   };
 
+  const int gameMs = seconds * 1000 / games;
+  played.reserve(static_cast<std::size_t>(games));
+  std::function<void(int)> playGame = [&](int game) {
+    if (game == games) {
+      bare.end = Clock::now();
+      app.quit();
+      return;
+    }
+    played.push_back({"game " + std::to_string(game + 1), {}, {}, {}, {}});
+    playing = &played.back();
+    animated->SetInterval(kPeriodMs);
+    playing->start = Clock::now();
+    animated->SetPlay(true);
+    QTimer::singleShot(gameMs, Qt::PreciseTimer, [&, game] {
+      playing->end = Clock::now();
+      playing = nullptr;
+      // At rest between two games: the baby's own pace.
+      animated->SetInterval(300);
+      QTimer::singleShot(1000, Qt::PreciseTimer, [&, game] { playGame(game + 1); });
+    });
+  };
   // Let the window come up before the clock starts.
   QTimer::singleShot(1000, [&] {
-    animated->SetInterval(kPeriodMs);
-    animation.start = Clock::now();
-    animated->SetPlay(true);
+    playGame(0);
     QTimer::singleShot(kPeriodMs / 2, Qt::PreciseTimer, [&] {
       bare.start = Clock::now();
       bareTimer.start();
     });
-    QTimer::singleShot(seconds * 1000 + kPeriodMs / 2, Qt::PreciseTimer, [&] { app.quit(); });
   });
   app.exec();
   animated->SetPlay(false);
   bareTimer.stop();
 
-  std::printf("%d s at %d ms a frame, one event loop\n\n", seconds, kPeriodMs);
-  std::printf("%-12s %7s %12s %12s %12s %9s\n", "", "steps", "median ms", "p99 ms", "max ms", "overruns");
-  double p99[2] = {0, 0};
-  int row = 0;
-  for (const Series* series : {&animation, &bare}) {
-    int overruns = 0;
-    const std::vector<double> deviations = series->Deviations(&overruns);
-    p99[row++] = Percentile(deviations, 0.99);
-    std::printf("%-12s %7zu %12.3f %12.3f %12.3f %9d\n", series->name, deviations.size(),
-                Percentile(deviations, 0.5), Percentile(deviations, 0.99), Percentile(deviations, 1.0), overruns);
+  std::printf("%d games of %d ms at %d ms a frame, the banner scrolling, one event loop\n\n", games, gameMs,
+              kPeriodMs);
+  std::printf("%-12s %7s %11s %9s %9s %9s %11s %8s %8s %7s\n", "", "steps", "median ms", "p99 ms", "max ms",
+              "overruns", "shown p99", "left %", "right %", "p99 /");
+  int overruns = 0;
+  const double bareP99 = Percentile(bare.Deviations(&overruns), 0.99);
+  bool met = true;
+  bool enough = true;
+  std::vector<double> all;
+  auto row = [&](const Series& series, double p99Bare) {
+    int late = 0;
+    const std::vector<double> deviations = series.Deviations(&late);
+    all.insert(all.end(), deviations.begin(), deviations.end());
+    // Each frame shows until the next one; the last until the game ends.
+    double shown[2] = {0, 0};
+    for (std::size_t i = 0; i < series.steps.size(); ++i) {
+      const Clock::time_point until = i + 1 < series.steps.size() ? series.steps[i + 1] : series.end;
+      shown[series.frames[i] % 2] += std::chrono::duration<double, std::milli>(until - series.steps[i]).count();
+    }
+    const double total = shown[0] + shown[1];
+    const double p99 = Percentile(deviations, 0.99);
+    const double ratio = p99Bare > 0 ? p99 / p99Bare : INFINITY;
+    met = met && ratio <= aim;
+    enough = enough && series.steps.size() + 2 >= static_cast<std::size_t>(gameMs / kPeriodMs);
+    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8.2f %8.2f %7.2f\n", series.name.c_str(),
+                deviations.size(), Percentile(deviations, 0.5), p99, Percentile(deviations, 1.0), late,
+                Percentile(series.ShownOffPeriod(), 0.99), total > 0 ? 100 * shown[0] / total : 0,
+                total > 0 ? 100 * shown[1] / total : 0, ratio);
+  };
+  for (const Series& series : played) row(series, bareP99);
+  {
+    int late = 0;
+    const std::vector<double> deviations = bare.Deviations(&late);
+    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8s %8s %7s\n", bare.name.c_str(), deviations.size(),
+                Percentile(deviations, 0.5), bareP99, Percentile(deviations, 1.0), late,
+                Percentile(bare.ShownOffPeriod(), 0.99), "", "", "1.00");
   }
-  const std::size_t expected = static_cast<std::size_t>(seconds) * 1000 / kPeriodMs;
-  if (animation.steps.size() + 2 < expected || bare.steps.size() + 2 < expected) {
-    std::fprintf(stderr, "frame_timing: too few steps (expected about %zu)\n", expected);
+  if (!enough || bare.steps.size() + 2 * games < static_cast<std::size_t>(seconds * 1000 / kPeriodMs)) {
+    std::fprintf(stderr, "frame_timing: too few steps\n");
     return 2;
   }
-  const double ratio = p99[1] > 0 ? p99[0] / p99[1] : INFINITY;
-  std::printf("\np99 ratio animation / bare timer: %.2f (aim <= %.2f)\n", ratio, aim);
-  std::printf("result: %s\n", ratio <= aim ? "aim met" : "aim missed");
-  return ratio <= aim ? 0 : 1;
+  std::printf("\nall games: p99 %.3f ms, %.2f times the bare timer's (aim <= %.2f in every game)\n",
+              Percentile(all, 0.99), bareP99 > 0 ? Percentile(all, 0.99) / bareP99 : INFINITY, aim);
+  std::printf("result: %s\n", met ? "aim met" : "aim missed");
+  return met ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Frame timing of the baby animation at the games' 50 ms a frame, next to a bare precise Qt
+# Frame timing of the baby animation at the games' 50 ms a frame, with the banner scrolling and
+# each game reported apart, next to a bare precise Qt
 # timer of the same period in the same event loop, on a private Xvfb display.
 #
 # Usage: bench/frame_timing.sh
 # Environment:
 #   BUILD_DIR   build folder of the project (default: <repo>/build-bench); built as needed
 #   SECONDS_RUN seconds to measure (default 60)
-#   AIM         aim for animation p99 / bare timer p99 (default 1.2)
+#   AIM         aim for animation p99 / bare timer p99, in every game (default 1.2)
+#   GAMES       games the seconds are shared among (default 4)
 # Exit status: 0 when the aim is met, 1 when it is missed, 2 on a set-up failure.
 set -euo pipefail
 
@@ -48,6 +50,6 @@ xpid="$XVFB_PID"
 echo "== Xvfb on $display; measuring for $seconds s"
 
 status=0
-env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build_dir/frame_timing" "$seconds" "$aim" 2>"$tmp/bench.log" || status=$?
+env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build_dir/frame_timing" "$seconds" "$aim" "${GAMES:-4}" 2>"$tmp/bench.log" || status=$?
 if [[ $status -ge 2 ]]; then cat "$tmp/bench.log" >&2; fi
 exit "$status"

@@ -28,7 +28,9 @@
 #   SETTLE      seconds after mapping (after answering the box for Lumio) before measuring (default 3)
 #   MEASURE     seconds to measure each program in each round (default 30)
 #   STARTS      starts of each program per round only to time the start (default 4)
-#   GNOME=1     run every program with XDG_CURRENT_DESKTOP=GNOME (the GTK theme pitfall)
+#   GNOME=1     run every program with XDG_CURRENT_DESKTOP=GNOME (the GTK theme pitfall), and
+#               Lumio also with no desktop named ("Lumio-"): the GTK libraries mapped into
+#               each, their RSS side by side, and their windows' buttons compared pixel for pixel
 # Exit status: 0 when every aim is met, 1 when one is missed, 2 on a set-up failure.
 set -euo pipefail
 
@@ -131,7 +133,27 @@ mkdir -p "$data/TAVEN"
 save() { printf '1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n' >"$data/TAVEN/Lumio.Lst"; }
 
 program_env=(QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null XDG_DATA_HOME="$data")
-[[ "${GNOME:-}" == 1 ]] && program_env+=(XDG_CURRENT_DESKTOP=GNOME)
+gnome="${GNOME:-}"
+no_desktop_env=("${program_env[@]}")
+[[ "$gnome" == 1 ]] && program_env+=(XDG_CURRENT_DESKTOP=GNOME DESKTOP_SESSION=gnome)
+# The GTK libraries a process has mapped (Qt's GTK 3 theme plugin brings them).
+gtk_mapped() { grep -c -E 'libqgtk3|libgtk-3' "/proc/$1/maps" 2>/dev/null || true; }
+# The pixels of the main window's buttons (the animation's square and the banner left out), as a checksum.
+buttons_sum() {
+  xwd -id "$1" -silent | python3 -c '
+import struct, sys, hashlib
+dump = sys.stdin.buffer.read()
+f = struct.unpack(">25I", dump[:100])
+size, width, height, bpl, ncolors = f[0], f[4], f[5], f[12], f[19]
+pixels = dump[size + 12 * ncolors:]
+digest = hashlib.sha1()
+for y in range(min(140, height)):
+    row = pixels[y * bpl:y * bpl + width * 4]
+    for x in range(min(175, width)):
+        if 35 <= x < 140 and 35 <= y < 140: continue
+        digest.update(row[x * 4:x * 4 + 3])
+print(digest.hexdigest()[:12])'
+}
 
 # Windows named exactly "Lumio" that are shown.
 lumio_windows() { xdotool search --onlyvisible --name '^Lumio$' 2>/dev/null || true; }
@@ -161,6 +183,10 @@ launch() {
   case "$name" in
     Lumio) save
            (cd "$build_dir" && exec env "${program_env[@]}" "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
+    Lumio-) save
+           # env's options come before its assignments: the desktop's names are left out of both.
+           (cd "$build_dir" && exec env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION "${no_desktop_env[@]}" \
+              "$tmp/mapwatch" "$map_file" ./Lumio) >"$log" 2>&1 & ;;
     floor) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/floor" >"$log" 2>&1 & ;;
     empty) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/empty_window" >"$log" 2>&1 & ;;
     label) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/label_window" >"$log" 2>&1 & ;;
@@ -193,8 +219,11 @@ run_one() {
   pid=$!; pids+=("$pid")
   start_ms="$(await_map "$name" "$pid" "$map_file" "$log")"
   echo "$name $start_ms" >>"$tmp/starts"
-  if [[ "$name" == Lumio ]]; then
+  if [[ "$name" == Lumio* ]]; then
     answer_question "$pid" || { cat "$log" >&2; die "Lumio asked nothing about the saved baby"; }
+    if [[ "$gnome" == 1 ]]; then
+      echo "$name $(gtk_mapped "$pid") $(buttons_sum "$(lumio_windows | head -1)")" >>"$tmp/looks"
+    fi
   fi
   sleep "$settle"
   alive "$pid" || { cat "$log" >&2; die "$name ended early"; }
@@ -211,17 +240,20 @@ run_one() {
   done
   local rss pss thr
   rss="$(family_kb rss_kb "$pid")"; pss="$(family_kb pss_kb "$pid")"; thr="$(threads "$pid")"
+  local children_rss=$((rss - $(rss_kb "$pid")))
   kill "$pid"; wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v x0="$x0" -v x1="$x1" \
-      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" -v round="$round" '
+      -v s0="$s0" -v s1="$s1" -v rss="$rss" -v pss="$pss" -v thr="$thr" -v start="$start_ms" -v round="$round" -v crss="$children_rss" '
     BEGIN { secs = t1 - t0
-            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d %d\n", n, (c1 - c0) / 1e9 / secs * 100,
-                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr, round }' \
+            printf "%s %.3f %.3f %.1f %.2f %.2f %.2f %d %d %.2f\n", n, (c1 - c0) / 1e9 / secs * 100,
+                   (x1 - x0) / 1e9 / secs * 100, (s1 - s0) / secs, rss / 1024, pss / 1024, start, thr, round,
+                   crss / 1024 }' \
       >>"$tmp/results"
   printf '   %-6s start %7s ms\n' "$name" "$start_ms"
 }
 
 programs=(Lumio floor empty label)
+[[ "$gnome" == 1 ]] && programs+=(Lumio-)
 echo "== $rounds rounds of ${measure} s per program (after ${settle} s settling)"
 for round in $(seq "$rounds"); do
   echo "-- round $round"
@@ -250,11 +282,11 @@ function cell(name, col, fmt) { return sprintf(fmt " [" fmt "-" fmt "]", m[name,
 END {
   # Every start, the measured ones and the start-only ones, goes into the start column.
   while ((getline line < starts_file) > 0) { split(line, f, " "); v[f[1], 7, ++starts[f[1]]] = f[2] }
-  split("Lumio floor empty label", names, " ")
-  for (i = 1; i <= 4; ++i) for (k = 2; k <= 8; ++k) m[names[i], k] = median(names[i], k)
+  n_names = split(count["Lumio-"] ? "Lumio floor empty label Lumio-" : "Lumio floor empty label", names, " ")
+  for (i = 1; i <= n_names; ++i) for (k = 2; k <= 10; ++k) m[names[i], k] = median(names[i], k)
   printf "\n%-6s | %-22s | %-22s | %-20s | %-8s | %-8s | %-24s | %s\n", "", "CPU %core", "X server CPU %core",
          "wake-ups/s", "RSS MiB", "PSS MiB", "exec to mapped, ms", "threads"
-  for (i = 1; i <= 4; ++i) {
+  for (i = 1; i <= n_names; ++i) {
     n = names[i]
     printf "%-6s | %-22s | %-22s | %-20s | %8.1f | %8.1f | %-24s | %d\n", n, cell(n, 2, "%.3f"), cell(n, 3, "%.3f"),
            cell(n, 4, "%.0f"), m[n, 5], m[n, 6], cell(n, 7, "%.1f"), m[n, 8]
@@ -263,11 +295,13 @@ END {
   r_rss = m["Lumio", 5] / m["label", 5]; r_pss = m["Lumio", 6] / m["label", 6]
   r_start = m["Lumio", 7] / m["label", 7]
   printf "\nratios of the medians (%d rounds; %d starts of each program):\n", rounds, starts["Lumio"]
-  printf "  Lumio CPU / floor CPU            %5.2f  (aim <= 1.20)\n", r_cpu
+  printf "  Lumio CPU / floor CPU            %5.2f  (aim <= 1.15)\n", r_cpu
   printf "  X server with Lumio / with floor %5.2f  (aim <= 1.20)\n", r_x
   printf "  Lumio RSS / label RSS            %5.2f  (aim <= 1.15)\n", r_rss
   printf "  Lumio PSS / label PSS            %5.2f\n", r_pss
-  printf "  Lumio start / label start        %5.2f  (aim <= 1.50)\n", r_start
+  printf "  Lumio RSS without its sound helper / label RSS %5.2f  (the helper %.1f MiB)\n",
+         (m["Lumio", 5] - m["Lumio", 10]) / m["label", 5], m["Lumio", 10]
+  printf "  Lumio start / label start        %5.2f  (aim <= 1.30)\n", r_start
   printf "  Lumio wake-ups / floor wake-ups  %5.2f\n", m["Lumio", 4] / m["floor", 4]
   # The speed of the machine drifts over a run; a round measures Lumio and the floor minutes apart at most.
   for (i = 1; i <= count["floor"]; ++i) floor_cpu[v["floor", 9, i]] = v["floor", 2, i]
@@ -279,7 +313,22 @@ END {
     printf "  Lumio CPU / floor CPU, median of the rounds'"'"' own ratios %.2f [%.2f-%.2f]\n", median("paired", 2),
            lo["paired", 2], hi["paired", 2]
   }
-  ok = r_cpu <= 1.2 && r_x <= 1.2 && r_rss <= 1.15 && r_start <= 1.5
+  # The CPU aim is on the median of the ratios of the rounds.
+  r_rounds = count["paired"] ? median("paired", 2) : r_cpu
+  ok = r_rounds <= 1.15 && r_x <= 1.2 && r_rss <= 1.15 && r_start <= 1.3
+  if (count["Lumio-"]) {
+    r_desktop = m["Lumio", 5] / m["Lumio-", 5]
+    printf "  Lumio RSS, GNOME named / none    %5.2f  (aim 0.95-1.05)\n", r_desktop
+    ok = ok && r_desktop >= 0.95 && r_desktop <= 1.05
+  }
   print (ok ? "result: every aim met" : "result: an aim missed")
   exit ok ? 0 : 1
-}'
+}' || status=$?
+if [[ -s "$tmp/looks" ]]; then
+  echo
+  echo "GTK libraries mapped, and the buttons' pixels (checksum), at each measured start:"
+  sort "$tmp/looks" | awk '{printf "  %-6s gtk %s  buttons %s\n", $1, $2, $3}'
+  if awk '$2 != 0 {bad = 1} END {exit bad ? 0 : 1}' "$tmp/looks"; then echo "  GTK was loaded"; status=1; fi
+  if [[ "$(awk '{print $3}' "$tmp/looks" | sort -u | wc -l)" != 1 ]]; then echo "  the buttons differ"; status=1; fi
+fi
+exit "${status:-0}"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QScreen>
@@ -170,7 +172,12 @@ TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
     Form2->Button1->click();
   });
   StartProgram();
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"ALSA: Couldn't open audio device."});
+  // Told once the window is on screen, from the event loop: not from inside the window's making.
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+  Advance(100);
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device."});
   // The start went on past the sound.
   EXPECT_FALSE(BabyState.ExhibitionMode);
   EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -13,7 +16,10 @@
 #include <future>
 #include <QTest>
 #include <QWindow>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -597,6 +603,7 @@ TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
 
 // The sound helper built beside the tests.
 const std::string kHelper = LUMIO_AUDIO_HELPER;
+const std::string kNoDeviceLine = "無法開啟音效裝置，寶寶會安靜地陪你玩。\n";
 
 // The processes this one has started and not yet reaped: a helper that was let go is not among
 // them, neither running nor as a zombie.
@@ -619,276 +626,517 @@ bool SdlMapped() {
   return false;
 }
 
-// Waits, without reaping it, until the process has ended.
-void AwaitEnd(pid_t process) {
-  siginfo_t info{};
-  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOWAIT), 0);
-}
+// A folder of the test's own, removed with it.
+struct TemporaryFolder {
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumio-audio-test.XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
 
 // A program in a temporary folder that takes the helper's place.
 struct FakeHelper {
   explicit FakeHelper(const std::string& script, std::filesystem::perms perms = std::filesystem::perms::owner_all) {
-    char pattern[] = "/tmp/lumio-fake-helper.XXXXXX";
-    folder = mkdtemp(pattern);
-    path = (folder / "lumio-audio").string();
+    path = (folder.path / "lumio-audio").string();
     std::ofstream(path) << script;
     std::filesystem::permissions(path, perms);
   }
-  ~FakeHelper() { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  TemporaryFolder folder;
   std::string path;
 };
 
-TEST(WaveDevice, PlaysInTheBackgroundAndReportsSdlsOwnErrors) {
-  // SDL's dummy driver consumes sound like a real card, with no card needed.
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+// Sets an environment variable for as long as it lives.
+struct ScopedVariable {
+  ScopedVariable(const char* name, const std::string& value) : name(name) {
+    if (const char* before = std::getenv(name)) saved = before;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (saved) {
+      setenv(name, saved->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  const char* name;
+  std::optional<std::string> saved;
+};
+
+// Kills every child of this process if the test is still running after its time: a call that
+// waited for a helper then returns, and the test fails on Fired() instead of hanging.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds = 20) {
+    thread_ = std::thread([this, seconds] {
+      std::unique_lock lock(mutex_);
+      if (done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) return;
+      fired_ = true;
+      for (pid_t child : Children()) kill(child, SIGKILL);
+    });
+  }
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::atomic<bool> fired_ = false;
+  std::thread thread_;
+};
+
+// The samples of a wave file of the generator's (16-bit mono) as the device plays them: stereo.
+std::vector<std::int16_t> StereoSamples(const std::filesystem::path& wave) {
+  const std::string bytes = ReadBytes(wave);
+  const std::size_t data = bytes.find("data");
+  std::vector<std::int16_t> stereo;
+  for (std::size_t at = data + 8; at + 1 < bytes.size(); at += 2) {
+    std::int16_t sample;
+    std::memcpy(&sample, bytes.data() + at, 2);
+    stereo.push_back(sample);
+    stereo.push_back(sample);
+  }
+  return stereo;
+}
+
+// Where the first audible stretch of expected starts in heard, in samples; npos when it does not.
+std::size_t Find(const std::vector<std::int16_t>& heard, const std::vector<std::int16_t>& expected) {
+  auto audible = std::find_if(expected.begin(), expected.end(), [](std::int16_t sample) { return sample != 0; });
+  if (std::distance(audible, expected.end()) < 64) return std::string::npos;
+  const auto found = std::search(heard.begin(), heard.end(), audible, audible + 64);
+  return found == heard.end() ? std::string::npos : static_cast<std::size_t>(found - heard.begin());
+}
+
+std::vector<std::int16_t> Heard(const std::filesystem::path& raw) {
+  const std::string bytes = ReadBytes(raw);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  // Nothing written yet: an empty vector's data() may be null, which memcpy must not get.
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Sounds played through SDL's disk driver into a file of the test's own, with the manual clock
+// and scripted boxes, and a main window on screen for the missing device's report.
+class SoundTest : public ToolkitTest {
+ protected:
+  void SetUp() override {
+    ToolkitTest::SetUp();
+    raw = folder.path / "heard.raw";
+    driver.emplace("SDL_AUDIODRIVER", "disk");
+    file.emplace("SDL_DISKAUDIOFILE", raw.string());
+    window.SetClientSize(175, 160);
+    App().SetMainForm(&window);
+  }
+  void TearDown() override {
+    App().SetAudio(nullptr);
+    ToolkitTest::TearDown();
+  }
+  void ShowWindow() {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  // Serves the helpers' answers until done holds, or fails after 10 s of real time.
+  bool Until(const std::function<bool()>& done) { return clock.ServeUntil(done); }
+  // The report boxes shown, after serving the event loop for a while of both clocks.
+  std::vector<std::string> ReportsAfter(std::int64_t ms) {
+    clock.ServeDescriptors(0);
+    clock.Advance(ms);
+    return dialogs.ErrorTexts();
+  }
+  bool HeardFrom(const std::vector<std::int16_t>& sound) {
+    return Until([&] { return Find(Heard(raw), sound) != std::string::npos; });
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path raw;
+  std::optional<ScopedVariable> driver;
+  std::optional<ScopedVariable> file;
+  TForm window;
+  const std::string startSound = (GeneratedAssets() / "1111.wav").string();
+  const std::string shortSound = (GeneratedAssets() / "1106.wav").string();
+};
+
+// The file is checked here, before the handler goes on: what cannot be played fails at once,
+// with the file's name and what is wrong, and nothing waits on what is not an ordinary file.
+TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
+  TemporaryFolder folder;
+  const std::string valid = ReadBytes(GeneratedAssets() / "1106.wav");
+  const std::size_t data = valid.find("data");
+  auto withFormatTag = [&](std::uint16_t tag) {
+    std::string changed = valid;
+    changed[20] = static_cast<char>(tag & 0xFF);
+    changed[21] = static_cast<char>(tag >> 8);
+    return changed;
+  };
+  const std::filesystem::path fifo = folder.path / "fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path / "folder.wav");
+  struct Case {
+    std::string name;
+    std::optional<std::string> bytes;  // none: made above, or missing
+    std::string error;                 // after the path; empty when it plays
+  };
+  const std::vector<Case> cases = {
+      {"good.wav", valid, ""},
+      {"missing.wav", std::nullopt, ": No such file or directory"},
+      {"fifo.wav", std::nullopt, " is not an ordinary file"},
+      {"folder.wav", std::nullopt, " is not an ordinary file"},
+      {"empty.wav", "", " is not a wave file"},
+      {"picture.wav", ReadBytes(GeneratedAssets() / "4001.bmp"), " is not a wave file"},
+      {"mp3.wav", withFormatTag(0x55), " holds sound in a form that cannot be played (format 85, 16 bits)"},
+      {"cut.wav", valid.substr(0, 30), " has a broken wave format"},
+      {"nodata.wav", valid.substr(0, data), " holds no sound"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (folder.path / c.name).string();
+    if (c.bytes) WriteBytes(path, *c.bytes);
+    if (c.error.empty()) {
+      EXPECT_NO_THROW(SdlAudio::CheckWave(path));
+      continue;
+    }
+    try {
+      SdlAudio::CheckWave(path);
+      ADD_FAILURE() << "played";
+    } catch (const EMCIDeviceError& error) {
+      const std::string expected = (c.name == "missing.wav" ? "Couldn't open " : "") + path + c.error;
+      EXPECT_EQ(error.Message(), expected);
+      EXPECT_EQ(dynamic_cast<const ENoAudioDevice*>(&error), nullptr) << "a bad file taken for a missing device";
+    }
+  }
+}
+
+// Play returns at once; the helper plays the sound, and SDL never enters this process.
+TEST_F(SoundTest, PlaysInTheHelperAndNotHere) {
+  Watchdog watchdog;
   SdlAudio audio(kHelper);
-  const std::string wave = (GeneratedAssets() / "1111.wav").string();
-  audio.Open(wave);
-  EXPECT_EQ(audio.QueuedBytes(), 0u);  // opened, not yet started
+  audio.Open(shortSound);
   audio.Play();
-  const std::size_t queued = audio.QueuedBytes();
-  EXPECT_GT(queued, 22050u);  // about a second of sound, returned before it was heard
-  audio.Open(wave);
-  EXPECT_EQ(audio.QueuedBytes(), 0u) << "the earlier sound goes on";
-
-  const std::string missing = (GeneratedAssets() / "nothing.wav").string();
-  try {
-    audio.Open(missing);
-    ADD_FAILURE() << "a missing file opened";
-  } catch (const EMCIDeviceError& error) {
-    EXPECT_EQ(error.Message(), "Couldn't open " + missing);
-    EXPECT_EQ(dynamic_cast<const ENoAudioDevice*>(&error), nullptr) << "a missing file taken for a missing device";
-  }
-  try {
-    audio.Open((GeneratedAssets() / "4001.bmp").string());
-    ADD_FAILURE() << "a picture opened as a sound";
-  } catch (const EMCIDeviceError& error) {
-    EXPECT_FALSE(error.Message().empty());
-    EXPECT_NE(error.Message(), "Unknown error code");
-    EXPECT_EQ(dynamic_cast<const ENoAudioDevice*>(&error), nullptr) << "a picture taken for a missing device";
-  }
-  EXPECT_FALSE(SdlMapped()) << "SDL loaded into the game instead of the helper";
-}
-
-TEST(WaveDevice, ADeviceThatCannotOpenIsToldApartFromABadFile) {
-  const char* before = std::getenv("SDL_AUDIODRIVER");
-  const std::string driver = before ? before : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  SdlAudio audio(kHelper);
-  try {
-    audio.Open((GeneratedAssets() / "1111.wav").string());
-    ADD_FAILURE() << "a device opened with no driver";
-  } catch (const ENoAudioDevice& error) {
-    EXPECT_FALSE(error.Message().empty());
-    EXPECT_NE(error.Message(), "Unknown error code");
-  }
-  audio.Play();  // nothing to play, nothing to fail
-  EXPECT_FALSE(audio.LibraryLoaded()) << "SDL kept after the device failed to open";
-  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper stays after the device failed to open";
-  if (driver.empty()) {
-    unsetenv("SDL_AUDIODRIVER");
-  } else {
-    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-  }
-}
-
-// An open SDL device keeps a thread running even in silence: the helper that holds it runs only
-// for a sound, and SDL never enters this process at all.
-TEST_F(ToolkitTest, WaveDeviceSleepsWhenNothingIsLeftToHear) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string wave = (GeneratedAssets() / "1111.wav").string();
-  SdlAudio audio(kHelper);
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_EQ(Children(), std::vector<pid_t>{});
-
-  // Opened and never played: asleep again a moment later, and the helper with SDL is gone.
-  audio.Open(wave);
-  EXPECT_TRUE(audio.DeviceOpen());
+  EXPECT_TRUE(audio.AwaitingAnswer());
+  ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+  EXPECT_FALSE(audio.AwaitingAnswer());
+  EXPECT_TRUE(HeardFrom(StereoSamples(shortSound))) << "the sound was not heard";
   EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
-  EXPECT_FALSE(SdlMapped());
-  clock.Advance(1000);
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_FALSE(audio.LibraryLoaded());
-  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper left running or unreaped";
-  // Played after it slept: woken in the sound's format and heard.
-  audio.Play();
-  EXPECT_TRUE(audio.DeviceOpen());
-  EXPECT_GT(audio.QueuedBytes(), 22050u);
-
-  // Awake as long as anything is left to hear, however long that takes.
-  audio.Open(wave);
-  audio.Play();
-  for (int step = 0; step < 20 && audio.QueuedBytes() > 0; ++step) {
-    clock.Advance(500);
-    if (audio.QueuedBytes() > 0) {
-      EXPECT_TRUE(audio.DeviceOpen()) << "asleep with sound left at step " << step;
-    }
-  }
-
-  // Closing the player cuts the sound off and lets the device sleep at once.
-  audio.Open(wave);
-  audio.Play();
-  audio.Close();
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_EQ(audio.QueuedBytes(), 0u);
-  EXPECT_EQ(Children(), std::vector<pid_t>{}) << "the helper outlived Close";
-  audio.Play();  // nothing open: nothing to hear
-  EXPECT_FALSE(audio.DeviceOpen());
-
-  // Asleep, the samples are let go and read again for the next Play; a file gone meanwhile
-  // plays nothing and keeps the device asleep.
-  const std::filesystem::path copy = std::filesystem::temp_directory_path() / "lumio-sleeping-sound.wav";
-  std::filesystem::copy_file(wave, copy, std::filesystem::copy_options::overwrite_existing);
-  audio.Open(copy.string());
-  clock.Advance(1000);
-  ASSERT_FALSE(audio.DeviceOpen());
-  audio.Play();
-  EXPECT_GT(audio.QueuedBytes(), 22050u);
-  audio.Close();
-  audio.Open(copy.string());
-  clock.Advance(1000);
-  std::filesystem::remove(copy);
-  audio.Play();
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_EQ(Children(), std::vector<pid_t>{});
-
-  // A missing file fails as before, and the device it opened for does not stay awake.
-  EXPECT_THROW(audio.Open((GeneratedAssets() / "nothing.wav").string()), EMCIDeviceError);
-  EXPECT_TRUE(audio.DeviceOpen());
-  clock.Advance(1000);
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_EQ(Children(), std::vector<pid_t>{});
-  EXPECT_FALSE(SdlMapped());
+  EXPECT_FALSE(SdlMapped()) << "SDL loaded into the game instead of the helper";
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(watchdog.Fired());
 }
 
-// A helper that crashes or is killed takes only its sound with it: the next sound starts a new
-// one, and the dead one is reaped, whichever call finds it gone.
-TEST_F(ToolkitTest, WaveDeviceOutlivesAHelperKilledMidSound) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string wave = (GeneratedAssets() / "1111.wav").string();
-  enum class Finds { Open, Play, SilenceCheck };
-  for (Finds finds : {Finds::Open, Finds::Play, Finds::SilenceCheck}) {
-    SCOPED_TRACE(static_cast<int>(finds));
-    SdlAudio audio(kHelper);
-    audio.Open(wave);
-    audio.Play();
-    const pid_t killed = audio.HelperProcess();
-    ASSERT_GT(killed, 0);
-    ASSERT_EQ(kill(killed, SIGKILL), 0);
-    AwaitEnd(killed);
-    switch (finds) {
-      case Finds::Open:
-        audio.Open(wave);
-        EXPECT_TRUE(audio.DeviceOpen());
-        audio.Play();
-        EXPECT_GT(audio.QueuedBytes(), 22050u);
-        EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
-        break;
-      case Finds::Play:
-        // Still open on the sound: playing it again wakes a new helper for it.
-        audio.Play();
-        EXPECT_GT(audio.QueuedBytes(), 22050u);
-        EXPECT_EQ(Children(), std::vector<pid_t>{audio.HelperProcess()});
-        break;
-      case Finds::SilenceCheck:
-        clock.Advance(5000);
-        EXPECT_FALSE(audio.DeviceOpen());
-        EXPECT_EQ(Children(), std::vector<pid_t>{});
-        break;
-    }
-    EXPECT_NE(audio.HelperProcess(), killed);
-    audio.Close();
-    EXPECT_EQ(Children(), std::vector<pid_t>{}) << "a zombie left";
-  }
+// The next sound goes to the same helper, which cuts off what plays; once nothing has been
+// heard for a while the helper is let go, and reaped from the event loop.
+TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
+  Watchdog watchdog;
+  SdlAudio audio(kHelper, SdlAudio::kAnswerTimeoutMs, 1000);
+  audio.Open(startSound);
+  audio.Play();
+  ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+  const pid_t helper = audio.HelperProcess();
+  audio.Open(shortSound);
+  audio.Play();
+  ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
+  EXPECT_EQ(audio.HelperProcess(), helper) << "the running helper was not used again";
+  ASSERT_TRUE(HeardFrom(StereoSamples(shortSound)));
+  const std::vector<std::int16_t> heard = Heard(raw);
+  const std::size_t cutAt = Find(heard, StereoSamples(shortSound));
+  EXPECT_LT(cutAt, StereoSamples(startSound).size()) << "the first sound was heard to its end";
+
+  // 0.9 s of sound, then the linger: the helper stays until both have passed on the clock.
+  clock.Advance(1800);
+  EXPECT_EQ(audio.HelperProcess(), helper);
+  clock.Advance(200);
+  EXPECT_EQ(audio.HelperProcess(), 0);
+  EXPECT_TRUE(Until([&] { return Children().empty() && audio.HelpersLeaving() == 0; })) << "the helper was not reaped";
+  // Asked again, a new one plays.
+  audio.Open(shortSound);
+  audio.Play();
+  EXPECT_TRUE(Until([&] { return audio.SoundsStarted() == 3; }));
+  EXPECT_NE(audio.HelperProcess(), helper);
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A sound that cannot be played fails its handler at once, through the standard error report,
+// and the sound before it has been cut off; the helper goes on with the next sound.
+TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {
+  SdlAudio audio(kHelper);
+  App().SetAudio(&audio);
+  TMediaPlayer player;
+  player.FileName = startSound;
+  player.Open();
+  player.Play();
+  ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+  const std::string missing = (folder.path / "nothing.wav").string();
+  bool handlerWentOn = false;
+  App().Dispatch([&] {
+    player.FileName = missing;
+    player.Open();
+    handlerWentOn = true;
+  });
+  EXPECT_FALSE(handlerWentOn);
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + missing + ": No such file or directory."});
+  player.FileName = shortSound;
+  player.Open();
+  player.Play();
+  EXPECT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
+  EXPECT_TRUE(HeardFrom(StereoSamples(shortSound)));
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
 }
 
 // Whatever keeps the helper from starting or answering is a device that cannot be opened: the
-// game reports it once and plays on in silence, and no process is left behind.
-TEST_F(ToolkitTest, WaveDeviceWithoutAWorkingHelperIsAMissingDevice) {
-  const std::string wave = (GeneratedAssets() / "1111.wav").string();
+// run goes on in silence, and the report comes once, from the event loop, only when the main
+// window is on screen, in Chinese with the system's own text below. No process is left behind.
+TEST_F(SoundTest, WithoutAWorkingHelperTheReportComesOnceOverTheWindow) {
   FakeHelper notExecutable("#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_read);
   FakeHelper endsAtOnce("#!/bin/sh\nexit 3\n");
   FakeHelper neverAnswers("#!/bin/sh\nexec sleep 60\n");
   struct Case {
     std::string helper;
-    int answerTimeoutMs;
-    std::string message;
+    std::string driver;
+    std::string message;  // empty: the audio system's own text, whatever it is
   };
   const std::vector<Case> cases = {
-      {"/nonexistent/lumio-audio", 5000, "Cannot start /nonexistent/lumio-audio: No such file or directory"},
-      {notExecutable.path, 5000, "Cannot start " + notExecutable.path + ": Permission denied"},
-      {"", 5000, "Cannot start lumio-audio: No such file or directory"},
-      {endsAtOnce.path, 5000, "lumio-audio ended without an answer (exit status 3)"},
-      {neverAnswers.path, 300, "lumio-audio gave no answer within 300 ms"},
+      {"/nonexistent/lumio-audio", "disk", "Cannot start /nonexistent/lumio-audio: No such file or directory"},
+      {notExecutable.path, "disk", "Cannot start " + notExecutable.path + ": Permission denied"},
+      {"", "disk", "Cannot start lumio-audio: No such file or directory"},
+      {endsAtOnce.path, "disk", "lumio-audio ended without an answer (exit status 3)"},
+      {neverAnswers.path, "disk", "lumio-audio gave no answer within 300 ms"},
+      {kHelper, "no-such-driver", ""},
   };
+  bool shown = false;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.helper);
-    SdlAudio audio(c.helper, c.answerTimeoutMs);
+    SCOPED_TRACE(c.helper + " " + c.driver);
+    Watchdog watchdog;
+    ScopedVariable driverNamed("SDL_AUDIODRIVER", c.driver);
+    SdlAudio audio(c.helper, 300);
     App().SetAudio(&audio);
+    int ticks = 0;
+    TTimer tick([&] { ++ticks; }, 100, true);
+    const std::int64_t began = clock.Now();
     TMediaPlayer player;
-    player.FileName = wave;
+    player.FileName = startSound;
     player.Open();
     player.Play();
-    player.Open();  // the run is silent from now on: no second report, no second try
+    // Learnt later, not in the handler; until the window is up the report waits.
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_TRUE(Until([&] {
+      clock.Advance(100);
+      return App().AudioDeviceMissing();
+    }));
+    if (!shown) {
+      EXPECT_TRUE(ReportsAfter(1000).empty()) << "reported before the window was on screen";
+      ShowWindow();
+      shown = true;
+    }
+    const std::vector<std::string> reports = ReportsAfter(100);
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports[0].rfind(kNoDeviceLine, 0), 0u) << reports[0];
+    const std::string text = reports[0].substr(kNoDeviceLine.size());
+    if (c.message.empty()) {
+      EXPECT_GT(text.size(), 1u);
+      EXPECT_EQ(text.find("Unknown error code"), std::string::npos);
+    } else {
+      EXPECT_EQ(text, c.message + ".");
+    }
+    // The run is silent from now on: no second report, no second try, and the ticks went on.
+    player.Open();
     player.Play();
-    EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{c.message + "."});
-    EXPECT_FALSE(audio.DeviceOpen());
-    EXPECT_EQ(Children(), std::vector<pid_t>{}) << "a helper left behind";
+    EXPECT_EQ(ReportsAfter(1000).size(), 1u);
+    EXPECT_EQ(ticks, (clock.Now() - began) / 100);
+    EXPECT_TRUE(Until([&] {
+      clock.Advance(100);
+      return Children().empty();
+    })) << "a helper left behind";
+    EXPECT_FALSE(watchdog.Fired());
     dialogs.boxes.clear();
     App().SetAudio(nullptr);
   }
 }
 
-// A helper that hangs after opening the device (a sound server that stops answering) is killed
-// at the next question instead of holding the game's event loop.
-TEST_F(ToolkitTest, WaveDeviceLetsAHangingHelperGo) {
-  FakeHelper opensThenHangs(
+// A helper that answers after a while is waited for on the event loop only: the answer counts
+// when it comes in time, and one that comes after the time allowed finds the helper killed.
+TEST_F(SoundTest, AHelperThatAnswersLateHoldsNothing) {
+  FakeHelper answersInOneSecond(
       "#!/usr/bin/python3\n"
       "import socket, time\n"
       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
-      "s.recv(65536)\n"
-      "s.send(b'K176400 88200')\n"
-      "time.sleep(60)\n");
-  SdlAudio audio(opensThenHangs.path, 2000);
-  audio.Open((GeneratedAssets() / "1111.wav").string());
-  EXPECT_TRUE(audio.DeviceOpen());
-  audio.Play();  // half a second of sound, by the helper's word
-  EXPECT_TRUE(audio.DeviceOpen());
-  clock.Advance(1000);
-  EXPECT_FALSE(audio.DeviceOpen());
-  EXPECT_EQ(Children(), std::vector<pid_t>{});
+      "while True:\n"
+      "    request = s.recv(65536)\n"
+      "    if not request: break\n"
+      "    if request[:1] == b'S':\n"
+      "        time.sleep(1)\n"
+      "        s.send(b'K176400 88200')\n");
+  Watchdog watchdog;
+  ShowWindow();
+  SdlAudio audio(answersInOneSecond.path, 2000);
+  int ticks = 0;
+  TTimer tick([&] { ++ticks; }, 100, true);
+  audio.Open(shortSound);
+  audio.Play();
+  // The clock goes on while the helper sleeps; the answer comes within the 2 s allowed.
+  clock.Advance(1500);
+  EXPECT_EQ(ticks, 15);
+  ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+  EXPECT_TRUE(ReportsAfter(5000).empty());
+
+  // Too late: the time allowed passes on the clock before the answer is read.
+  audio.Play();
+  clock.Advance(2000);
+  EXPECT_EQ(audio.HelperProcess(), 0) << "a helper past its time was kept";
+  EXPECT_TRUE(Until([&] { return Children().empty(); }));
+  EXPECT_EQ(ReportsAfter(100), std::vector<std::string>{kNoDeviceLine + "lumio-audio gave no answer within 2000 ms."});
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A helper that crashes, is killed or stops takes only its sound with it: no report, the dead
+// one is reaped from the event loop, and the next sound starts a new one.
+TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
+  Watchdog watchdog;
+  for (int signal : {SIGKILL, SIGSTOP}) {
+    SCOPED_TRACE(signal);
+    SdlAudio audio(kHelper, 1000, 500);
+    audio.Open(startSound);
+    audio.Play();
+    ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+    const pid_t first = audio.HelperProcess();
+    ASSERT_EQ(kill(first, signal), 0);
+    if (signal == SIGKILL) {
+      ASSERT_TRUE(Until([&] { return audio.HelperProcess() == 0; })) << "its end was not seen";
+      EXPECT_TRUE(Children().empty()) << "left as a zombie";
+    } else {
+      // A stopped helper is let go after its sound and linger, and killed when it does not leave.
+      clock.Advance(2200 + 500);
+      EXPECT_EQ(audio.HelperProcess(), 0);
+      clock.Advance(SdlAudio::kLeaveMs);
+      EXPECT_TRUE(Until([&] {
+        clock.Advance(50);
+        return Children().empty();
+      })) << "the stopped helper was not killed and reaped";
+    }
+    audio.Open(shortSound);
+    audio.Play();
+    ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
+    EXPECT_NE(audio.HelperProcess(), first);
+    EXPECT_TRUE(ReportsAfter(100).empty());
+  }
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// The start's helper is started before the event loop and taken over by the first sound.
+TEST_F(SoundTest, ThePreparedHelperIsTakenOverByTheFirstSound) {
+  {
+    SdlAudio audio(kHelper);
+    const pid_t prepared = SdlAudio::Prepare(kHelper);
+    ASSERT_GT(prepared, 0);
+    audio.Open(startSound);
+    audio.Play();
+    EXPECT_EQ(audio.HelperProcess(), prepared) << "the prepared helper was not taken over";
+    EXPECT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+    EXPECT_TRUE(HeardFrom(StereoSamples(startSound)));
+  }
+  EXPECT_TRUE(Children().empty()) << "the helper outlived the player";
+  // Prepared and never used, it goes when the program ends.
+  ASSERT_GT(SdlAudio::Prepare(kHelper), 0);
+  SdlAudio::DropPrepared();
+  EXPECT_TRUE(Children().empty());
+}
+
+// Qt's xcb plugin takes DESKTOP_STARTUP_ID out of the environment while the application object
+// is made, on the main thread while others may read it: helpers get the copy kept before that.
+// In a child process, since the kept copy lasts for the rest of the run.
+TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
+  EXPECT_EXIT(
+      {
+        setenv("DESKTOP_STARTUP_ID", "lumio-test_TIME0", 1);
+        SdlAudio::KeepEnvironment();
+        unsetenv("DESKTOP_STARTUP_ID");
+        setenv("LUMIO_SET_LATER", "1", 1);
+        AudioHelper helper;
+        if (!helper.Start(kHelper).empty()) std::_Exit(3);
+        // The parent goes on once the exec is past return, a moment before the new program's
+        // environment is in place: until then the file reads empty.
+        const std::string proc = "/proc/" + std::to_string(helper.Process()) + "/environ";
+        std::string environment;
+        for (int wait = 0; wait < 500 && (environment = ReadBytes(proc)).empty(); ++wait) usleep(10000);
+        helper.Kill();
+        const bool kept = environment.find(std::string("DESKTOP_STARTUP_ID=lumio-test_TIME0\0", 36)) != std::string::npos;
+        const bool later = environment.find("LUMIO_SET_LATER=") != std::string::npos;
+        std::_Exit(!kept ? 1 : later ? 2 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // The end of its socket stops the helper at once, while it plays: that is how closing the game,
 // or the game crashing, silences it.
-TEST(WaveDevice, TheHelperLeavesByItselfWhenTheGameIsGone) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+TEST(SoundHelper, LeavesByItselfWhenTheGameIsGone) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
   AudioHelper helper;
   ASSERT_EQ(helper.Start(kHelper), "");
-  ASSERT_TRUE(helper.Send("O" + (GeneratedAssets() / "1111.wav").string()));
-  bool timedOut = false;
-  const std::optional<std::string> opened = helper.Receive(5000, timedOut);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->substr(0, 1), "K");
-  ASSERT_TRUE(helper.Send("P"));
-  ASSERT_TRUE(helper.Send("Q"));
-  const std::optional<std::string> queued = helper.Receive(5000, timedOut);
-  ASSERT_TRUE(queued);
-  EXPECT_GT(std::stoul(queued->substr(1)), 22050u);
-  // Given all the time it wants, it still leaves on its own, and cleanly.
-  const int status = helper.Stop(10000);
+  ASSERT_TRUE(helper.Send("S" + (GeneratedAssets() / "1111.wav").string()));
+  pollfd answer{helper.SocketFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&answer, 1, 10000), 1);
+  std::string message;
+  ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+  EXPECT_EQ(message.substr(0, 1), "K");
+  helper.CloseSocket();
+  pollfd ended{helper.ProcessFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 10000), 1) << "still there 10 s after its socket closed";
+  const int status = helper.Reap();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(Children(), std::vector<pid_t>{});
 }
 
+// What the sound system's libraries write goes nowhere, unless LUMIO_AUDIO_DEBUG=1 asks for it:
+// SDL's disk driver always says that it runs.
+TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+  ScopedVariable file("SDL_DISKAUDIOFILE", "/dev/null");
+  TemporaryFolder folder;
+  for (const std::string debug : {"", "1"}) {
+    SCOPED_TRACE(debug);
+    ScopedVariable asked("LUMIO_AUDIO_DEBUG", debug);
+    const std::filesystem::path written = folder.path / ("stderr" + debug);
+    const int saved = dup(STDERR_FILENO);
+    const int into = open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(into, STDERR_FILENO);
+    close(into);
+    AudioHelper helper;
+    const std::string started = helper.Start(kHelper);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    ASSERT_EQ(started, "");
+    ASSERT_TRUE(helper.Send("W"));
+    pollfd answer{helper.SocketFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&answer, 1, 10000), 1);
+    std::string message;
+    ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+    EXPECT_EQ(message.substr(0, 1), "K");
+    helper.CloseSocket();
+    pollfd ended{helper.ProcessFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&ended, 1, 10000), 1);
+    helper.Reap();
+    const std::string text = ReadBytes(written);
+    if (debug.empty()) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_NE(text.find("disk"), std::string::npos) << text;
+    }
+  }
+}
+
 // A sound needs no session bus: the helper leaves it alone. The bus here takes connections but
 // never answers, so a helper that tried it would also hang in the handshake and give no answer.
-TEST(WaveDevice, TheHelperDoesNotUseTheSessionBus) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  char pattern[] = "/tmp/lumio-bus.XXXXXX";
-  const std::filesystem::path folder = mkdtemp(pattern);
-  const std::string path = (folder / "bus").string();
+TEST(SoundHelper, DoesNotUseTheSessionBus) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  TemporaryFolder folder;
+  const std::string path = (folder.path / "bus").string();
   const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   ASSERT_GE(bus, 0);
   sockaddr_un address{};
@@ -896,78 +1144,20 @@ TEST(WaveDevice, TheHelperDoesNotUseTheSessionBus) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(bus, 4), 0);
-  const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
   AudioHelper helper;
-  const std::string started = helper.Start(kHelper);
-  if (saved) {
-    setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
-  } else {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  {
+    ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+    ASSERT_EQ(helper.Start(kHelper), "");
   }
-  ASSERT_EQ(started, "");
-  ASSERT_TRUE(helper.Send("O" + (GeneratedAssets() / "1111.wav").string()));
-  bool timedOut = false;
-  const std::optional<std::string> opened = helper.Receive(5000, timedOut);
-  ASSERT_TRUE(opened) << (timedOut ? "no answer" : "the helper ended");
-  EXPECT_EQ(opened->substr(0, 1), "K");
-  helper.Stop(5000);
+  ASSERT_TRUE(helper.Send("S" + (GeneratedAssets() / "1111.wav").string()));
+  pollfd answer{helper.SocketFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&answer, 1, 10000), 1) << "no answer";
+  std::string message;
+  ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+  EXPECT_EQ(message.substr(0, 1), "K");
+  helper.Kill();
   EXPECT_LT(accept(bus, nullptr, nullptr), 0) << "the helper connected to the session bus";
   close(bus);
-  std::filesystem::remove_all(folder);
-}
-
-// The start sound's helper is started before anything else and taken over by the start's Open.
-TEST_F(ToolkitTest, WaveDeviceTakesOverThePreparedStartSound) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string wave = (GeneratedAssets() / "1111.wav").string();
-  const std::string other = (GeneratedAssets() / "1116.wav").string();
-  const std::string missing = (GeneratedAssets() / "nothing.wav").string();
-  {
-    SdlAudio audio(kHelper);
-    const pid_t prepared = SdlAudio::Prepare(wave, kHelper);
-    ASSERT_GT(prepared, 0);
-    audio.Open(wave);
-    EXPECT_EQ(audio.HelperProcess(), prepared) << "the prepared helper was not taken over";
-    EXPECT_TRUE(audio.DeviceOpen());
-    // Taken over, it sleeps like any other when its sound is not played.
-    clock.Advance(1000);
-    EXPECT_FALSE(audio.DeviceOpen());
-    EXPECT_EQ(Children(), std::vector<pid_t>{});
-  }
-  {
-    // The error of a prepared sound comes at the Open, as it would have without preparing.
-    SdlAudio audio(kHelper);
-    const pid_t prepared = SdlAudio::Prepare(missing, kHelper);
-    ASSERT_GT(prepared, 0);
-    try {
-      audio.Open(missing);
-      ADD_FAILURE() << "a missing prepared file opened";
-    } catch (const EMCIDeviceError& error) {
-      EXPECT_EQ(error.Message(), "Couldn't open " + missing);
-    }
-    EXPECT_EQ(audio.HelperProcess(), prepared);
-  }
-  {
-    // Another sound first: the prepared one is let go, and its answer is not taken for the other's.
-    SdlAudio audio(kHelper);
-    const pid_t prepared = SdlAudio::Prepare(missing, kHelper);
-    ASSERT_GT(prepared, 0);
-    audio.Open(other);
-    const pid_t own = audio.HelperProcess();
-    EXPECT_NE(own, prepared);
-    EXPECT_EQ(Children(), std::vector<pid_t>{own}) << "the prepared helper left behind";
-    // Only the first Open looks at it: the prepared path is now opened as any other.
-    EXPECT_THROW(audio.Open(missing), EMCIDeviceError);
-    EXPECT_EQ(audio.HelperProcess(), own);
-  }
-  {
-    // Prepared and never used, it goes when the program ends.
-    ASSERT_GT(SdlAudio::Prepare(wave, kHelper), 0);
-    SdlAudio::DropPrepared();
-    EXPECT_EQ(Children(), std::vector<pid_t>{});
-  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "toolkit/Application.h"
 
+#include <QWindow>
 #include <cctype>
+#include <utility>
 
 #include "toolkit/Errors.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/SdlAudio.h"
+#include "toolkit/TForm.h"
+#include "toolkit/TTimer.h"
 
 Application& Application::Instance() {
   static Application application;
@@ -40,8 +44,15 @@ AudioOutput& Application::GetAudio() {
   return *sdlAudio_;
 }
 
-void Application::PrepareAudio(const std::string& path) {
-  if (!audio_) SdlAudio::Prepare(path);
+void Application::SetAudio(AudioOutput* audio) {
+  audio_ = audio;
+  audioMissing_ = false;
+  audioReport_.reset();
+  audioReportTimer_.reset();
+}
+
+void Application::PrepareAudio() {
+  if (!audio_) SdlAudio::Prepare();
 }
 
 const RegionalFormats& Application::Formats() {
@@ -66,10 +77,28 @@ void Application::ShowException(const Exception& error) {
 void Application::ReportMissingAudioDevice(const Exception& error) {
   if (audioMissing_) return;
   audioMissing_ = true;
-  ShowException(error);
+  audioReport_ = error.Message();
+  // Looked at from the event loop, never from inside the handler that found it.
+  audioReportTimer_ = std::make_unique<TTimer>([this] { ShowAudioReportOnceOnScreen(); }, 50, true);
 }
 
+void Application::ShowAudioReportOnceOnScreen() {
+  TForm* form = MainForm();
+  if (!audioReport_ || !form || !form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) {
+    return;
+  }
+  const std::string text = *std::exchange(audioReport_, std::nullopt);
+  audioReportTimer_->SetEnabled(false);
+  MessageBox(QString::fromUtf8("無法開啟音效裝置，寶寶會安靜地陪你玩。\n") + QString::fromStdString(text + "."), TitleText(),
+             MsgButtons::Ok, MsgIcon::Stop);
+}
+
+void Application::SetMainForm(TForm* form) { mainForm_ = form; }
+
+TForm* Application::MainForm() const { return mainForm_.data(); }
+
 void Application::Shutdown() {
+  audioReportTimer_.reset();
   if (sdlAudio_) sdlAudio_->Close();
   sdlAudio_.reset();
   SdlAudio::DropPrepared();

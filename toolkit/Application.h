@@ -2,6 +2,7 @@
 // The application object: its title, the scheduler behind every timer, modal boxes, audio,
 // and the one dispatch point through which every event reaches a handler.
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "toolkit/RegionalFormats.h"
 
 class TForm;
+class TTimer;
 class Exception;
 
 // One countdown of the scheduler; Start restarts it with a period, Stop ends it.
@@ -21,10 +23,19 @@ class TimerBackend {
   virtual void Stop() = 0;
 };
 
+// A file descriptor watched by the event loop; the watch ends when this is destroyed.
+class DescriptorWatch {
+ public:
+  virtual ~DescriptorWatch() = default;
+};
+
 class Scheduler {
  public:
   virtual ~Scheduler() = default;
   virtual std::unique_ptr<TimerBackend> CreateTimer(std::function<void()> onExpiry) = 0;
+  // Calls onReadable from the event loop, one handler at a time like a timer's, whenever fd has
+  // something to read (or has been closed at the other end).
+  virtual std::unique_ptr<DescriptorWatch> WatchReadable(int fd, std::function<void()> onReadable) = 0;
 };
 
 enum class MsgButtons { Ok, OkCancel };
@@ -40,9 +51,10 @@ class Dialogs {
   virtual void ShowModal(TForm& form) = 0;
 };
 
-// The wave-audio device. Open cuts off and releases an earlier sound first, then opens the
-// device on the file; it raises EMCIDeviceError with the audio system's text, ENoAudioDevice when
-// the device itself cannot be opened. Play returns at once.
+// The wave-audio device. Open cuts off an earlier sound first, then opens the device on the
+// file; it raises EMCIDeviceError with what is wrong with the file, ENoAudioDevice when it knows
+// at once that the device itself cannot be opened. Play returns at once. A device found missing
+// later is reported through Application::ReportMissingAudioDevice.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
@@ -63,18 +75,15 @@ class Application {
   // Replaceable for tests; when none is set the Qt event loop, Qt's boxes and SDL are used.
   void SetScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
   void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
-  void SetAudio(AudioOutput* audio) {
-    audio_ = audio;
-    audioMissing_ = false;
-  }
+  void SetAudio(AudioOutput* audio);
   Scheduler& GetScheduler();
   // Whether timers run on the program's own event loop rather than a clock a test sets.
   bool HasOwnScheduler() const { return scheduler_ == nullptr; }
   Dialogs& GetDialogs();
   AudioOutput& GetAudio();
-  // Gets the audio device ready for a sound that the program will open soon, while it starts;
-  // nothing when a test has set its own audio.
-  void PrepareAudio(const std::string& path);
+  // Gets the audio device ready for the sounds to come while the program starts; nothing when a
+  // test has set its own audio. Safe on another thread before the event loop runs.
+  void PrepareAudio();
 
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
     return GetDialogs().MessageBox(text, caption, buttons, icon);
@@ -95,10 +104,14 @@ class Application {
   void ShowException(const Exception& error);
 
   // A machine without a sound device must not keep the player from the game: the first time
-  // the device cannot be opened the standard error report says why, and from then on the run
-  // is silent, as if the sound were switched off.
+  // the device cannot be opened the run becomes silent, as if the sound were switched off, and
+  // a box says so in Chinese with the audio system's text below. The box comes from the event
+  // loop, once the main window (the first form made) is on screen.
   void ReportMissingAudioDevice(const Exception& error);
   bool AudioDeviceMissing() const { return audioMissing_; }
+  // The form the program's boxes wait for; the first form made registers itself.
+  void SetMainForm(TForm* form);
+  TForm* MainForm() const;
 
   // Releases the audio device, also a prepared one; called when the program ends.
   void Shutdown();
@@ -110,6 +123,10 @@ class Application {
   Dialogs* dialogs_ = nullptr;
   AudioOutput* audio_ = nullptr;
   bool audioMissing_ = false;
+  void ShowAudioReportOnceOnScreen();
+  std::optional<std::string> audioReport_;  // the missing device's text, until shown
+  std::unique_ptr<TTimer> audioReportTimer_;
+  QPointer<TForm> mainForm_;
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
   std::unique_ptr<AudioOutput> sdlAudio_;

@@ -1,16 +1,23 @@
 // lumio-audio: plays the game's wave files through SDL in a process of its own, started by the
-// game for a sound and let go when nothing is left to hear. SDL and what it pulls in (PulseAudio
-// and its codecs, which can never be unloaded again) thus never enter the game's memory, and
-// opening the device runs beside the game's start instead of before its window.
+// game for a sound and kept for the next ones while they come. SDL and what it pulls in
+// (PulseAudio and its codecs, which can never be unloaded again) thus never enter the game's
+// memory, and nothing the sound system does can hold the game's window. The device is open only
+// while there is something to hear: an open SDL device runs a thread of its own even in silence.
 //
 // Plain C++ on libc: SDL is loaded at run time, so the helper starts without it and a machine
 // without SDL gets the loader's text as the reason there is no device.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +31,7 @@ namespace {
 #define LUMIO_SDL_FUNCTIONS(F)                                                                   \
   F(GetError) F(ClearError) F(SetHint) F(InitSubSystem) F(OpenAudioDevice) F(CloseAudioDevice)   \
   F(PauseAudioDevice) F(QueueAudio) F(ClearQueuedAudio) F(GetQueuedAudioSize) F(RWFromFile)      \
+  F(LockAudioDevice) F(UnlockAudioDevice)                                                        \
   F(LoadWAV_RW) F(FreeWAV) F(NewAudioStream) F(AudioStreamPut) F(AudioStreamFlush)               \
   F(AudioStreamAvailable) F(AudioStreamGet) F(FreeAudioStream)
 
@@ -53,18 +61,30 @@ struct SdlLibrary {
 };
 
 SdlLibrary sdl;
+bool initialised = false;
 SDL_AudioDeviceID device = 0;
-SDL_AudioSpec deviceFormat{};
-std::vector<Uint8> sound;  // the opened sound in the device's format
+std::vector<Uint8> sound;  // the sound being played, in the device's format
+
+namespace protocol = audio_protocol;
+
+// Samples a buffer: 23 ms, so that a sound starts within a few milliseconds of being asked
+// for. Fewer gain little: SDL's disk driver, for one, rebuffers anything under 1024 samples into
+// 1024, at half again the CPU.
+constexpr Uint16 kBufferSamples = 1024;
+// The device stays open this long after the queue has run dry: sounds come in bursts (a game,
+// a care action and its answer), and an open device starts the next within one buffer, where
+// opening it anew may cost a whole buffer more. Closed, its thread stops; each second open
+// costs about half a millisecond of CPU.
+constexpr int kDrainMs = 1500;
 
 std::string SdlError() {
   const char* text = sdl.GetError();
   return text && *text ? text : "Unknown error code";
 }
 
-// Empty when the device is open, else the audio system's text.
-std::string OpenDevice() {
-  if (device != 0) return {};
+// Empty when the audio system is ready, else its text.
+std::string Initialise() {
+  if (initialised) return {};
   std::string error = sdl.Load();
   if (!error.empty()) return error;
   // SDL would turn SIGINT and SIGTERM into events that nobody reads, and the helper would not stop.
@@ -75,27 +95,45 @@ std::string OpenDevice() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   sdl.ClearError();
   if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return SdlError();
+  initialised = true;
+  return {};
+}
+
+// Empty when the device is open, else the audio system's text.
+std::string OpenDevice() {
+  if (device != 0) return {};
+  if (std::string error = Initialise(); !error.empty()) return error;
   SDL_AudioSpec wanted{};
-  wanted.freq = 44100;  // the rate of our own sounds: no resampling
+  wanted.freq = protocol::kRate;
   wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  // 46 ms a buffer: soon enough for a sound that answers a click, and the audio thread wakes
-  // half as often as with 1024.
-  wanted.samples = 2048;
-  device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &deviceFormat, 0);
+  wanted.channels = protocol::kChannels;
+  wanted.samples = kBufferSamples;
+  // Exactly this format, whatever the hardware's (SDL converts): the sound is ready before the
+  // device opens, and queued the moment it is.
+  sdl.ClearError();
+  device = sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   return device == 0 ? SdlError() : std::string();
 }
 
+// Stops the device's thread; the audio system stays loaded for the next sound.
+void CloseDevice() {
+  if (device == 0) return;
+  sdl.CloseAudioDevice(device);
+  device = 0;
+  std::vector<Uint8>().swap(sound);
+  malloc_trim(0);
+}
+
 // Empty when the samples were converted into sound, else SDL's text.
-std::string Convert(const SDL_AudioSpec& from, const Uint8* samples, Uint32 length) {
-  SDL_AudioStream* stream = sdl.NewAudioStream(from.format, from.channels, from.freq, deviceFormat.format,
-                                               deviceFormat.channels, deviceFormat.freq);
+std::string Convert(const SDL_AudioSpec& from, const Uint8* samples, Uint32 length, std::vector<Uint8>& into) {
+  SDL_AudioStream* stream = sdl.NewAudioStream(from.format, from.channels, from.freq, AUDIO_S16SYS,
+                                               protocol::kChannels, protocol::kRate);
   if (!stream) return SdlError();
   std::string error;
   if (sdl.AudioStreamPut(stream, samples, static_cast<int>(length)) == 0 && sdl.AudioStreamFlush(stream) == 0) {
-    sound.resize(static_cast<std::size_t>(sdl.AudioStreamAvailable(stream)));
-    const int got = sdl.AudioStreamGet(stream, sound.data(), static_cast<int>(sound.size()));
-    sound.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    into.resize(static_cast<std::size_t>(sdl.AudioStreamAvailable(stream)));
+    const int got = sdl.AudioStreamGet(stream, into.data(), static_cast<int>(into.size()));
+    into.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   } else {
     error = SdlError();
   }
@@ -103,17 +141,16 @@ std::string Convert(const SDL_AudioSpec& from, const Uint8* samples, Uint32 leng
   return error;
 }
 
-// Empty when the file's samples are in sound, else SDL's text.
-std::string ReadSound(const std::string& path) {
+// Empty when the file's samples are in into, else SDL's text.
+std::string ReadSound(const std::string& path, std::vector<Uint8>& into) {
   sdl.ClearError();
-  // Opening the file first gives SDL's real reason when it is missing.
   SDL_RWops* file = sdl.RWFromFile(path.c_str(), "rb");
   if (!file) return SdlError();
   SDL_AudioSpec waveFormat{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
   if (!sdl.LoadWAV_RW(file, 1, &waveFormat, &samples, &length)) return SdlError();
-  std::string error = Convert(waveFormat, samples, length);
+  std::string error = Convert(waveFormat, samples, length, into);
   sdl.FreeWAV(samples);
   return error;
 }
@@ -122,41 +159,85 @@ void Answer(char kind, const std::string& text) {
   std::string message(1, kind);
   message += text;
   // A game that is gone is seen at the next receive.
-  send(audio_protocol::kSocketFd, message.data(), message.size(), MSG_NOSIGNAL);
+  send(protocol::kSocketFd, message.data(), message.size(), MSG_NOSIGNAL);
 }
 
-void Open(const std::string& path) {
-  if (device != 0) {
-    // The earlier sound is cut off.
-    sdl.PauseAudioDevice(device, 1);
-    sdl.ClearQueuedAudio(device);
-  }
-  std::vector<Uint8>().swap(sound);
+void Cut() {
+  if (device == 0) return;
+  sdl.ClearQueuedAudio(device);
+}
+
+void WarmUp() {
   if (std::string error = OpenDevice(); !error.empty()) {
-    Answer(audio_protocol::kNoDevice, error);
+    Answer(protocol::kNoDevice, error);
     return;
   }
-  if (std::string error = ReadSound(path); !error.empty()) {
-    std::vector<Uint8>().swap(sound);
-    Answer(audio_protocol::kBadSound, error);
-    return;
-  }
-  const unsigned long bytesPerSecond = static_cast<unsigned long>(deviceFormat.freq) * deviceFormat.channels *
-                                       (SDL_AUDIO_BITSIZE(deviceFormat.format) / 8);
-  Answer(audio_protocol::kOpened, std::to_string(bytesPerSecond) + " " + std::to_string(sound.size()));
+  Answer(protocol::kPlaying, std::to_string(protocol::kBytesPerSecond) + " 0");
 }
 
-void Play() {
-  // A failure to start playback is not reported.
-  if (device == 0 || sound.empty()) return;
+void Play(const std::string& path) {
+  Cut();
+  if (std::string error = Initialise(); !error.empty()) {
+    Answer(protocol::kNoDevice, error);
+    return;
+  }
+  // Read before the device opens, so that its first buffer can carry the sound.
+  std::vector<Uint8> next;
+  if (std::string error = ReadSound(path, next); !error.empty()) {
+    Answer(protocol::kBadSound, error);
+    return;
+  }
+  if (std::string error = OpenDevice(); !error.empty()) {
+    Answer(protocol::kNoDevice, error);
+    return;
+  }
+  sound.swap(next);
+  sdl.LockAudioDevice(device);
+  sdl.ClearQueuedAudio(device);
   sdl.QueueAudio(device, sound.data(), static_cast<Uint32>(sound.size()));
+  sdl.UnlockAudioDevice(device);
   sdl.PauseAudioDevice(device, 0);
+  Answer(protocol::kPlaying, std::to_string(protocol::kBytesPerSecond) + " " + std::to_string(sound.size()));
+}
+
+// Milliseconds until the device should be looked at again, -1 when it is closed. Once the queue
+// has been empty for kDrainMs the device closes.
+int LookAtDevice() {
+  static std::optional<std::chrono::steady_clock::time_point> emptySince;
+  if (device == 0) {
+    emptySince.reset();
+    return -1;
+  }
+  const Uint32 queued = sdl.GetQueuedAudioSize(device);
+  if (queued > 0) {
+    emptySince.reset();
+    return static_cast<int>(static_cast<unsigned long>(queued) * 1000 / protocol::kBytesPerSecond) + 1;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!emptySince) emptySince = now;
+  const auto empty = std::chrono::duration_cast<std::chrono::milliseconds>(now - *emptySince).count();
+  if (empty < kDrainMs) return static_cast<int>(kDrainMs - empty);
+  CloseDevice();
+  emptySince.reset();
+  return -1;
 }
 
 // The sound stops with the device; the rest goes with the process.
 [[noreturn]] void Leave() {
   if (device != 0) sdl.CloseAudioDevice(device);
   _exit(0);
+}
+
+// The sound system's libraries write their complaints to the terminal (ALSA with no card writes
+// eight lines); unless asked for, they go nowhere.
+void SilenceLibraries() {
+  const char* debug = std::getenv(protocol::kDebugVariable);
+  if (debug && std::string(debug) == "1") return;
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0) return;
+  dup2(nowhere, STDOUT_FILENO);
+  dup2(nowhere, STDERR_FILENO);
+  close(nowhere);
 }
 
 }  // namespace
@@ -169,25 +250,29 @@ int main() {
     std::fputs("lumio-audio plays Lumio's sounds; Lumio starts it itself when a sound is to be heard.\n", stderr);
     return 2;
   }
+  SilenceLibraries();
   std::vector<char> buffer(kMaxMessage);
   for (;;) {
     // Waiting here, also while a sound plays, is what notices that the game has gone.
+    pollfd request{kSocketFd, POLLIN, 0};
+    const int ready = poll(&request, 1, LookAtDevice());
+    if (ready <= 0) continue;
     const ssize_t got = recv(kSocketFd, buffer.data(), buffer.size(), MSG_TRUNC);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) Leave();
     if (static_cast<std::size_t>(got) > buffer.size()) {
-      if (buffer[0] == kOpen) Answer(kBadSound, std::strerror(ENAMETOOLONG));
+      if (buffer[0] == kPlay) Answer(kBadSound, std::strerror(ENAMETOOLONG));
       continue;
     }
     switch (buffer[0]) {
-      case kOpen:
-        Open(std::string(buffer.data() + 1, static_cast<std::size_t>(got) - 1));
+      case kWarmUp:
+        WarmUp();
         break;
       case kPlay:
-        Play();
+        Play(std::string(buffer.data() + 1, static_cast<std::size_t>(got) - 1));
         break;
-      case kQueued:
-        Answer(kQueuedBytes, std::to_string(device == 0 ? 0 : sdl.GetQueuedAudioSize(device)));
+      case kCut:
+        Cut();
         break;
       default:
         break;

@@ -1,6 +1,10 @@
 #include "toolkit/ManualClock.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 class ManualTimer : public TimerBackend {
  public:
@@ -24,8 +28,63 @@ class ManualTimer : public TimerBackend {
   int period_ = 0;
 };
 
+class ManualWatch : public DescriptorWatch {
+ public:
+  ManualWatch(ManualClock& clock, int fd, std::function<void()> onReadable)
+      : clock_(&clock), fd_(fd), onReadable_(std::move(onReadable)) {}
+  ~ManualWatch() override {
+    if (clock_) std::erase(clock_->watches_, this);
+  }
+
+  ManualClock* clock_;
+  int fd_;
+  std::function<void()> onReadable_;
+};
+
 ManualClock::~ManualClock() {
   for (ManualTimer* timer : timers_) timer->clock_ = nullptr;
+  for (ManualWatch* watch : watches_) watch->clock_ = nullptr;
+}
+
+std::unique_ptr<DescriptorWatch> ManualClock::WatchReadable(int fd, std::function<void()> onReadable) {
+  auto watch = std::make_unique<ManualWatch>(*this, fd, std::move(onReadable));
+  watches_.push_back(watch.get());
+  return watch;
+}
+
+int ManualClock::ServeDescriptors(int realMs) {
+  if (watches_.empty()) return 0;
+  std::vector<pollfd> fds;
+  for (const ManualWatch* watch : watches_) fds.push_back({watch->fd_, POLLIN, 0});
+  int ready;
+  do {
+    ready = poll(fds.data(), fds.size(), realMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return 0;
+  // A handler may end any watch, its own too: each ready one is looked up again before it runs.
+  std::vector<ManualWatch*> due;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].revents != 0) due.push_back(watches_[i]);
+  }
+  int served = 0;
+  for (ManualWatch* watch : due) {
+    if (std::find(watches_.begin(), watches_.end(), watch) == watches_.end()) continue;
+    std::function<void()> handler = watch->onReadable_;
+    handler();
+    ++served;
+  }
+  return served;
+}
+
+bool ManualClock::ServeUntil(const std::function<bool()>& done, int realMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  for (;;) {
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Polled in short slices: what is awaited may also end without any descriptor (a reaped child).
+    ServeDescriptors(static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
+  }
 }
 
 std::unique_ptr<TimerBackend> ManualClock::CreateTimer(std::function<void()> onExpiry) {

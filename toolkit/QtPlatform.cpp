@@ -7,8 +7,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <malloc.h>
+
+#include <cstdlib>
 
 #include "toolkit/TForm.h"
 
@@ -30,6 +33,21 @@ class QtTimerBackend : public TimerBackend {
 
  private:
   QTimer* timer_;
+};
+
+class QtDescriptorWatch : public DescriptorWatch {
+ public:
+  QtDescriptorWatch(int fd, std::function<void()> onReadable) : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)) {
+    QObject::connect(notifier_, &QSocketNotifier::activated, std::move(onReadable));
+  }
+  // The owner may end its watch from inside the watch's own handler.
+  ~QtDescriptorWatch() override {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+
+ private:
+  QSocketNotifier* notifier_;
 };
 
 // The platform's style, with the OK and Cancel buttons' own icons read as the PNG files they
@@ -63,10 +81,40 @@ void ReturnFreedMemory() { malloc_trim(0); }
 
 }  // namespace
 
+namespace {
+
+// Takes name out of the environment; its value, if it had one. Through Qt's own functions, which
+// hold the lock Qt's threads read the environment under (the xcb plugin's reader runs by then).
+std::optional<std::string> TakeOut(const char* name) {
+  if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+  std::string kept = qgetenv(name).toStdString();
+  qunsetenv(name);
+  return kept;
+}
+
+void PutBack(const char* name, const std::optional<std::string>& value) {
+  if (value) qputenv(name, QByteArray::fromStdString(*value));
+}
+
+}  // namespace
+
+// Qt also takes the desktop from DESKTOP_SESSION when XDG_CURRENT_DESKTOP is unset.
+DesktopNameHiddenFromQt::DesktopNameHiddenFromQt()
+    : current_(TakeOut("XDG_CURRENT_DESKTOP")), session_(TakeOut("DESKTOP_SESSION")) {}
+
+DesktopNameHiddenFromQt::~DesktopNameHiddenFromQt() {
+  PutBack("XDG_CURRENT_DESKTOP", current_);
+  PutBack("DESKTOP_SESSION", session_);
+}
+
 void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleReadingButtonIconsDirectly); }
 
 std::unique_ptr<TimerBackend> QtScheduler::CreateTimer(std::function<void()> onExpiry) {
   return std::make_unique<QtTimerBackend>(std::move(onExpiry));
+}
+
+std::unique_ptr<DescriptorWatch> QtScheduler::WatchReadable(int fd, std::function<void()> onReadable) {
+  return std::make_unique<QtDescriptorWatch>(fd, std::move(onReadable));
 }
 
 ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,

@@ -1,11 +1,15 @@
 #pragma once
 // The program's own scheduler and boxes: precise Qt timers on the event loop, Qt message boxes,
 // and modal forms in a nested event loop in which timers keep firing.
+#include <optional>
+#include <string>
+
 #include "toolkit/Application.h"
 
 class QtScheduler : public Scheduler {
  public:
   std::unique_ptr<TimerBackend> CreateTimer(std::function<void()> onExpiry) override;
+  std::unique_ptr<DescriptorWatch> WatchReadable(int fd, std::function<void()> onReadable) override;
 };
 
 class QtDialogs : public Dialogs {
@@ -15,6 +19,22 @@ class QtDialogs : public Dialogs {
 
  private:
   static ModalResult AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon);
+};
+
+// Qt 6.4 loads its GTK 3 platform theme, and GTK and LLVM with it (some 70 MB), whenever
+// XDG_CURRENT_DESKTOP names GNOME, XFCE or another GTK desktop, whatever QT_QPA_PLATFORMTHEME
+// asks for. Lumio's look is its own, so while one of these lives (around the making of the
+// application object, before any other thread runs) the desktop's name is hidden from Qt.
+class DesktopNameHiddenFromQt {
+ public:
+  DesktopNameHiddenFromQt();
+  ~DesktopNameHiddenFromQt();
+  DesktopNameHiddenFromQt(const DesktopNameHiddenFromQt&) = delete;
+  DesktopNameHiddenFromQt& operator=(const DesktopNameHiddenFromQt&) = delete;
+
+ private:
+  std::optional<std::string> current_;
+  std::optional<std::string> session_;
 };
 
 // The platform's widget style, with the dialog buttons' icons read without loading every image

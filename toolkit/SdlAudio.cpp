@@ -1,11 +1,10 @@
 #include "toolkit/SdlAudio.h"
 
 #include <fcntl.h>
-#include <malloc.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "toolkit/AudioProtocol.h"
 #include "toolkit/Errors.h"
@@ -28,32 +29,13 @@ namespace protocol = audio_protocol;
 namespace {
 
 constexpr const char* kHelperName = "lumio-audio";
-constexpr int kLeaveMs = AudioHelper::kLeaveMs;
 
 std::string SystemText(int error) { return std::strerror(error); }
-
-// Whether the process ends within ms; false too when that cannot be watched.
-bool EndsWithin(pid_t pid, int ms) {
-  if (ms <= 0) return false;
-  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (process < 0) return false;
-  pollfd ended{process, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&ended, 1, ms);
-  } while (ready < 0 && errno == EINTR);
-  close(process);
-  return ready > 0;
-}
 
 // "exit status 2", "signal 9": how a helper ended, from its wait status.
 std::string HowItEnded(int status) {
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "exit status " + std::to_string(WEXITSTATUS(status));
-}
-
-std::string NoAnswer(int timeoutMs) {
-  return std::string(kHelperName) + " gave no answer within " + std::to_string(timeoutMs) + " ms";
 }
 
 std::size_t Number(std::string_view digits) {
@@ -62,39 +44,76 @@ std::size_t Number(std::string_view digits) {
   return value;
 }
 
-// A helper started for the start sound before anything else, waiting to be taken over.
-struct PreparedHelper {
-  AudioHelper helper;
-  std::string path;
+// The environment helpers are started with, once kept.
+struct KeptEnvironment {
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
 };
 
-std::optional<PreparedHelper>& Prepared() {
-  static std::optional<PreparedHelper> prepared;
+std::optional<KeptEnvironment>& Kept() {
+  static std::optional<KeptEnvironment> kept;
+  return kept;
+}
+
+char** EnvironmentForHelpers() { return Kept() ? Kept()->pointers.data() : environ; }
+
+// A helper started before the event loop, waiting to be taken over.
+std::optional<AudioHelper>& Prepared() {
+  static std::optional<AudioHelper> prepared;
   return prepared;
+}
+
+std::uint32_t Little32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint16_t Little16(const unsigned char* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
+
+// Whether SDL plays samples of this kind: plain and floating-point PCM, its two ADPCM forms, A-law and mu-law.
+bool Playable(std::uint16_t tag, std::uint16_t bits) {
+  switch (tag) {
+    case 1:  // PCM
+      return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case 3:  // IEEE float
+      return bits == 32 || bits == 64;
+    case 2:     // Microsoft ADPCM
+    case 0x11:  // IMA ADPCM
+      return bits == 4;
+    case 6:  // A-law
+    case 7:  // mu-law
+      return bits == 8;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
 AudioHelper::AudioHelper(AudioHelper&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)), socket_(std::exchange(other.socket_, -1)) {}
+    : pid_(std::exchange(other.pid_, 0)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      socket_(std::exchange(other.socket_, -1)) {}
 
 AudioHelper& AudioHelper::operator=(AudioHelper&& other) noexcept {
   if (this != &other) {
-    Stop();
+    Kill();
     pid_ = std::exchange(other.pid_, 0);
+    pidfd_ = std::exchange(other.pidfd_, -1);
     socket_ = std::exchange(other.socket_, -1);
   }
   return *this;
 }
 
 std::string AudioHelper::Start(const std::string& program) {
-  Stop();
+  Kill();
   if (program.empty()) return std::string("Cannot start ") + kHelperName + ": " + SystemText(ENOENT);
   int ends[2];
   // Close-on-exec on both ends: no other program this process starts keeps the helper alive.
+  // The game's end never blocks: it is read when the event loop says it is readable.
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     return std::string("Cannot start ") + kHelperName + ": " + SystemText(errno);
   }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   int theirs = ends[1];
   // dup2 onto the same number would keep close-on-exec set: move that end out of the way first.
   if (theirs == protocol::kSocketFd) {
@@ -120,7 +139,7 @@ std::string AudioHelper::Start(const std::string& program) {
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   // posix_spawn, not fork: safe from a process with threads, and it reports a failed exec.
-  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, EnvironmentForHelpers());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(theirs);
@@ -130,6 +149,8 @@ std::string AudioHelper::Start(const std::string& program) {
   }
   pid_ = pid;
   socket_ = ends[0];
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
   return {};
 }
 
@@ -137,58 +158,74 @@ bool AudioHelper::Send(std::string_view message) {
   if (socket_ < 0) return false;
   ssize_t sent;
   do {
-    sent = send(socket_, message.data(), message.size(), MSG_NOSIGNAL);
+    sent = send(socket_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(message.size());
+  if (sent >= 0) return true;
+  return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-std::optional<std::string> AudioHelper::Receive(int timeoutMs, bool& timedOut) {
-  timedOut = false;
-  if (socket_ < 0) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd answer{socket_, POLLIN, 0};
-    const int ready = poll(&answer, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return std::nullopt;
-    if (ready == 0) {
-      timedOut = true;
-      return std::nullopt;
-    }
-    std::string message(2 * protocol::kMaxMessage, '\0');
-    const ssize_t got = recv(socket_, message.data(), message.size(), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;  // the helper has gone
-    message.resize(static_cast<std::size_t>(got));
-    return message;
-  }
+AudioHelper::Received AudioHelper::Receive(std::string& message) {
+  if (socket_ < 0) return Received::Gone;
+  message.assign(protocol::kMaxMessage, '\0');
+  ssize_t got;
+  do {
+    got = recv(socket_, message.data(), message.size(), MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
+  if (got <= 0) return Received::Gone;
+  message.resize(static_cast<std::size_t>(got));
+  return Received::Message;
 }
 
-int AudioHelper::Stop(int graceMs) {
-  if (pid_ <= 0) return 0;
-  close(socket_);
+void AudioHelper::CloseSocket() {
+  if (socket_ >= 0) close(socket_);
   socket_ = -1;
-  // The end of its socket stops the helper at once; one stuck in the sound system is killed.
-  if (!EndsWithin(pid_, graceMs)) kill(pid_, SIGKILL);
+}
+
+int AudioHelper::Reap() {
+  if (pid_ <= 0) return 0;
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = waitpid(pid_, &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == 0) return -1;
+  pid_ = 0;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+  CloseSocket();
+  return reaped < 0 ? 0 : status;
+}
+
+void AudioHelper::Kill() {
+  CloseSocket();
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = 0;
-  return status;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
 }
 
-// Time the device may still take to play what has left the queue.
-constexpr int kDeviceLatencyMs = 250;
-// Asking what is left happens on the event loop: a helper that is slow to say is let go sooner.
-constexpr int kQueryTimeoutMs = 1000;
-
-SdlAudio::SdlAudio(std::string helper, int answerTimeoutMs)
+SdlAudio::SdlAudio(std::string helper, int answerTimeoutMs, int lingerMs)
     : helperProgram_(std::move(helper)),
       answerTimeoutMs_(answerTimeoutMs),
-      silenceCheck_([this] { SleepWhenSilent(); }, kDeviceLatencyMs, false) {}
+      lingerMs_(lingerMs),
+      answerTimer_([this] { NoAnswer(); }, answerTimeoutMs, false),
+      lingerTimer_([this] { LetGo(false); }, lingerMs, false) {}
 
-SdlAudio::~SdlAudio() { StopHelper(); }
+// The program ends: every helper goes at once, which stops its sound.
+SdlAudio::~SdlAudio() {
+  socketWatch_.reset();
+  processWatch_.reset();
+  helper_.Kill();
+  for (Leaving& leaving : leaving_) {
+    leaving.watch.reset();
+    leaving.helper.Kill();
+  }
+}
 
 std::string SdlAudio::InstalledHelper() {
   std::error_code error;
@@ -200,154 +237,252 @@ std::string SdlAudio::InstalledHelper() {
   return (folder / LUMIO_AUDIO_HELPER_FROM_BIN / kHelperName).lexically_normal().string();
 }
 
-pid_t SdlAudio::Prepare(const std::string& path, const std::string& helper) {
+void SdlAudio::KeepEnvironment() {
+  KeptEnvironment kept;
+  for (char** entry = environ; *entry; ++entry) kept.strings.emplace_back(*entry);
+  for (std::string& entry : kept.strings) kept.pointers.push_back(entry.data());
+  kept.pointers.push_back(nullptr);
+  Kept() = std::move(kept);
+}
+
+pid_t SdlAudio::Prepare(const std::string& helper) {
   DropPrepared();
-  PreparedHelper prepared{AudioHelper(), path};
-  if (path.size() >= protocol::kMaxMessage || !prepared.helper.Start(helper).empty() ||
-      !prepared.helper.Send(protocol::kOpen + path)) {
-    return 0;
-  }
-  const pid_t process = prepared.helper.Process();
+  AudioHelper prepared;
+  if (!prepared.Start(helper).empty() || !prepared.Send(std::string(1, protocol::kWarmUp))) return 0;
+  const pid_t process = prepared.Process();
   Prepared() = std::move(prepared);
   return process;
 }
 
-void SdlAudio::DropPrepared() {
-  // Busy opening a sound that nobody will hear: it need not be asked to leave.
-  if (Prepared()) Prepared()->helper.Stop(0);
-  Prepared().reset();
-}
+void SdlAudio::DropPrepared() { Prepared().reset(); }
 
-void SdlAudio::StopHelper() {
-  const bool awake = helper_.Running() || deviceOpen_;
-  silenceCheck_.SetEnabled(false);
-  helper_.Stop();
-  deviceOpen_ = false;
-  // The sound's memory left with the helper; what the start freed here goes back to the system
-  // with it, rather than sitting in the heap through the silence.
-  if (awake) malloc_trim(0);
-}
-
-std::string SdlAudio::AskNewHelper(const std::string& message) {
-  if (std::string error = helper_.Start(helperProgram_); !error.empty()) throw ENoAudioDevice(error);
-  helper_.Send(message);  // a helper that has gone already is seen at the answer
-  bool timedOut = false;
-  if (std::optional<std::string> answer = helper_.Receive(answerTimeoutMs_, timedOut)) return *answer;
-  // A sound server that hangs must not hang the game: the helper is killed.
-  const int status = helper_.Stop(timedOut ? 0 : kLeaveMs);
-  throw ENoAudioDevice(timedOut ? NoAnswer(answerTimeoutMs_)
-                                : std::string(kHelperName) + " ended without an answer (" + HowItEnded(status) + ")");
-}
-
-std::string SdlAudio::OpenInHelper(const std::string& path) {
-  const std::string request = protocol::kOpen + path;
-  bool asked = false;
-  if (std::optional<PreparedHelper>& prepared = Prepared()) {
-    // Only the first Open looks at the prepared helper: it is taken over for its own path.
-    if (prepared->path == path && !helper_.Running()) {
-      helper_ = std::move(prepared->helper);
-      asked = true;
-    }
-    DropPrepared();
+void SdlAudio::CheckWave(const std::string& path) {
+  if (path.size() >= protocol::kMaxMessage) throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(ENAMETOOLONG));
+  // Not blocking: a FIFO or a device in the file's place must not hold the handler.
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (file < 0) throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(errno));
+  struct stat info {};
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(file);
+    throw EMCIDeviceError(path + " is not an ordinary file");
   }
-  if (!asked && helper_.Running()) asked = helper_.Send(request);
-  if (asked) {
-    bool timedOut = false;
-    if (std::optional<std::string> answer = helper_.Receive(answerTimeoutMs_, timedOut)) return *answer;
-    if (timedOut) {
-      helper_.Stop(0);
-      throw ENoAudioDevice(NoAnswer(answerTimeoutMs_));
-    }
+  // The headers lie before the samples; a few kilobytes hold them in any file SDL reads.
+  std::vector<unsigned char> head(65536);
+  ssize_t got;
+  do {
+    got = pread(file, head.data(), head.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  const int readError = errno;
+  close(file);
+  if (got < 0) throw EMCIDeviceError("Couldn't read " + path + ": " + SystemText(readError));
+  head.resize(static_cast<std::size_t>(got));
+  if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+    throw EMCIDeviceError(path + " is not a wave file");
   }
-  // None runs, or the one that ran has gone since (crashed, killed): a new one.
-  helper_.Stop();
-  return AskNewHelper(request);
+  bool format = false;
+  for (std::size_t at = 12; at + 8 <= head.size();) {
+    const unsigned char* chunk = head.data() + at;
+    const std::uint32_t size = Little32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (size < 16 || at + 8 + 16 > head.size()) throw EMCIDeviceError(path + " has a broken wave format");
+      std::uint16_t tag = Little16(chunk + 8);
+      const std::uint16_t channels = Little16(chunk + 10);
+      const std::uint32_t rate = Little32(chunk + 12);
+      const std::uint16_t bits = Little16(chunk + 22);
+      // An extensible format names its real one in the first two bytes of its sub-format.
+      if (tag == 0xFFFE && size >= 40 && at + 8 + 26 <= head.size()) tag = Little16(chunk + 8 + 24);
+      if (!Playable(tag, bits)) {
+        throw EMCIDeviceError(path + " holds sound in a form that cannot be played (format " + std::to_string(tag) +
+                              ", " + std::to_string(bits) + " bits)");
+      }
+      if (channels < 1 || channels > 8 || rate == 0) {
+        throw EMCIDeviceError(path + " has a broken wave format (" + std::to_string(channels) + " channels, " +
+                              std::to_string(rate) + " Hz)");
+      }
+      format = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!format) throw EMCIDeviceError(path + " has its sound before its format");
+      return;
+    }
+    // Chunks are padded to an even length.
+    at += 8 + static_cast<std::size_t>(size) + (size & 1);
+  }
+  throw EMCIDeviceError(path + (format ? " holds no sound" : " has no wave format"));
+}
+
+void SdlAudio::Report(const std::string& text) { App().ReportMissingAudioDevice(ENoAudioDevice(text)); }
+
+bool SdlAudio::EnsureHelper() {
+  if (helper_.Running()) return true;
+  if (Prepared()) {
+    // Its answer to the warm-up is still owed, or waits on the socket.
+    helper_ = std::move(*Prepared());
+    Prepared().reset();
+    awaiting_ = 1;
+  } else if (std::string error = helper_.Start(helperProgram_); !error.empty()) {
+    Report(error);
+    return false;
+  } else {
+    awaiting_ = 0;
+  }
+  Watch();
+  if (awaiting_ > 0) {
+    answerTimer_.SetEnabled(false);
+    answerTimer_.SetEnabled(true);
+  }
+  return true;
+}
+
+void SdlAudio::Watch() {
+  Scheduler& scheduler = App().GetScheduler();
+  socketWatch_ = scheduler.WatchReadable(helper_.SocketFd(), [this] { App().Dispatch([this] { ReadAnswers(); }); });
+  processWatch_.reset();
+  if (helper_.ProcessFd() >= 0) {
+    processWatch_ = scheduler.WatchReadable(helper_.ProcessFd(), [this] { App().Dispatch([this] { HelperEnded(); }); });
+  }
+}
+
+void SdlAudio::Cut() {
+  if (mayPlay_ && helper_.Running()) helper_.Send(std::string(1, protocol::kCut));
+  mayPlay_ = false;
 }
 
 void SdlAudio::Open(const std::string& path) {
   path_.clear();
-  silenceCheck_.SetEnabled(false);
-  // Longer than any path the system can open.
-  if (path.size() >= protocol::kMaxMessage) throw EMCIDeviceError(SystemText(ENAMETOOLONG));
-  const std::string answer = OpenInHelper(path);
-  const char kind = answer.empty() ? '\0' : answer[0];
-  const std::string text = answer.empty() ? std::string() : answer.substr(1);
-  // A device that cannot be opened at all is told apart from a sound that cannot be read.
-  if (kind == protocol::kNoDevice || (kind != protocol::kOpened && kind != protocol::kBadSound)) {
-    StopHelper();
-    throw ENoAudioDevice(text.empty() ? "Unknown error code" : text);
-  }
-  deviceOpen_ = true;
-  // A sound that is opened but never played lets the helper go again soon.
-  silenceCheck_.SetInterval(kDeviceLatencyMs);
-  silenceCheck_.SetEnabled(true);
-  if (kind == protocol::kBadSound) throw EMCIDeviceError(text.empty() ? "Unknown error code" : text);
-  TakeOpened(answer);
+  // An earlier sound is cut off first, also when this file turns out not to play.
+  Cut();
+  CheckWave(path);
   path_ = path;
 }
 
 void SdlAudio::Play() {
   // A failure to start playback is not reported.
   if (path_.empty()) return;
-  const std::string play(1, protocol::kPlay);
-  if (!helper_.Running() || !helper_.Send(play)) {
-    // Let go since the sound was opened, or gone: started again and the sound read again for it.
-    StopHelper();
-    std::optional<std::string> answer;
-    try {
-      answer = AskNewHelper(protocol::kOpen + path_);
-    } catch (const EMCIDeviceError&) {
-    }
-    if (!answer || answer->empty() || (*answer)[0] != protocol::kOpened || !helper_.Send(play)) {
-      StopHelper();
-      return;
-    }
-    deviceOpen_ = true;
-    TakeOpened(*answer);
+  const bool wasRunning = helper_.Running();
+  if (!EnsureHelper()) return;
+  const std::string request = protocol::kPlay + path_;
+  if (!helper_.Send(request) && wasRunning) {
+    // Gone since the last sound (crashed, killed): its end is seen by its watch; a new one plays.
+    LetGo(false);
+    if (!EnsureHelper()) return;
+    helper_.Send(request);
   }
-  // The sound's length says when to look: asking the helper now would wait for it to start.
-  LookAgainAfter(soundBytes_);
-}
-
-void SdlAudio::TakeOpened(std::string_view answer) {
-  const std::string_view numbers = answer.substr(1);
-  const std::size_t space = numbers.find(' ');
-  bytesPerSecond_ = Number(numbers.substr(0, space));
-  soundBytes_ = space == std::string_view::npos ? 0 : Number(numbers.substr(space + 1));
+  // A new helper already gone still owes this answer: its end, seen from the event loop, is
+  // reported with how it ended, instead of a new one being started at every sound.
+  mayPlay_ = true;
+  lingerTimer_.SetEnabled(false);
+  if (awaiting_++ == 0) answerTimer_.SetEnabled(true);
 }
 
 void SdlAudio::Close() {
   path_.clear();
-  StopHelper();
+  Cut();
 }
 
-std::size_t SdlAudio::QueuedBytes() const {
-  if (!helper_.Running()) return 0;
-  bool timedOut = false;
-  std::optional<std::string> answer;
-  if (helper_.Send(std::string(1, protocol::kQueued))) {
-    answer = helper_.Receive(std::min(answerTimeoutMs_, kQueryTimeoutMs), timedOut);
+void SdlAudio::ReadAnswers() {
+  for (;;) {
+    std::string answer;
+    switch (helper_.Receive(answer)) {
+      case AudioHelper::Received::Message:
+        Answered(answer);
+        if (!helper_.Running()) return;
+        break;
+      case AudioHelper::Received::Nothing:
+        return;
+      case AudioHelper::Received::Gone:
+        // What it still owed is told once the process is reaped, with how it ended.
+        socketWatch_.reset();
+        helper_.CloseSocket();
+        if (helper_.ProcessFd() < 0) HelperEnded();
+        return;
+    }
   }
-  if (!answer || answer->empty() || (*answer)[0] != protocol::kQueuedBytes) {
-    // Gone, or hanging: the device is gone with it.
-    helper_.Stop(timedOut ? 0 : kLeaveMs);
-    return 0;
-  }
-  return Number(std::string_view(*answer).substr(1));
 }
 
-void SdlAudio::SleepWhenSilent() {
-  const std::size_t queued = QueuedBytes();
-  if (queued == 0) {
-    StopHelper();
+void SdlAudio::Answered(const std::string& answer) {
+  if (awaiting_ > 0) --awaiting_;
+  answerTimer_.SetEnabled(false);
+  if (awaiting_ > 0) answerTimer_.SetEnabled(true);
+  const char kind = answer.empty() ? '\0' : answer[0];
+  const std::string text = answer.empty() ? std::string() : answer.substr(1);
+  if (kind == protocol::kPlaying) {
+    const std::size_t space = text.find(' ');
+    const std::size_t bytesPerSecond = std::max<std::size_t>(1, Number(text.substr(0, space)));
+    const std::size_t bytes = space == std::string::npos ? 0 : Number(text.substr(space + 1));
+    if (bytes > 0) ++soundsStarted_;
+    Linger(static_cast<int>(bytes * 1000 / bytesPerSecond));
+  } else if (kind == protocol::kNoDevice) {
+    Report(text.empty() ? "Unknown error code" : text);
+    LetGo(false);
+  } else if (awaiting_ == 0) {
+    // The file changed since Open checked it: not reported, as any failure to start playing.
+    Linger(0);
+  }
+}
+
+void SdlAudio::Linger(int soundMs) {
+  if (awaiting_ > 0) return;
+  lingerTimer_.SetEnabled(false);
+  lingerTimer_.SetInterval(soundMs + lingerMs_);
+  lingerTimer_.SetEnabled(true);
+}
+
+void SdlAudio::HelperEnded() {
+  const int status = helper_.Reap();
+  if (status < 0) return;
+  socketWatch_.reset();
+  processWatch_.reset();
+  answerTimer_.SetEnabled(false);
+  lingerTimer_.SetEnabled(false);
+  mayPlay_ = false;
+  // A helper that ends mid-sound takes only its sound along; one that owed an answer is a
+  // device that cannot be opened.
+  if (std::exchange(awaiting_, 0) > 0) {
+    Report(std::string(kHelperName) + " ended without an answer (" + HowItEnded(status) + ")");
+  }
+}
+
+void SdlAudio::NoAnswer() {
+  if (awaiting_ == 0 || !helper_.Running()) return;
+  awaiting_ = 0;
+  // A sound system that hangs must not hang the game: the helper is killed.
+  LetGo(true);
+  Report(std::string(kHelperName) + " gave no answer within " + std::to_string(answerTimeoutMs_) + " ms");
+}
+
+void SdlAudio::LetGo(bool kill) {
+  answerTimer_.SetEnabled(false);
+  lingerTimer_.SetEnabled(false);
+  socketWatch_.reset();
+  processWatch_.reset();
+  awaiting_ = 0;
+  mayPlay_ = false;
+  if (!helper_.Running()) return;
+  helper_.CloseSocket();
+  if (kill) ::kill(helper_.Process(), SIGKILL);
+  leaving_.push_back({std::move(helper_), nullptr, nullptr});
+  Leaving* leaving = &leaving_.back();
+  if (leaving->helper.Reap() >= 0) {
+    leaving_.pop_back();
     return;
   }
-  LookAgainAfter(queued);
+  Scheduler& scheduler = App().GetScheduler();
+  if (leaving->helper.ProcessFd() >= 0) {
+    leaving->watch = scheduler.WatchReadable(leaving->helper.ProcessFd(), [this, leaving] {
+      App().Dispatch([this, leaving] { Reaped(leaving); });
+    });
+  }
+  // One stuck in the sound system, or stopped, is killed; without a pidfd this is also when it is reaped.
+  leaving->deadline = std::make_unique<TTimer>(
+      [this, leaving] {
+        ::kill(leaving->helper.Process(), SIGKILL);
+        leaving->deadline->SetInterval(50);
+        Reaped(leaving);
+      },
+      kLeaveMs, true);
 }
 
-void SdlAudio::LookAgainAfter(std::size_t queued) {
-  const int remainingMs = static_cast<int>(queued * 1000 / std::max<std::size_t>(1, bytesPerSecond_));
-  silenceCheck_.SetEnabled(false);
-  silenceCheck_.SetInterval(remainingMs + kDeviceLatencyMs);
-  silenceCheck_.SetEnabled(true);
+void SdlAudio::Reaped(Leaving* leaving) {
+  if (leaving->helper.Reap() < 0) return;
+  leaving_.remove_if([leaving](const Leaving& each) { return &each == leaving; });
 }

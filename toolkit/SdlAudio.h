@@ -2,95 +2,132 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <optional>
+#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "toolkit/Application.h"
 #include "toolkit/TTimer.h"
 
-// A running sound helper (lumio-audio) and the game's end of the socket to it.
+// A running sound helper (lumio-audio) and the game's end of the socket to it. Nothing here
+// waits for the helper: the socket does not block, and the process is watched through its pidfd.
 class AudioHelper {
  public:
   AudioHelper() = default;
   AudioHelper(AudioHelper&& other) noexcept;
   AudioHelper& operator=(AudioHelper&& other) noexcept;
-  ~AudioHelper() { Stop(); }
+  ~AudioHelper() { Kill(); }
 
   // Starts program with the other end of a new socket; empty when it runs, else the system's text.
   std::string Start(const std::string& program);
   bool Running() const { return pid_ > 0; }
   pid_t Process() const { return pid_; }
-  // False when the helper has gone.
+  // Readable once the helper has ended.
+  int ProcessFd() const { return pidfd_; }
+  // Readable when an answer has come or the helper has gone; -1 once let go.
+  int SocketFd() const { return socket_; }
+  // False when the helper has gone; a message that does not fit now (a helper that no longer
+  // reads) is dropped.
   bool Send(std::string_view message);
-  // The next message; none when the helper has gone or, with timedOut set, gave no answer in time.
-  std::optional<std::string> Receive(int timeoutMs, bool& timedOut);
-  // Closes the socket, which stops the sound and the helper at once, and reaps the helper; one
-  // that has not left within graceMs is killed. The helper's wait status, 0 when none ran.
-  int Stop(int graceMs = kLeaveMs);
-
-  // Time a helper may take to leave once its socket is closed: it only has to close the device.
-  static constexpr int kLeaveMs = 500;
+  enum class Received { Message, Nothing, Gone };
+  // The next message, if one has come.
+  Received Receive(std::string& message);
+  // Closes the socket, which tells the helper to stop the sound and leave.
+  void CloseSocket();
+  // The helper's wait status once it has ended and is reaped; -1 while it runs.
+  int Reap();
+  // Ends the helper at once and reaps it; SIGKILL ends even a stopped one.
+  void Kill();
 
  private:
   pid_t pid_ = 0;
+  int pidfd_ = -1;
   int socket_ = -1;
 };
 
 // Plays wave files through SDL's audio device, which lives in the sound helper: SDL never enters
-// this process. The helper runs only while a sound is to be heard, as an open SDL device runs a
-// thread of its own even in silence: Open starts it (its errors come there, as always), and once
-// nothing is left to hear it is let go until the next sound. Errors carry SDL's own text, or
-// "Unknown error code" when it has none; a helper that cannot be started, or does not answer, is
-// a device that cannot be opened.
+// this process, and the event loop never waits for the helper. Open checks the file here, so that
+// a missing or broken wave fails its handler at once; Play hands it to the helper and returns.
+// What the helper answers, or that it gives no answer, ends or hangs, comes through the event
+// loop: a device that cannot be opened, or a helper that cannot be started or gives no answer,
+// is reported once (Application::ReportMissingAudioDevice) and the run goes on in silence.
+// A running helper is kept for the next sound, which cuts what plays; once lingerMs have passed
+// with nothing to hear it is let go.
 class SdlAudio : public AudioOutput {
  public:
   // helper: the lumio-audio to run, by default the one installed with this executable.
-  explicit SdlAudio(std::string helper = InstalledHelper(), int answerTimeoutMs = kAnswerTimeoutMs);
+  explicit SdlAudio(std::string helper = InstalledHelper(), int answerTimeoutMs = kAnswerTimeoutMs,
+                    int lingerMs = kLingerMs);
   ~SdlAudio() override;
   void Open(const std::string& path) override;
   void Play() override;
   void Close() override;
-  // Bytes of the sound still waiting to be heard.
-  std::size_t QueuedBytes() const;
-  // Whether the helper runs with an open device, that is awake.
-  bool DeviceOpen() const { return helper_.Running() && deviceOpen_; }
-  // Whether SDL is loaded anywhere for us: only while the helper runs.
-  bool LibraryLoaded() const { return helper_.Running(); }
+
   // The helper's process, 0 when none runs.
   pid_t HelperProcess() const { return helper_.Process(); }
+  // Whether an answer of the helper is awaited.
+  bool AwaitingAnswer() const { return awaiting_ > 0; }
+  // Sounds the helper has said it plays, since this was made.
+  int SoundsStarted() const { return soundsStarted_; }
+  // Helpers let go whose end has not been seen yet.
+  std::size_t HelpersLeaving() const { return leaving_.size(); }
+
+  // Raises EMCIDeviceError, with the file's name and what is wrong, unless path is a wave file
+  // the helper can play. Reads only the file's headers, and never blocks on what is not a file.
+  static void CheckWave(const std::string& path);
 
   // The helper beside this executable in the build tree, else where it is installed.
   static std::string InstalledHelper();
-  // Starts a helper and opens path in it at once, so that the device gets ready while the rest
-  // of the program starts. The first Open of exactly this path takes it over; the first Open of
-  // another path lets it go. Returns the helper's process, 0 when it could not be started (the
-  // Open then starts one itself and reports why not).
-  static pid_t Prepare(const std::string& path, const std::string& helper = InstalledHelper());
-  // Lets a prepared helper go that no Open took over.
+  // Copies the environment that helpers are started with; called once, before any thread starts,
+  // since Qt changes the environment while it starts. Until then helpers get the environment of
+  // the moment.
+  static void KeepEnvironment();
+  // Starts a helper that loads the audio system and opens the device while the rest of the
+  // program starts; the first Play takes it over. Safe on another thread before the event loop
+  // runs. Returns the helper's process, 0 when it could not be started (Play then starts one).
+  static pid_t Prepare(const std::string& helper = InstalledHelper());
+  // Lets a prepared helper go that no Play took over.
   static void DropPrepared();
 
   static constexpr int kAnswerTimeoutMs = 5000;
+  // A helper keeps its audio system loaded this long after the last sound, ready for the next.
+  static constexpr int kLingerMs = 60000;
+  // Time a helper that was let go may take to leave before it is killed.
+  static constexpr int kLeaveMs = 500;
 
  private:
-  // Asks the helper, starting one when none runs, to open path; the helper's answer.
-  std::string OpenInHelper(const std::string& path);
-  // Starts a helper and asks it; its answer. Raises ENoAudioDevice when there is none.
-  std::string AskNewHelper(const std::string& message);
-  void StopHelper();
-  // Takes the device's rate and the sound's length from the helper's answer to an open.
-  void TakeOpened(std::string_view answer);
-  // Lets the helper go once the queue has run dry; until then looks again when it should have.
-  void SleepWhenSilent();
-  // Looks again once queued bytes should have been heard.
-  void LookAgainAfter(std::size_t queued);
+  struct Leaving {
+    AudioHelper helper;
+    std::unique_ptr<DescriptorWatch> watch;
+    std::unique_ptr<TTimer> deadline;
+  };
+
+  // Starts (or takes over) a helper; false, with the reason reported, when none could be started.
+  bool EnsureHelper();
+  void Watch();
+  void Cut();
+  void ReadAnswers();
+  void Answered(const std::string& answer);
+  void HelperEnded();
+  void NoAnswer();
+  void Linger(int soundMs);
+  // Lets the running helper go: killed at once when it hangs, else given kLeaveMs to leave.
+  void LetGo(bool kill);
+  void Reaped(Leaving* leaving);
+  void Report(const std::string& text);
 
   std::string helperProgram_;
   int answerTimeoutMs_;
-  mutable AudioHelper helper_;
-  bool deviceOpen_ = false;
-  std::size_t bytesPerSecond_ = 0;
-  std::size_t soundBytes_ = 0;  // the open sound's length in the device's format
-  std::string path_;  // the open sound's file, empty when none is open
-  TTimer silenceCheck_;
+  int lingerMs_;
+  AudioHelper helper_;
+  std::unique_ptr<DescriptorWatch> socketWatch_;
+  std::unique_ptr<DescriptorWatch> processWatch_;
+  int awaiting_ = 0;       // answers the running helper still owes
+  bool mayPlay_ = false;   // a sound was asked for and not cut since
+  int soundsStarted_ = 0;
+  std::string path_;       // the open sound's file, empty when none is open
+  TTimer answerTimer_;
+  TTimer lingerTimer_;
+  std::list<Leaving> leaving_;
 };

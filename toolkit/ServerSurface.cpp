@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -198,19 +199,24 @@ class Drawer {
   void Run() {
     pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
-      int timeoutMs = -1;
+      std::optional<Clock::duration> wait;
       {
         std::lock_guard lock(mutex_);
         const Clock::time_point now = Clock::now();
         for (ServerSurface::State* state : surfaces_) {
           if (state->intervalMs <= 0 || !state->step) continue;
-          const auto wait = std::chrono::ceil<std::chrono::milliseconds>(state->next - now).count();
-          const int waitMs = static_cast<int>(std::max<std::int64_t>(0, wait));
-          timeoutMs = timeoutMs < 0 ? waitMs : std::min(timeoutMs, waitMs);
+          const Clock::duration left = std::max(Clock::duration::zero(), state->next - now);
+          wait = wait ? std::min(*wait, left) : left;
         }
       }
       fds[1].revents = 0;
-      poll(fds, 2, timeoutMs);
+      // To the nanosecond: a step is due at its time, not at the next whole millisecond.
+      timespec timeout{};
+      if (wait) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wait).count();
+        timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      }
+      ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
       std::uint64_t wakes;
       if (fds[1].revents & POLLIN) {
         while (read(wake_, &wakes, sizeof wakes) > 0) {
@@ -220,10 +226,8 @@ class Drawer {
       if (stopping_ || xcb_connection_has_error(connection_)) return;
       const Clock::time_point now = Clock::now();
       for (ServerSurface::State* state : surfaces_) {
-        // A slow step that is nearly due goes with this wake-up instead of one of its own: the
-        // baby's frame is shown a little early and the thread wakes only for the banner.
-        const auto early = std::chrono::milliseconds(state->intervalMs / 10);
-        if (state->intervalMs <= 0 || !state->step || state->next > now + early) continue;
+        // Each step at its own time: a frame never goes early to share a wake-up.
+        if (state->intervalMs <= 0 || !state->step || state->next > now) continue;
         state->source = DevicePixels(state->step(), state->picture.devicePixelRatio());
         Present(*state);
         state->next += std::chrono::milliseconds(state->intervalMs);
@@ -234,6 +238,26 @@ class Drawer {
     }
   }
 
+ public:
+  // With the lock held, once moved's countdown has restarted: of each pair of stepping surfaces
+  // the one with the shorter period (the banner) is moved, by at most half its period, so that
+  // its steps fall together with the longer one's (the baby's frames). The frames keep their
+  // times; the thread wakes once for both where they meet.
+  void Align(ServerSurface::State& moved) {
+    for (ServerSurface::State* other : surfaces_) {
+      if (other == &moved || other->intervalMs <= 0 || !other->step || moved.intervalMs <= 0) continue;
+      ServerSurface::State& shorter = other->intervalMs < moved.intervalMs ? *other : moved;
+      const ServerSurface::State& longer = &shorter == other ? moved : *other;
+      if (shorter.intervalMs == longer.intervalMs) continue;
+      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(shorter.intervalMs));
+      auto offset = (longer.next - shorter.next) % period;
+      if (offset < Clock::duration::zero()) offset += period;
+      if (offset > period / 2) offset -= period;
+      shorter.next += offset;
+    }
+  }
+
+ private:
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   xcb_gcontext_t gc_ = 0;
@@ -311,9 +335,11 @@ void ServerSurface::SetSteps(int intervalMs, std::function<QRect()> step) {
   Drawer* drawer = Drawer::Get();
   {
     std::lock_guard lock(drawer->Lock());
-    if (intervalMs != state_->intervalMs) state_->next = Clock::now() + std::chrono::milliseconds(intervalMs);
+    const bool restarted = intervalMs != state_->intervalMs;
+    if (restarted) state_->next = Clock::now() + std::chrono::milliseconds(intervalMs);
     state_->intervalMs = intervalMs;
     state_->step = std::move(step);
+    if (restarted) drawer->Align(*state_);
   }
   drawer->Wake();
 }

@@ -18,6 +18,8 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   qApp->installEventFilter(this);
+  // As on the platform Lumio comes from, the first form made is the main one.
+  if (!App().MainForm()) App().SetMainForm(this);
 }
 
 TForm::~TForm() { qApp->removeEventFilter(this); }

@@ -10,7 +10,7 @@ LUMIO_PACKAGES=(
 # What the test suite needs besides.
 LUMIO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  python3 xvfb xdotool x11-utils x11-apps
+  python3 xvfb xdotool x11-utils x11-apps libxcb-xtest0-dev
   desktop-file-utils appstream
   python3-pyatspi at-spi2-core dbus-daemon
   clang libclang-rt-14-dev

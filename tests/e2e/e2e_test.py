@@ -350,16 +350,31 @@ class X:
             raw.close()
 
 
+def sound_helpers(parent):
+    """The running lumio-audio processes started by parent."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                name, rest = f.read().split(" (", 1)[1].rsplit(") ", 1)
+        except (OSError, IndexError, ValueError):
+            continue
+        if name == "lumio-audio" and int(rest.split()[1]) == parent:
+            found.append(entry)
+    return found
+
+
 class Lumio:
     """The real program, started in the folder of its executable."""
 
-    def __init__(self, exe, display, data_home, logdir, run_number):
+    def __init__(self, exe, display, data_home, logdir, run_number, extra_env=None):
         self.stderr_path = os.path.join(logdir, f"lumio-{run_number}.stderr")
         self.stdout_path = os.path.join(logdir, f"lumio-{run_number}.stdout")
         env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb",
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
         env.pop("WAYLAND_DISPLAY", None)
         self.display = display
+        env.update(extra_env or {})
         self.started = time.monotonic()
         self.proc = subprocess.Popen([exe], cwd=os.path.dirname(exe), env=env,
                                      stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
@@ -407,9 +422,9 @@ class Session:
         path = self.x.screenshot(os.path.join(self.shots, f"{len(os.listdir(self.shots)) + 1:02d}-{label}.png"))
         print(f"  screenshot: {path}", flush=True)
 
-    def start_lumio(self):
+    def start_lumio(self, extra_env=None):
         self.runs += 1
-        self.lumio = Lumio(self.exe, self.display, self.data_home, self.workdir, self.runs)
+        self.lumio = Lumio(self.exe, self.display, self.data_home, self.workdir, self.runs, extra_env)
         return self.lumio
 
     def first_window(self):
@@ -497,11 +512,68 @@ class Session:
         lumio.stop()
         self.lumio = None
 
+    def desktop_left_alone(self, lumio, desktop):
+        """On a GTK desktop no GTK theme is loaded, and the sound helper gets the environment
+        Lumio was started with, also what Qt takes out of it while it starts."""
+        with open(f"/proc/{lumio.proc.pid}/maps") as f:
+            maps = f.read()
+        for library in ("libqgtk3", "libgtk-3"):
+            check(library not in maps, f"{library} loaded with XDG_CURRENT_DESKTOP=GNOME")
+        helper = wait_for(lambda: sound_helpers(lumio.proc.pid), 10, "the sound helper of the start",
+                          guard=lumio.ensure_alive)[0]
+        with open(f"/proc/{helper}/environ", "rb") as f:
+            environment = dict(entry.split(b"=", 1) for entry in f.read().split(b"\0") if b"=" in entry)
+        for name, value in desktop.items():
+            got = environment.get(name.encode())
+            check(got == value.encode(), f"the sound helper got {name}={got!r}, not {value!r}")
+        print("  GNOME named: no GTK theme; the helper has the start's environment", flush=True)
+
+    # --- no sound device ---------------------------------------------------------------------
+    def no_sound_device(self):
+        """With no sound device the box says so once, over the main window already on screen, and
+        the sound system's own complaints do not reach the terminal."""
+        print("run 1b: no sound device", flush=True)
+        data_home = os.path.join(self.workdir, "data-no-sound")
+        os.makedirs(data_home)
+        self.runs += 1
+        # ALSA with no card: the device cannot be opened, and ALSA's library writes to stderr.
+        lumio = self.lumio = Lumio(self.exe, self.display, data_home, self.workdir, self.runs,
+                                   {"SDL_AUDIODRIVER": "alsa"})
+        # The first window titled "Lumio" is the main window, at its size: not the box.
+        self.first_window()
+
+        def boxes():
+            found = []
+            for wid in self.x.windows_named(MAIN_TITLE):
+                try:
+                    if self.x.geometry(wid)[2:] != (CLIENT_W, CLIENT_H):
+                        found.append(wid)
+                except TestFailure:  # gone between the search and the question
+                    pass
+            return found
+        box = wait_for(boxes, 10, "the box telling that there is no sound device", guard=lumio.ensure_alive)[0]
+        self.shot("no-sound-device")
+        self.x.focus(box)
+        self.x.key("Return")
+        wait_for(lambda: not boxes(), 5, "the no-device box to close", guard=lumio.ensure_alive)
+        # The start goes on (the new-baby dialog 4 s on), and the box does not come again.
+        wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
+                 guard=lumio.ensure_alive)
+        check(not boxes(), "the no-device box came a second time")
+        lumio.stop()
+        self.lumio = None
+        noise = [line for line in lumio.stderr().splitlines() if "ALSA" in line or "lumio-audio" in line]
+        check(not noise, f"the sound system wrote to the terminal: {noise[:3]}")
+
     # --- first run: a new baby ---------------------------------------------------------------
     def new_baby(self):
         print("run 1: no save file, a new baby", flush=True)
-        lumio = self.start_lumio()
+        # Started from a GNOME menu: the desktop is named and a start-up notice is pending.
+        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "DESKTOP_SESSION": "gnome",
+                   "DESKTOP_STARTUP_ID": "lumio-e2e_TIME0"}
+        lumio = self.start_lumio(desktop)
         main = self.first_window()
+        self.desktop_left_alone(lumio, desktop)
         self.main_place = left, top, width, height = self.x.geometry(main)
         screen_w = int(self.x.run("xdotool", "getdisplaygeometry").split()[0])
         check((left, top) == (screen_w - 181, 0),
@@ -796,6 +868,7 @@ def main():
         print(f"Xvfb on {session.display.name}", flush=True)
         session.error_box_at_start()
         session.new_baby()
+        session.no_sound_device()
         session.resume()
         session.games()
     except (TestFailure, subprocess.TimeoutExpired, OSError) as error:
