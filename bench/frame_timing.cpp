@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/Catalogue.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Errors.h"
 #include "toolkit/TBanner.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QImage strip;
-  const std::string stripPath = QCoreApplication::applicationDirPath().toStdString() + "/4015.bmp";
+  const std::string stripPath = QCoreApplication::applicationDirPath().toStdString() + "/" + FileName(Picture::LookingAround);
   try {
     strip = LoadBitmapFile(stripPath);
   } catch (const Exception& error) {
