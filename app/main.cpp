@@ -16,7 +16,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/ServerSurface.h"
-#include "toolkit/SdlAudio.h"
+#include "toolkit/SoundHelperClient.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   // Qt changes the environment while it starts (the xcb plugin unsets DESKTOP_STARTUP_ID), so
   // what the sound helpers are started with is copied first, and no other thread reads the
   // environment before QApplication is made.
-  SdlAudio::KeepEnvironment();
+  SoundHelperClient::KeepEnvironment();
   // Beside Qt's start the sound helper loads SDL and opens the device, in a process of its own.
   PrepareStartSound();
   std::optional<DesktopNameHiddenFromQt> desktopHidden(std::in_place);

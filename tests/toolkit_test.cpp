@@ -29,7 +29,7 @@
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
 #include "toolkit/RegionalFormats.h"
-#include "toolkit/SdlAudio.h"
+#include "toolkit/SoundPlayer.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -801,11 +801,11 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
     const std::string path = (folder.path / c.name).string();
     if (c.bytes) WriteBytes(path, *c.bytes);
     if (c.error.empty()) {
-      EXPECT_NO_THROW(SdlAudio::CheckWave(path));
+      EXPECT_NO_THROW(SoundPlayer::CheckWave(path));
       continue;
     }
     try {
-      SdlAudio::CheckWave(path);
+      SoundPlayer::CheckWave(path);
       ADD_FAILURE() << "played";
     } catch (const EMCIDeviceError& error) {
       const std::string expected = (c.name == "missing.wav" ? "Couldn't open " : "") + path + c.error;
@@ -818,7 +818,7 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
 // Play returns at once; the helper plays the sound, and SDL never enters this process.
 TEST_F(SoundTest, PlaysInTheHelperAndNotHere) {
   Watchdog watchdog;
-  SdlAudio audio(kHelper);
+  SoundPlayer audio(kHelper);
   audio.Open(shortSound);
   audio.Play();
   EXPECT_TRUE(audio.AwaitingAnswer());
@@ -835,7 +835,7 @@ TEST_F(SoundTest, PlaysInTheHelperAndNotHere) {
 // heard for a while the helper is let go, and reaped from the event loop.
 TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
   Watchdog watchdog;
-  SdlAudio audio(kHelper, SdlAudio::kAnswerTimeoutMs, 1000);
+  SoundPlayer audio(kHelper, SoundPlayer::kAnswerTimeoutMs, 1000);
   audio.Open(startSound);
   audio.Play();
   ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
@@ -866,7 +866,7 @@ TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
 // A sound that cannot be played fails its handler at once, through the standard error report,
 // and the sound before it has been cut off; the helper goes on with the next sound.
 TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {
-  SdlAudio audio(kHelper);
+  SoundPlayer audio(kHelper);
   App().SetAudio(&audio);
   TMediaPlayer player;
   player.FileName = startSound;
@@ -915,7 +915,7 @@ TEST_F(SoundTest, WithoutAWorkingHelperTheReportComesOnceOverTheWindow) {
     SCOPED_TRACE(c.helper + " " + c.driver);
     Watchdog watchdog;
     ScopedVariable driverNamed("SDL_AUDIODRIVER", c.driver);
-    SdlAudio audio(c.helper, 300);
+    SoundPlayer audio(c.helper, 300);
     App().SetAudio(&audio);
     int ticks = 0;
     TTimer tick([&] { ++ticks; }, 100, true);
@@ -975,7 +975,7 @@ TEST_F(SoundTest, AHelperThatAnswersLateHoldsNothing) {
       "        s.send(b'K176400 88200')\n");
   Watchdog watchdog;
   ShowWindow();
-  SdlAudio audio(answersInOneSecond.path, 2000);
+  SoundPlayer audio(answersInOneSecond.path, 2000);
   int ticks = 0;
   TTimer tick([&] { ++ticks; }, 100, true);
   audio.Open(shortSound);
@@ -1001,7 +1001,7 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
   Watchdog watchdog;
   for (int signal : {SIGKILL, SIGSTOP}) {
     SCOPED_TRACE(signal);
-    SdlAudio audio(kHelper, 1000, 500);
+    SoundPlayer audio(kHelper, 1000, 500);
     audio.Open(startSound);
     audio.Play();
     ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
@@ -1014,7 +1014,7 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
       // A stopped helper is let go after its sound and linger, and killed when it does not leave.
       clock.Advance(2200 + 500);
       EXPECT_EQ(audio.HelperProcess(), 0);
-      clock.Advance(SdlAudio::kLeaveMs);
+      clock.Advance(SoundPlayer::kLeaveMs);
       EXPECT_TRUE(Until([&] {
         clock.Advance(50);
         return Children().empty();
@@ -1032,8 +1032,8 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
 // The start's helper is started before the event loop and taken over by the first sound.
 TEST_F(SoundTest, ThePreparedHelperIsTakenOverByTheFirstSound) {
   {
-    SdlAudio audio(kHelper);
-    const pid_t prepared = SdlAudio::Prepare(kHelper);
+    SoundPlayer audio(kHelper);
+    const pid_t prepared = SoundPlayer::Prepare(kHelper);
     ASSERT_GT(prepared, 0);
     audio.Open(startSound);
     audio.Play();
@@ -1043,8 +1043,8 @@ TEST_F(SoundTest, ThePreparedHelperIsTakenOverByTheFirstSound) {
   }
   EXPECT_TRUE(Children().empty()) << "the helper outlived the player";
   // Prepared and never used, it goes when the program ends.
-  ASSERT_GT(SdlAudio::Prepare(kHelper), 0);
-  SdlAudio::DropPrepared();
+  ASSERT_GT(SoundPlayer::Prepare(kHelper), 0);
+  SoundPlayer::DropPrepared();
   EXPECT_TRUE(Children().empty());
 }
 
@@ -1055,10 +1055,10 @@ TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
   EXPECT_EXIT(
       {
         setenv("DESKTOP_STARTUP_ID", "lumio-test_TIME0", 1);
-        SdlAudio::KeepEnvironment();
+        SoundHelperClient::KeepEnvironment();
         unsetenv("DESKTOP_STARTUP_ID");
         setenv("LUMIO_SET_LATER", "1", 1);
-        AudioHelper helper;
+        SoundHelperClient helper;
         if (!helper.Start(kHelper).empty()) std::_Exit(3);
         // The parent goes on once the exec is past return, a moment before the new program's
         // environment is in place: until then the file reads empty.
@@ -1077,13 +1077,13 @@ TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
 // or the game crashing, silences it.
 TEST(SoundHelper, LeavesByItselfWhenTheGameIsGone) {
   ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
-  AudioHelper helper;
+  SoundHelperClient helper;
   ASSERT_EQ(helper.Start(kHelper), "");
   ASSERT_TRUE(helper.Send("S" + (GeneratedAssets() / "1111.wav").string()));
   pollfd answer{helper.SocketFd(), POLLIN, 0};
   ASSERT_EQ(poll(&answer, 1, 10000), 1);
   std::string message;
-  ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+  ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
   EXPECT_EQ(message.substr(0, 1), "K");
   helper.CloseSocket();
   pollfd ended{helper.ProcessFd(), POLLIN, 0};
@@ -1107,7 +1107,7 @@ TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
     const int into = open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(into, STDERR_FILENO);
     close(into);
-    AudioHelper helper;
+    SoundHelperClient helper;
     const std::string started = helper.Start(kHelper);
     dup2(saved, STDERR_FILENO);
     close(saved);
@@ -1116,7 +1116,7 @@ TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
     pollfd answer{helper.SocketFd(), POLLIN, 0};
     ASSERT_EQ(poll(&answer, 1, 10000), 1);
     std::string message;
-    ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+    ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
     EXPECT_EQ(message.substr(0, 1), "K");
     helper.CloseSocket();
     pollfd ended{helper.ProcessFd(), POLLIN, 0};
@@ -1144,7 +1144,7 @@ TEST(SoundHelper, DoesNotUseTheSessionBus) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(bus, 4), 0);
-  AudioHelper helper;
+  SoundHelperClient helper;
   {
     ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
     ASSERT_EQ(helper.Start(kHelper), "");
@@ -1153,7 +1153,7 @@ TEST(SoundHelper, DoesNotUseTheSessionBus) {
   pollfd answer{helper.SocketFd(), POLLIN, 0};
   ASSERT_EQ(poll(&answer, 1, 10000), 1) << "no answer";
   std::string message;
-  ASSERT_EQ(helper.Receive(message), AudioHelper::Received::Message);
+  ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
   EXPECT_EQ(message.substr(0, 1), "K");
   helper.Kill();
   EXPECT_LT(accept(bus, nullptr, nullptr), 0) << "the helper connected to the session bus";

@@ -6,7 +6,7 @@
 
 #include "toolkit/Errors.h"
 #include "toolkit/QtPlatform.h"
-#include "toolkit/SdlAudio.h"
+#include "toolkit/SoundPlayer.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TTimer.h"
 
@@ -40,8 +40,8 @@ Dialogs& Application::GetDialogs() {
 
 AudioOutput& Application::GetAudio() {
   if (audio_) return *audio_;
-  if (!sdlAudio_) sdlAudio_ = std::make_unique<SdlAudio>();
-  return *sdlAudio_;
+  if (!soundPlayer_) soundPlayer_ = std::make_unique<SoundPlayer>();
+  return *soundPlayer_;
 }
 
 void Application::SetAudio(AudioOutput* audio) {
@@ -52,7 +52,7 @@ void Application::SetAudio(AudioOutput* audio) {
 }
 
 void Application::PrepareAudio() {
-  if (!audio_) SdlAudio::Prepare();
+  if (!audio_) SoundPlayer::Prepare();
 }
 
 const RegionalFormats& Application::Formats() {
@@ -99,7 +99,7 @@ TForm* Application::MainForm() const { return mainForm_.data(); }
 
 void Application::Shutdown() {
   audioReportTimer_.reset();
-  if (sdlAudio_) sdlAudio_->Close();
-  sdlAudio_.reset();
-  SdlAudio::DropPrepared();
+  if (soundPlayer_) soundPlayer_->Close();
+  soundPlayer_.reset();
+  SoundPlayer::DropPrepared();
 }

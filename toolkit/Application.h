@@ -129,7 +129,7 @@ class Application {
   QPointer<TForm> mainForm_;
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
-  std::unique_ptr<AudioOutput> sdlAudio_;
+  std::unique_ptr<AudioOutput> soundPlayer_;
   std::function<QDateTime()> wallClock_;
   std::optional<RegionalFormats> formats_;
 };

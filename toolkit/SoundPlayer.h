@@ -1,50 +1,15 @@
 #pragma once
+// The game's wave-audio device: sounds played by the sound helper, never waited for.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "toolkit/Application.h"
+#include "toolkit/SoundHelperClient.h"
 #include "toolkit/TTimer.h"
-
-// A running sound helper (lumio-audio) and the game's end of the socket to it. Nothing here
-// waits for the helper: the socket does not block, and the process is watched through its pidfd.
-class AudioHelper {
- public:
-  AudioHelper() = default;
-  AudioHelper(AudioHelper&& other) noexcept;
-  AudioHelper& operator=(AudioHelper&& other) noexcept;
-  ~AudioHelper() { Kill(); }
-
-  // Starts program with the other end of a new socket; empty when it runs, else the system's text.
-  std::string Start(const std::string& program);
-  bool Running() const { return pid_ > 0; }
-  pid_t Process() const { return pid_; }
-  // Readable once the helper has ended.
-  int ProcessFd() const { return pidfd_; }
-  // Readable when an answer has come or the helper has gone; -1 once let go.
-  int SocketFd() const { return socket_; }
-  // False when the helper has gone; a message that does not fit now (a helper that no longer
-  // reads) is dropped.
-  bool Send(std::string_view message);
-  enum class Received { Message, Nothing, Gone };
-  // The next message, if one has come.
-  Received Receive(std::string& message);
-  // Closes the socket, which tells the helper to stop the sound and leave.
-  void CloseSocket();
-  // The helper's wait status once it has ended and is reaped; -1 while it runs.
-  int Reap();
-  // Ends the helper at once and reaps it; SIGKILL ends even a stopped one.
-  void Kill();
-
- private:
-  pid_t pid_ = 0;
-  int pidfd_ = -1;
-  int socket_ = -1;
-};
 
 // Plays wave files through SDL's audio device, which lives in the sound helper: SDL never enters
 // this process, and the event loop never waits for the helper. Open checks the file here, so that
@@ -54,12 +19,12 @@ class AudioHelper {
 // is reported once (Application::ReportMissingAudioDevice) and the run goes on in silence.
 // A running helper is kept for the next sound, which cuts what plays; once lingerMs have passed
 // with nothing to hear it is let go.
-class SdlAudio : public AudioOutput {
+class SoundPlayer : public AudioOutput {
  public:
   // helper: the lumio-audio to run, by default the one installed with this executable.
-  explicit SdlAudio(std::string helper = InstalledHelper(), int answerTimeoutMs = kAnswerTimeoutMs,
+  explicit SoundPlayer(std::string helper = SoundHelperClient::InstalledProgram(), int answerTimeoutMs = kAnswerTimeoutMs,
                     int lingerMs = kLingerMs);
-  ~SdlAudio() override;
+  ~SoundPlayer() override;
   void Open(const std::string& path) override;
   void Play() override;
   void Close() override;
@@ -77,16 +42,10 @@ class SdlAudio : public AudioOutput {
   // the helper can play. Reads only the file's headers, and never blocks on what is not a file.
   static void CheckWave(const std::string& path);
 
-  // The helper beside this executable in the build tree, else where it is installed.
-  static std::string InstalledHelper();
-  // Copies the environment that helpers are started with; called once, before any thread starts,
-  // since Qt changes the environment while it starts. Until then helpers get the environment of
-  // the moment.
-  static void KeepEnvironment();
   // Starts a helper that loads the audio system and opens the device while the rest of the
   // program starts; the first Play takes it over. Safe on another thread before the event loop
   // runs. Returns the helper's process, 0 when it could not be started (Play then starts one).
-  static pid_t Prepare(const std::string& helper = InstalledHelper());
+  static pid_t Prepare(const std::string& helper = SoundHelperClient::InstalledProgram());
   // Lets a prepared helper go that no Play took over.
   static void DropPrepared();
 
@@ -98,7 +57,7 @@ class SdlAudio : public AudioOutput {
 
  private:
   struct Leaving {
-    AudioHelper helper;
+    SoundHelperClient helper;
     std::unique_ptr<DescriptorWatch> watch;
     std::unique_ptr<TTimer> deadline;
   };
@@ -120,7 +79,7 @@ class SdlAudio : public AudioOutput {
   std::string helperProgram_;
   int answerTimeoutMs_;
   int lingerMs_;
-  AudioHelper helper_;
+  SoundHelperClient helper_;
   std::unique_ptr<DescriptorWatch> socketWatch_;
   std::unique_ptr<DescriptorWatch> processWatch_;
   int awaiting_ = 0;       // answers the running helper still owes

@@ -1,11 +1,7 @@
-#include "toolkit/SdlAudio.h"
+#include "toolkit/SoundPlayer.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +10,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,13 +17,9 @@
 #include "toolkit/AudioProtocol.h"
 #include "toolkit/Errors.h"
 
-extern char** environ;
-
 namespace protocol = audio_protocol;
 
 namespace {
-
-constexpr const char* kHelperName = "lumio-audio";
 
 std::string SystemText(int error) { return std::strerror(error); }
 
@@ -44,22 +35,9 @@ std::size_t Number(std::string_view digits) {
   return value;
 }
 
-// The environment helpers are started with, once kept.
-struct KeptEnvironment {
-  std::vector<std::string> strings;
-  std::vector<char*> pointers;
-};
-
-std::optional<KeptEnvironment>& Kept() {
-  static std::optional<KeptEnvironment> kept;
-  return kept;
-}
-
-char** EnvironmentForHelpers() { return Kept() ? Kept()->pointers.data() : environ; }
-
 // A helper started before the event loop, waiting to be taken over.
-std::optional<AudioHelper>& Prepared() {
-  static std::optional<AudioHelper> prepared;
+std::optional<SoundHelperClient>& Prepared() {
+  static std::optional<SoundHelperClient> prepared;
   return prepared;
 }
 
@@ -89,127 +67,7 @@ bool Playable(std::uint16_t tag, std::uint16_t bits) {
 
 }  // namespace
 
-AudioHelper::AudioHelper(AudioHelper&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
-      socket_(std::exchange(other.socket_, -1)) {}
-
-AudioHelper& AudioHelper::operator=(AudioHelper&& other) noexcept {
-  if (this != &other) {
-    Kill();
-    pid_ = std::exchange(other.pid_, 0);
-    pidfd_ = std::exchange(other.pidfd_, -1);
-    socket_ = std::exchange(other.socket_, -1);
-  }
-  return *this;
-}
-
-std::string AudioHelper::Start(const std::string& program) {
-  Kill();
-  if (program.empty()) return std::string("Cannot start ") + kHelperName + ": " + SystemText(ENOENT);
-  int ends[2];
-  // Close-on-exec on both ends: no other program this process starts keeps the helper alive.
-  // The game's end never blocks: it is read when the event loop says it is readable.
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    return std::string("Cannot start ") + kHelperName + ": " + SystemText(errno);
-  }
-  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  int theirs = ends[1];
-  // dup2 onto the same number would keep close-on-exec set: move that end out of the way first.
-  if (theirs == protocol::kSocketFd) {
-    theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, protocol::kSocketFd + 1);
-    const int error = errno;
-    close(ends[1]);
-    if (theirs < 0) {
-      close(ends[0]);
-      return std::string("Cannot start ") + kHelperName + ": " + SystemText(error);
-    }
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, theirs, protocol::kSocketFd);
-  // Nothing else of this process's reaches the helper but the standard streams.
-  posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kSocketFd + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  // posix_spawn, not fork: safe from a process with threads, and it reports a failed exec.
-  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, EnvironmentForHelpers());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  close(theirs);
-  if (error != 0) {
-    close(ends[0]);
-    return "Cannot start " + program + ": " + SystemText(error);
-  }
-  pid_ = pid;
-  socket_ = ends[0];
-  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
-  return {};
-}
-
-bool AudioHelper::Send(std::string_view message) {
-  if (socket_ < 0) return false;
-  ssize_t sent;
-  do {
-    sent = send(socket_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  } while (sent < 0 && errno == EINTR);
-  if (sent >= 0) return true;
-  return errno == EAGAIN || errno == EWOULDBLOCK;
-}
-
-AudioHelper::Received AudioHelper::Receive(std::string& message) {
-  if (socket_ < 0) return Received::Gone;
-  message.assign(protocol::kMaxMessage, '\0');
-  ssize_t got;
-  do {
-    got = recv(socket_, message.data(), message.size(), MSG_DONTWAIT);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
-  if (got <= 0) return Received::Gone;
-  message.resize(static_cast<std::size_t>(got));
-  return Received::Message;
-}
-
-void AudioHelper::CloseSocket() {
-  if (socket_ >= 0) close(socket_);
-  socket_ = -1;
-}
-
-int AudioHelper::Reap() {
-  if (pid_ <= 0) return 0;
-  int status = 0;
-  pid_t reaped;
-  do {
-    reaped = waitpid(pid_, &status, WNOHANG);
-  } while (reaped < 0 && errno == EINTR);
-  if (reaped == 0) return -1;
-  pid_ = 0;
-  if (pidfd_ >= 0) close(pidfd_);
-  pidfd_ = -1;
-  CloseSocket();
-  return reaped < 0 ? 0 : status;
-}
-
-void AudioHelper::Kill() {
-  CloseSocket();
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = 0;
-  if (pidfd_ >= 0) close(pidfd_);
-  pidfd_ = -1;
-}
-
-SdlAudio::SdlAudio(std::string helper, int answerTimeoutMs, int lingerMs)
+SoundPlayer::SoundPlayer(std::string helper, int answerTimeoutMs, int lingerMs)
     : helperProgram_(std::move(helper)),
       answerTimeoutMs_(answerTimeoutMs),
       lingerMs_(lingerMs),
@@ -217,7 +75,7 @@ SdlAudio::SdlAudio(std::string helper, int answerTimeoutMs, int lingerMs)
       lingerTimer_([this] { LetGo(false); }, lingerMs, false) {}
 
 // The program ends: every helper goes at once, which stops its sound.
-SdlAudio::~SdlAudio() {
+SoundPlayer::~SoundPlayer() {
   socketWatch_.reset();
   processWatch_.reset();
   helper_.Kill();
@@ -227,36 +85,18 @@ SdlAudio::~SdlAudio() {
   }
 }
 
-std::string SdlAudio::InstalledHelper() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const std::filesystem::path folder = executable.parent_path();
-  const std::filesystem::path beside = folder / kHelperName;
-  if (std::filesystem::is_regular_file(beside, error)) return beside.string();
-  return (folder / LUMIO_AUDIO_HELPER_FROM_BIN / kHelperName).lexically_normal().string();
-}
-
-void SdlAudio::KeepEnvironment() {
-  KeptEnvironment kept;
-  for (char** entry = environ; *entry; ++entry) kept.strings.emplace_back(*entry);
-  for (std::string& entry : kept.strings) kept.pointers.push_back(entry.data());
-  kept.pointers.push_back(nullptr);
-  Kept() = std::move(kept);
-}
-
-pid_t SdlAudio::Prepare(const std::string& helper) {
+pid_t SoundPlayer::Prepare(const std::string& helper) {
   DropPrepared();
-  AudioHelper prepared;
+  SoundHelperClient prepared;
   if (!prepared.Start(helper).empty() || !prepared.Send(std::string(1, protocol::kWarmUp))) return 0;
   const pid_t process = prepared.Process();
   Prepared() = std::move(prepared);
   return process;
 }
 
-void SdlAudio::DropPrepared() { Prepared().reset(); }
+void SoundPlayer::DropPrepared() { Prepared().reset(); }
 
-void SdlAudio::CheckWave(const std::string& path) {
+void SoundPlayer::CheckWave(const std::string& path) {
   if (path.size() >= protocol::kMaxMessage) throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(ENAMETOOLONG));
   // Not blocking: a FIFO or a device in the file's place must not hold the handler.
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -310,9 +150,9 @@ void SdlAudio::CheckWave(const std::string& path) {
   throw EMCIDeviceError(path + (format ? " holds no sound" : " has no wave format"));
 }
 
-void SdlAudio::Report(const std::string& text) { App().ReportMissingAudioDevice(ENoAudioDevice(text)); }
+void SoundPlayer::Report(const std::string& text) { App().ReportMissingAudioDevice(ENoAudioDevice(text)); }
 
-bool SdlAudio::EnsureHelper() {
+bool SoundPlayer::EnsureHelper() {
   if (helper_.Running()) return true;
   if (Prepared()) {
     // Its answer to the warm-up is still owed, or waits on the socket.
@@ -333,7 +173,7 @@ bool SdlAudio::EnsureHelper() {
   return true;
 }
 
-void SdlAudio::Watch() {
+void SoundPlayer::Watch() {
   Scheduler& scheduler = App().GetScheduler();
   socketWatch_ = scheduler.WatchReadable(helper_.SocketFd(), [this] { App().Dispatch([this] { ReadAnswers(); }); });
   processWatch_.reset();
@@ -342,12 +182,12 @@ void SdlAudio::Watch() {
   }
 }
 
-void SdlAudio::Cut() {
+void SoundPlayer::Cut() {
   if (mayPlay_ && helper_.Running()) helper_.Send(std::string(1, protocol::kCut));
   mayPlay_ = false;
 }
 
-void SdlAudio::Open(const std::string& path) {
+void SoundPlayer::Open(const std::string& path) {
   path_.clear();
   // An earlier sound is cut off first, also when this file turns out not to play.
   Cut();
@@ -355,7 +195,7 @@ void SdlAudio::Open(const std::string& path) {
   path_ = path;
 }
 
-void SdlAudio::Play() {
+void SoundPlayer::Play() {
   // A failure to start playback is not reported.
   if (path_.empty()) return;
   const bool wasRunning = helper_.Running();
@@ -374,22 +214,22 @@ void SdlAudio::Play() {
   if (awaiting_++ == 0) answerTimer_.SetEnabled(true);
 }
 
-void SdlAudio::Close() {
+void SoundPlayer::Close() {
   path_.clear();
   Cut();
 }
 
-void SdlAudio::ReadAnswers() {
+void SoundPlayer::ReadAnswers() {
   for (;;) {
     std::string answer;
     switch (helper_.Receive(answer)) {
-      case AudioHelper::Received::Message:
+      case SoundHelperClient::Received::Message:
         Answered(answer);
         if (!helper_.Running()) return;
         break;
-      case AudioHelper::Received::Nothing:
+      case SoundHelperClient::Received::Nothing:
         return;
-      case AudioHelper::Received::Gone:
+      case SoundHelperClient::Received::Gone:
         // What it still owed is told once the process is reaped, with how it ended.
         socketWatch_.reset();
         helper_.CloseSocket();
@@ -399,7 +239,7 @@ void SdlAudio::ReadAnswers() {
   }
 }
 
-void SdlAudio::Answered(const std::string& answer) {
+void SoundPlayer::Answered(const std::string& answer) {
   if (awaiting_ > 0) --awaiting_;
   answerTimer_.SetEnabled(false);
   if (awaiting_ > 0) answerTimer_.SetEnabled(true);
@@ -420,14 +260,14 @@ void SdlAudio::Answered(const std::string& answer) {
   }
 }
 
-void SdlAudio::Linger(int soundMs) {
+void SoundPlayer::Linger(int soundMs) {
   if (awaiting_ > 0) return;
   lingerTimer_.SetEnabled(false);
   lingerTimer_.SetInterval(soundMs + lingerMs_);
   lingerTimer_.SetEnabled(true);
 }
 
-void SdlAudio::HelperEnded() {
+void SoundPlayer::HelperEnded() {
   const int status = helper_.Reap();
   if (status < 0) return;
   socketWatch_.reset();
@@ -438,19 +278,19 @@ void SdlAudio::HelperEnded() {
   // A helper that ends mid-sound takes only its sound along; one that owed an answer is a
   // device that cannot be opened.
   if (std::exchange(awaiting_, 0) > 0) {
-    Report(std::string(kHelperName) + " ended without an answer (" + HowItEnded(status) + ")");
+    Report(std::string(SoundHelperClient::kProgramName) + " ended without an answer (" + HowItEnded(status) + ")");
   }
 }
 
-void SdlAudio::NoAnswer() {
+void SoundPlayer::NoAnswer() {
   if (awaiting_ == 0 || !helper_.Running()) return;
   awaiting_ = 0;
   // A sound system that hangs must not hang the game: the helper is killed.
   LetGo(true);
-  Report(std::string(kHelperName) + " gave no answer within " + std::to_string(answerTimeoutMs_) + " ms");
+  Report(std::string(SoundHelperClient::kProgramName) + " gave no answer within " + std::to_string(answerTimeoutMs_) + " ms");
 }
 
-void SdlAudio::LetGo(bool kill) {
+void SoundPlayer::LetGo(bool kill) {
   answerTimer_.SetEnabled(false);
   lingerTimer_.SetEnabled(false);
   socketWatch_.reset();
@@ -482,7 +322,7 @@ void SdlAudio::LetGo(bool kill) {
       kLeaveMs, true);
 }
 
-void SdlAudio::Reaped(Leaving* leaving) {
+void SoundPlayer::Reaped(Leaving* leaving) {
   if (leaving->helper.Reap() < 0) return;
   leaving_.remove_if([leaving](const Leaving& each) { return &each == leaving; });
 }

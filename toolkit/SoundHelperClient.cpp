@@ -1,0 +1,179 @@
+#include "toolkit/SoundHelperClient.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "toolkit/AudioProtocol.h"
+
+extern char** environ;
+
+namespace protocol = audio_protocol;
+
+namespace {
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+// The environment helpers are started with, once kept.
+struct KeptEnvironment {
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
+};
+
+std::optional<KeptEnvironment>& Kept() {
+  static std::optional<KeptEnvironment> kept;
+  return kept;
+}
+
+char** EnvironmentForHelpers() { return Kept() ? Kept()->pointers.data() : environ; }
+
+}  // namespace
+
+SoundHelperClient::SoundHelperClient(SoundHelperClient&& other) noexcept
+    : pid_(std::exchange(other.pid_, 0)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      socket_(std::exchange(other.socket_, -1)) {}
+
+SoundHelperClient& SoundHelperClient::operator=(SoundHelperClient&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    pid_ = std::exchange(other.pid_, 0);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+    socket_ = std::exchange(other.socket_, -1);
+  }
+  return *this;
+}
+
+std::string SoundHelperClient::Start(const std::string& program) {
+  Kill();
+  if (program.empty()) return std::string("Cannot start ") + kProgramName + ": " + SystemText(ENOENT);
+  int ends[2];
+  // Close-on-exec on both ends: no other program this process starts keeps the helper alive.
+  // The game's end never blocks: it is read when the event loop says it is readable.
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    return std::string("Cannot start ") + kProgramName + ": " + SystemText(errno);
+  }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  int theirs = ends[1];
+  // dup2 onto the same number would keep close-on-exec set: move that end out of the way first.
+  if (theirs == protocol::kSocketFd) {
+    theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, protocol::kSocketFd + 1);
+    const int error = errno;
+    close(ends[1]);
+    if (theirs < 0) {
+      close(ends[0]);
+      return std::string("Cannot start ") + kProgramName + ": " + SystemText(error);
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs, protocol::kSocketFd);
+  // Nothing else of this process's reaches the helper but the standard streams.
+  posix_spawn_file_actions_addclosefrom_np(&actions, protocol::kSocketFd + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  // posix_spawn, not fork: safe from a process with threads, and it reports a failed exec.
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, EnvironmentForHelpers());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(theirs);
+  if (error != 0) {
+    close(ends[0]);
+    return "Cannot start " + program + ": " + SystemText(error);
+  }
+  pid_ = pid;
+  socket_ = ends[0];
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+  return {};
+}
+
+bool SoundHelperClient::Send(std::string_view message) {
+  if (socket_ < 0) return false;
+  ssize_t sent;
+  do {
+    sent = send(socket_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  if (sent >= 0) return true;
+  return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+SoundHelperClient::Received SoundHelperClient::Receive(std::string& message) {
+  if (socket_ < 0) return Received::Gone;
+  message.assign(protocol::kMaxMessage, '\0');
+  ssize_t got;
+  do {
+    got = recv(socket_, message.data(), message.size(), MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
+  if (got <= 0) return Received::Gone;
+  message.resize(static_cast<std::size_t>(got));
+  return Received::Message;
+}
+
+void SoundHelperClient::CloseSocket() {
+  if (socket_ >= 0) close(socket_);
+  socket_ = -1;
+}
+
+int SoundHelperClient::Reap() {
+  if (pid_ <= 0) return 0;
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = waitpid(pid_, &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == 0) return -1;
+  pid_ = 0;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+  CloseSocket();
+  return reaped < 0 ? 0 : status;
+}
+
+void SoundHelperClient::Kill() {
+  CloseSocket();
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = 0;
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+}
+
+std::string SoundHelperClient::InstalledProgram() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path folder = executable.parent_path();
+  const std::filesystem::path beside = folder / kProgramName;
+  if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+  return (folder / LUMIO_AUDIO_HELPER_FROM_BIN / kProgramName).lexically_normal().string();
+}
+
+void SoundHelperClient::KeepEnvironment() {
+  KeptEnvironment kept;
+  for (char** entry = environ; *entry; ++entry) kept.strings.emplace_back(*entry);
+  for (std::string& entry : kept.strings) kept.pointers.push_back(entry.data());
+  kept.pointers.push_back(nullptr);
+  Kept() = std::move(kept);
+}
