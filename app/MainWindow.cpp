@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDBusConnection>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <climits>
 
@@ -47,12 +45,6 @@ constexpr int kBannerHeight = 20;
 constexpr TColor kBannerColor = clBlue;
 constexpr TColor kBannerTextColor = clWhite;
 
-// The banner as the window shows it first, on a screen of the application's pixel ratio.
-TBanner::StripLook FirstBannerLook() {
-  return {Big5(form1_text::kFirstBanner), BannerFont(), kBannerColor, kBannerTextColor, kBannerHeight,
-          qApp->devicePixelRatio()};
-}
-
 constexpr Sound kStartSound = Sound::MusicBox;
 
 std::string CurrentFolder() {
@@ -65,30 +57,10 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-WindowPreparation::WindowPreparation(const QFont& applicationFont) {
-  const TBanner::StripLook firstBanner = FirstBannerLook();
-  std::promise<QString> family;
-  family_ = family.get_future();
-  std::promise<TBanner::Strip> strip;
-  TBanner::OfferStrip(firstBanner, strip.get_future().share());
-  fonts_ = std::async(std::launch::async, [family = std::move(family), strip = std::move(strip), applicationFont,
-                                           firstBanner]() mutable {
-    family.set_value(QFontInfo(applicationFont).family());
-    strip.set_value(TBanner::DrawStripFor(firstBanner));
-    TBanner::StripDrawn();
-  });
-  sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+TBanner::StripLook FirstBannerLook() {
+  return {Big5(form1_text::kFirstBanner), BannerFont(), kBannerColor, kBannerTextColor, kBannerHeight,
+          qApp->devicePixelRatio()};
 }
-
-WindowPreparation::~WindowPreparation() {
-  TBanner::WithdrawStrip();
-  fonts_.wait();
-  sessionBus_.wait();
-}
-
-QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
-
-void PrepareStartSound() { App().PrepareAudio(); }
 
 // Lays the window out: the eleven buttons, the baby (Animated1) and the banner (Banner1), the
 // two timers stopped; FormCreate runs before it returns and Timer2 starts after it.

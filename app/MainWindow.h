@@ -1,10 +1,6 @@
 #pragma once
 // The main window: the baby in the middle, eleven picture buttons around it, the banner below.
 // Each handler is defined in the folder of its subsystem.
-#include <QFont>
-#include <QString>
-#include <future>
-
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -67,32 +63,9 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
-// What program start gets ready on threads of its own while the window is made, so that the
-// window waits for no font to load and no bus to answer: the application font's family (looking
-// it up loads the font), the banner's first text, which the banner takes when it is made, and
-// the session bus, which the accessibility bridge connects to at the window's first accessible
-// name (with no bus, libdbus first tries to start one). Made once Qt is up, from the
-// application font; it must go before the application object.
-class WindowPreparation {
- public:
-  explicit WindowPreparation(const QFont& applicationFont);
-  // Withdraws the banner's text if the window did not take it, and waits for the threads.
-  ~WindowPreparation();
-  WindowPreparation(const WindowPreparation&) = delete;
-  WindowPreparation& operator=(const WindowPreparation&) = delete;
-
-  // Waits for it; once only.
-  QString ApplicationFontFamily();
-
- private:
-  std::future<QString> family_;
-  std::future<void> fonts_;
-  std::future<void> sessionBus_;
-};
-
-// The start sound's device is a long step of building the main window: program start gets it
-// ready before Qt starts, in the current folder, where the window will look for the sound.
-void PrepareStartSound();
+// The banner as the window shows it first, on a screen of the application's pixel ratio: program
+// start draws it ahead, beside the window's making (app/ProgramStart).
+TBanner::StripLook FirstBannerLook();
 
 // The main window's first texts, shared with the tests that check them.
 namespace form1_text {

@@ -1,22 +1,20 @@
 // Program start: the main window, the event loop, exit code 0.
 #include <QApplication>
 #include <QFont>
-#include <fontconfig/fontconfig.h>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
+#include "app/ProgramStart.h"
 #include "app/QuietStart.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/ServerSurface.h"
-#include "toolkit/SoundHelperClient.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
@@ -29,19 +27,9 @@ int main(int argc, char** argv) {
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   desktop::KeepNeedlessQtWarningsQuiet();
-  // Qt changes the environment while it starts (the xcb plugin unsets DESKTOP_STARTUP_ID), so
-  // what the sound helpers are started with is copied first, and no other thread reads the
-  // environment before QApplication is made.
-  SoundHelperClient::KeepEnvironment();
-  // Beside Qt's start the sound helper loads SDL and opens the device, in a process of its own.
-  PrepareStartSound();
-  std::optional<DesktopNameHiddenFromQt> desktopHidden(std::in_place);
-  QApplication application(argc, argv);
-  desktopHidden.reset();
-  // The font configuration, which the first text needs, is read beside the window's making; Qt
-  // finds it in place and does not read it again.
-  std::thread fonts([] { FcInit(); });
-  WindowPreparation preparation(QApplication::font());
+  // The sound helper, Qt, and the threads that get fonts and the bus ready: in their order.
+  ProgramStart start(argc, argv);
+  QApplication& application = start.Application();
   UseStyleReadingButtonIconsDirectly();
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
@@ -49,9 +37,9 @@ int main(int argc, char** argv) {
   desktop::SetApplicationIcon();
   // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
   QFont font = QApplication::font();
-  font.setFamilies({preparation.ApplicationFontFamily(), "AR PL UMing TW"});
+  font.setFamilies({start.ApplicationFontFamily(), "AR PL UMing TW"});
   QApplication::setFont(font);
-  fonts.join();
+  start.WaitForFontConfiguration();
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   desktop::LockBeforeEverySave(&lock);

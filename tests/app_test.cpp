@@ -11,6 +11,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "app/ProgramStart.h"
 #include "app/PlayerOutput.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
@@ -115,7 +116,7 @@ TEST_F(ProgramStart, TheWindowTakesItsFirstBannerFromThePreparationAndShowsTheSa
   delete Form2;
   delete Form1;
   {
-    WindowPreparation preparation(QApplication::font());
+    WindowPreparation preparation(*qApp);
     EXPECT_EQ(preparation.ApplicationFontFamily(), QFontInfo(QApplication::font()).family());
     ASSERT_TRUE(TBanner::StripOnOffer());
     StartProgram();
@@ -127,7 +128,7 @@ TEST_F(ProgramStart, TheWindowTakesItsFirstBannerFromThePreparationAndShowsTheSa
 }
 
 TEST_F(ProgramStart, APreparationTheWindowDidNotTakeIsWithdrawn) {
-  { WindowPreparation preparation(QApplication::font()); }
+  { WindowPreparation preparation(*qApp); }
   EXPECT_FALSE(TBanner::StripOnOffer());
 }
 

@@ -1,0 +1,52 @@
+#include "app/ProgramStart.h"
+
+#include <QDBusConnection>
+#include <QFontInfo>
+#include <fontconfig/fontconfig.h>
+
+#include "app/MainWindow.h"
+#include "toolkit/Application.h"
+#include "toolkit/SoundHelperClient.h"
+#include "toolkit/TBanner.h"
+
+WindowPreparation::WindowPreparation(const QApplication&) {
+  const QFont applicationFont = QApplication::font();
+  const TBanner::StripLook firstBanner = FirstBannerLook();
+  std::promise<QString> family;
+  family_ = family.get_future();
+  std::promise<TBanner::Strip> strip;
+  TBanner::OfferStrip(firstBanner, strip.get_future().share());
+  fonts_ = std::async(std::launch::async, [family = std::move(family), strip = std::move(strip), applicationFont,
+                                           firstBanner]() mutable {
+    family.set_value(QFontInfo(applicationFont).family());
+    strip.set_value(TBanner::DrawStripFor(firstBanner));
+    TBanner::StripDrawn();
+  });
+  sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+}
+
+WindowPreparation::~WindowPreparation() {
+  TBanner::WithdrawStrip();
+  fonts_.wait();
+  sessionBus_.wait();
+}
+
+QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
+
+ProgramStart::SoundHelperStarted::SoundHelperStarted() {
+  SoundHelperClient::KeepEnvironment();
+  App().PrepareAudio();
+}
+
+ProgramStart::QtStarted::QtStarted(const SoundHelperStarted&, int& argc, char** argv) : application(argc, argv) {
+  desktopNameHidden.reset();
+}
+
+ProgramStart::FontConfiguration::FontConfiguration(const QtStarted&) : thread([] { FcInit(); }) {}
+
+void ProgramStart::FontConfiguration::Wait() {
+  if (thread.joinable()) thread.join();
+}
+
+ProgramStart::ProgramStart(int& argc, char** argv)
+    : qt_(soundHelper_, argc, argv), fontConfiguration_(qt_), window_(qt_.application) {}

@@ -1,0 +1,77 @@
+#pragma once
+// Program start beside Qt's own: every thread and process the start runs, and their order, in
+// one place. ProgramStart's members are its steps, made in the order they are declared, each
+// from the one before it, so that no step can be made early; they end in the reverse order, so
+// that every thread is joined before the application object goes.
+#include <QApplication>
+#include <QString>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "toolkit/QtPlatform.h"
+
+// What is got ready on threads of its own while the window is made, so that the window waits for
+// no font to load and no bus to answer: the application font's family (looking it up loads the
+// font), the banner's first text, which the banner takes when it is made, and the session bus,
+// which the accessibility bridge connects to at the window's first accessible name (with no bus,
+// libdbus first tries to start one). Made from the application object, so only once Qt is up.
+class WindowPreparation {
+ public:
+  explicit WindowPreparation(const QApplication& application);
+  // Withdraws the banner's text if the window did not take it, and waits for the threads.
+  ~WindowPreparation();
+  WindowPreparation(const WindowPreparation&) = delete;
+  WindowPreparation& operator=(const WindowPreparation&) = delete;
+
+  // Waits for it; once only.
+  QString ApplicationFontFamily();
+
+ private:
+  std::future<QString> family_;
+  std::future<void> fonts_;
+  std::future<void> sessionBus_;
+};
+
+class ProgramStart {
+ public:
+  // argc and argv are the program's own: the application object keeps them.
+  ProgramStart(int& argc, char** argv);
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
+
+  QApplication& Application() { return qt_.application; }
+  // The application font's family, looked up beside the window's making; waits for it, once.
+  QString ApplicationFontFamily() { return window_.ApplicationFontFamily(); }
+  // Waits until the font configuration has been read.
+  void WaitForFontConfiguration() { fontConfiguration_.Wait(); }
+
+ private:
+  // 1. Before any thread runs: the environment the sound helpers get is copied (Qt changes it
+  // while it starts), and the start sound's helper begins to load SDL and open the device, in a
+  // process of its own, while Qt starts.
+  struct SoundHelperStarted {
+    SoundHelperStarted();
+  };
+  // 2. Qt's application object, made while the desktop's name is hidden from Qt; the name is
+  // back before any thread of ours starts.
+  struct QtStarted {
+    QtStarted(const SoundHelperStarted& helper, int& argc, char** argv);
+    std::optional<DesktopNameHiddenFromQt> desktopNameHidden{std::in_place};
+    QApplication application;
+  };
+  // 3. Beside the window's making: the font configuration, which the first text needs, read on
+  // a thread of its own; Qt finds it in place and does not read it again.
+  struct FontConfiguration {
+    explicit FontConfiguration(const QtStarted& qt);
+    ~FontConfiguration() { Wait(); }
+    void Wait();
+    std::thread thread;
+  };
+
+  SoundHelperStarted soundHelper_;
+  QtStarted qt_;
+  FontConfiguration fontConfiguration_;
+  // 4. Also beside the window's making: see WindowPreparation.
+  WindowPreparation window_;
+};
