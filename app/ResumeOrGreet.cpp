@@ -1,4 +1,5 @@
-// The start-up sequence: resume the saved baby or greet a new one, then start the tick.
+// Timer2, 4 s after the window is made: resume the saved baby or greet a new one, then start the
+// tick.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
