@@ -1,0 +1,231 @@
+#include "diary/DiaryWindow.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/BabyState.h"
+#include "app/MainWindow.h"
+#include "diary/Diary.h"
+#include "diary/DiaryChart.h"
+#include "store/SaveFile.h"
+#include "toolkit/Application.h"
+#include "toolkit/Text.h"
+
+#ifndef LUMIO_VERSION
+#define LUMIO_VERSION "?"
+#endif
+
+namespace diary {
+
+namespace {
+
+QPointer<DiaryWindow> openWindow;
+
+QString Date(std::int64_t seconds) {
+  const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds);
+  const RegionalFormats& formats = App().Formats();
+  return formats.shortDate.isEmpty() ? moment.date().toString(Qt::ISODate)
+                                     : formats.locale.toString(moment.date(), formats.shortDate);
+}
+
+QString NameOf(const Baby& baby) { return QString::fromStdString(Utf8FromBig5(baby.beginning.name)); }
+
+QString ListedAs(const Baby& baby) {
+  QString line = QString("%1  %2 – %3").arg(NameOf(baby), Date(baby.beginning.time),
+                                            Date(baby.ended ? baby.endedAt : baby.lastSaved));
+  if (!baby.ended) return line + QString::fromUtf8(" (現在的寶寶)");
+  return line + (baby.endReason == EndReason::Lost ? QString::fromUtf8(" (被帶走了)") : QString::fromUtf8(" (換了新寶寶)"));
+}
+
+}  // namespace
+
+// The chosen baby's entries as a table: the same figures as the chart, for a screen reader too.
+class EntryTable : public QAbstractTableModel {
+ public:
+  void SetBaby(const Baby* baby) {
+    beginResetModel();
+    baby_ = baby;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->entries.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 6; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!baby_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    const Entry& entry = baby_->entries[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+      case 0: return QString::fromUtf8("第%1天").arg(DayOfAge(entry.age));
+      case 1: return QString("%1%").arg(entry.needs.health);
+      case 2: return QString("%1%").arg(entry.needs.food);
+      case 3: return QString("%1%").arg(entry.needs.comfort);
+      case 4: return QString("%1%").arg(entry.needs.satisfaction);
+      default: return WhatHappened(entry);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == 0) return QString::fromUtf8("日子");
+    if (section <= 4) return NeedName(section - 1);
+    return QString::fromUtf8("發生的事");
+  }
+
+ private:
+  const Baby* baby_ = nullptr;
+};
+
+struct DiaryWindow::Held {
+  DiaryRead read;
+  int shown = -1;
+};
+
+DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QString::fromUtf8("寶寶日記"));
+  setAccessibleName(QString::fromUtf8("寶寶日記"));
+
+  auto* layout = new QVBoxLayout(this);
+  babies_ = new QComboBox(this);
+  babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
+  summary_ = new QLabel(this);
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  summary_->setFocusPolicy(Qt::StrongFocus);
+  unsaved_ = new QLabel(this);
+  unsaved_->setWordWrap(true);
+  tabs_ = new QTabWidget(this);
+  chart_ = new DiaryChart(tabs_);
+  table_ = new QTableView(tabs_);
+  model_ = new EntryTable;
+  table_->setModel(model_);
+  table_->setAccessibleName(QString::fromUtf8("日記的數字"));
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tabs_->addTab(chart_, QString::fromUtf8("圖表"));
+  tabs_->addTab(table_, QString::fromUtf8("表格"));
+  layout->addWidget(babies_);
+  layout->addWidget(summary_);
+  layout->addWidget(tabs_, 1);
+  layout->addWidget(unsaved_);
+  resize(600, 440);
+
+  connect(babies_, &QComboBox::currentIndexChanged, this, [this](int index) { ShowBaby(index); });
+  Reload();
+}
+
+DiaryWindow::~DiaryWindow() {
+  chart_->SetBaby(nullptr);
+  model_->SetBaby(nullptr);
+  delete model_;
+  delete held_;
+}
+
+void DiaryWindow::Reload() {
+  held_->read = Recorder::Instance().Read(DiaryReader::kKeepLast);
+  held_->shown = static_cast<int>(held_->read.babies.size()) - 1;
+  const QSignalBlocker quiet(babies_);
+  babies_->clear();
+  // The newest first: the baby there is now, then the earlier ones.
+  for (int i = static_cast<int>(held_->read.babies.size()) - 1; i >= 0; --i) {
+    babies_->addItem(ListedAs(held_->read.babies[static_cast<std::size_t>(i)]), i);
+  }
+  babies_->setEnabled(babies_->count() > 1);
+  ShowBaby(0);
+  const std::size_t unsaved = Recorder::Instance().Unsaved();
+  unsaved_->setText(unsaved == 0 ? QString()
+                                 : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記:存檔後才會記下。").arg(unsaved));
+  unsaved_->setVisible(unsaved != 0);
+}
+
+void DiaryWindow::ShowBaby(int row) {
+  if (held_->read.babies.empty()) {
+    chart_->SetBaby(nullptr);
+    model_->SetBaby(nullptr);
+    summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。"));
+    return;
+  }
+  const int index = babies_->itemData(row).toInt();
+  if (index != held_->shown) {
+    // Only one baby's entries are held at a time.
+    chart_->SetBaby(nullptr);
+    model_->SetBaby(nullptr);
+    DiaryRead again = Recorder::Instance().Read(index);
+    if (again.babies.size() == held_->read.babies.size()) {
+      held_->read = std::move(again);
+      held_->shown = index;
+    }
+  }
+  const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
+  chart_->SetBaby(baby);
+  model_->SetBaby(baby);
+  summary_->setText(baby ? Summary() : QString());
+  chart_->setAccessibleDescription(summary_->text());
+}
+
+QString DiaryWindow::Summary() const {
+  if (held_->shown < 0 || held_->read.babies.empty()) return summary_->text();
+  const Baby& baby = held_->read.babies[static_cast<std::size_t>(held_->shown)];
+  QString text = QString::fromUtf8("%1 活到出生第 %2 天,餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。")
+                     .arg(NameOf(baby))
+                     .arg(DayOfAge(baby.lastAge))
+                     .arg(baby.feeds)
+                     .arg(baby.gamesWon)
+                     .arg(baby.gamesLost)
+                     .arg(baby.cries)
+                     .arg(baby.hardCries)
+                     .arg(baby.doctorVisits);
+  if (baby.takenAway) text += QString::fromUtf8("後來被帶走了。");
+  if (!baby.beginning.born) text += QString::fromUtf8("(日記從出生第 %1 天才開始記。)").arg(DayOfAge(baby.beginning.age));
+  return text;
+}
+
+void DiaryWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+DiaryWindow* OpenDiaryWindow() {
+  if (!openWindow) {
+    openWindow = new DiaryWindow;
+  } else {
+    openWindow->Reload();
+  }
+  openWindow->show();
+  openWindow->raise();
+  openWindow->activateWindow();
+  return openWindow;
+}
+
+DiaryWindow* OpenedDiaryWindow() { return openWindow; }
+
+QString AboutText() {
+  return QString::fromUtf8(
+             "Lumio %1\n一個需要你照顧的小寶寶。\n\n授權: GPL-3.0-or-later\n\n存檔: %2\n日記: %3\n\n"
+             "說明書: 在終端機輸入 man 6 Lumio")
+      .arg(LUMIO_VERSION, QString::fromStdString(SaveFilePath()), QString::fromStdString(DiaryFilePath()));
+}
+
+void ShowAbout(QWidget* over) {
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8("關於 Lumio"), AboutText(),
+                              QMessageBox::Ok, over);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box->show();
+}
+
+}  // namespace diary

@@ -1,0 +1,56 @@
+#pragma once
+// The diary window (寶寶日記) and the About box, opened from the baby's menu. Neither is modal;
+// the window is made when first opened and let go when closed, so that a game that never opens it
+// carries none of it.
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTableView;
+
+namespace diary {
+
+class DiaryChart;
+class EntryTable;
+struct DiaryRead;
+
+class DiaryWindow : public QWidget {
+ public:
+  DiaryWindow();
+  ~DiaryWindow() override;
+
+  // Reads the diary again and shows the baby chosen (the newest at first).
+  void Reload();
+  DiaryChart* Chart() const { return chart_; }
+  QTableView* Table() const { return table_; }
+  QComboBox* Babies() const { return babies_; }
+  QString Summary() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ShowBaby(int index);
+
+  QComboBox* babies_;
+  QLabel* summary_;
+  QLabel* unsaved_;
+  QTabWidget* tabs_;
+  DiaryChart* chart_;
+  QTableView* table_;
+  EntryTable* model_;
+  struct Held;
+  Held* held_;  // the diary as read, and the chosen baby's entries
+};
+
+// Opens the diary window, or brings it to the front; returns it.
+DiaryWindow* OpenDiaryWindow();
+// The open diary window, or nullptr.
+DiaryWindow* OpenedDiaryWindow();
+// The About text: version, licence, where the save and the diary live, the manual page.
+QString AboutText();
+void ShowAbout(QWidget* over);
+
+}  // namespace diary
