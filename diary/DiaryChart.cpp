@@ -14,7 +14,7 @@ namespace diary {
 namespace {
 
 constexpr int kTicksPerDay = 16;
-constexpr qreal kLeft = 44, kRight = 14, kTop = 30, kBottom = 64;
+constexpr qreal kLeft = 44, kRight = 14, kTop = 30, kBottom = 84;
 constexpr qreal kRowHeight = 14;
 
 // Told apart also by those who do not see red and green well.
@@ -182,10 +182,26 @@ void DiaryChart::paintEvent(QPaintEvent*) {
     painter.setPen(text);
     painter.drawText(QRectF(at - 30, plot.bottom() + 2, 60, 18), Qt::AlignCenter, QString::fromUtf8("第%1天").arg(day));
   }
-  painter.drawText(QRectF(0, MarkRow(0).top(), kLeft - 6, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromUtf8("哭"));
-  painter.drawText(QRectF(0, MarkRow(1).top(), kLeft - 6, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromUtf8("醫/戲"));
+  // The marks' legend, beneath their rows.
+  struct Sample {
+    Entry entry;
+    const char* name;
+  };
+  const Sample samples[] = {{{Kind::Tick, kCried, false, 0, {}}, "哭了"},
+                            {{Kind::Tick, kCriedHard, false, 0, {}}, "哭得很厲害"},
+                            {{Kind::Care, static_cast<std::uint8_t>(Care::Doctor), false, 0, {}}, "看醫生"},
+                            {{Kind::Game, 0, true, 0, {}}, "遊戲贏了"},
+                            {{Kind::Game, 0, false, 0, {}}, "遊戲輸了"}};
+  x = plot.left();
+  const qreal legendY = MarkRow(1).bottom() + 12;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const Sample& sample : samples) {
+    DrawMark(painter, QPointF(x + 6, legendY), sample.entry);
+    const QString name = QString::fromUtf8(sample.name);
+    painter.setPen(text);
+    painter.drawText(QRectF(x + 14, legendY - 9, 90, 18), Qt::AlignLeft | Qt::AlignVCenter, name);
+    x += 14 + painter.fontMetrics().horizontalAdvance(name) + 16;
+  }
 
   if (!baby_) return;
   // The needs, through the ticks.
