@@ -184,7 +184,7 @@ void DiaryReader::Damage(std::string why) {
 
 bool DiaryReader::KeepsEntriesOf(std::size_t index) const {
   if (keep_ == kKeepNone) return false;
-  if (keep_ == kKeepLast) return true;  // an earlier baby's are dropped when the next begins
+  if (keep_ == kKeepLast || keep_ == kKeepAll) return true;  // for the newest: dropped when the next begins
   return index == static_cast<std::size_t>(keep_);
 }
 

@@ -56,6 +56,7 @@ struct Beginning {
   NeedValues needs;
   std::string name;   // Big5, as the game reads it back: 2 to 8 bytes
   std::string speed;  // the speed line as read back, at most 6 bytes; empty when not known
+  friend bool operator==(const Beginning&, const Beginning&) = default;
 };
 
 // One baby as the diary tells it: only what saves closed.
@@ -70,6 +71,7 @@ struct Baby {
   int ticks = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0, gamesLost = 0;
   bool takenAway = false;
   std::vector<Entry> entries;  // only for the baby the reader keeps them of
+  friend bool operator==(const Baby&, const Baby&) = default;
 };
 
 std::string HeaderLine();
@@ -93,11 +95,12 @@ struct DiaryRead {
 };
 
 // Reads a diary fed piece by piece. Keeps the entries of one baby: kKeepLast (the newest), kKeepNone,
-// or the index of a baby.
+// the index of a baby, or of every baby (kKeepAll).
 class DiaryReader {
  public:
   static constexpr int kKeepLast = -1;
   static constexpr int kKeepNone = -2;
+  static constexpr int kKeepAll = -3;
   explicit DiaryReader(int keepEntriesOf = kKeepLast);
   void Take(std::string_view bytes);
   DiaryRead Finish();
