@@ -206,14 +206,20 @@ void DiaryChart::paintEvent(QPaintEvent*) {
   if (!baby_) return;
   // The needs, through the ticks.
   painter.setRenderHint(QPainter::Antialiasing, true);
+  // The needs, from where the diary begins through the ticks; while the points lie far apart each
+  // is marked, so that a newborn's first tick is seen.
   for (int need = 0; need < 4; ++need) {
     QPolygonF line;
+    line << PointAt(baby_->beginning.age, Value(baby_->beginning.needs, need));
     for (const Entry& entry : baby_->entries) {
       if (entry.kind == Kind::Tick) line << PointAt(entry.age, Value(entry.needs, need));
     }
     painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (line.size() == 1) painter.drawPoint(line.front());
     painter.drawPolyline(line);
+    if (line.size() * 6 < plot.width()) {
+      painter.setBrush(NeedColor(need));
+      for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+    }
   }
   for (const Entry& entry : baby_->entries) {
     const int row = MarkRowOf(entry);

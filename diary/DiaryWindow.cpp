@@ -99,8 +99,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
   summary_ = new QLabel(this);
   summary_->setWordWrap(true);
-  summary_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-  summary_->setFocusPolicy(Qt::StrongFocus);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   unsaved_ = new QLabel(this);
   unsaved_->setWordWrap(true);
   tabs_ = new QTabWidget(this);
