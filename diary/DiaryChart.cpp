@@ -207,13 +207,40 @@ void DiaryChart::paintEvent(QPaintEvent*) {
   // The needs, through the ticks.
   painter.setRenderHint(QPainter::Antialiasing, true);
   // The needs, from where the diary begins through the ticks; while the points lie far apart each
-  // is marked, so that a newborn's first tick is seen.
+  // is marked, so that a newborn's first tick is seen. A long life is drawn by its days' means (or
+  // of several days), so that the lines stay readable instead of filling the plot.
+  const int ticks = static_cast<int>(std::count_if(baby_->entries.begin(), baby_->entries.end(),
+                                                   [](const Entry& entry) { return entry.kind == Kind::Tick; }));
+  int bucket = 1;
+  if (ticks * 3 > plot.width()) {
+    bucket = kTicksPerDay;
+    while ((lastAge_ - firstAge_) / bucket * 3 > plot.width()) bucket += kTicksPerDay;
+  }
   for (int need = 0; need < 4; ++need) {
     QPolygonF line;
     line << PointAt(baby_->beginning.age, Value(baby_->beginning.needs, need));
+    long long sum = 0;
+    int count = 0;
+    int inBucket = -1;
+    auto flush = [&] {
+      if (count == 0) return;
+      const int middle = std::min(firstAge_ + inBucket * bucket + bucket / 2, lastAge_);
+      line << PointAt(middle, static_cast<int>(std::lround(static_cast<double>(sum) / count)));
+      sum = count = 0;
+    };
     for (const Entry& entry : baby_->entries) {
-      if (entry.kind == Kind::Tick) line << PointAt(entry.age, Value(entry.needs, need));
+      if (entry.kind != Kind::Tick) continue;
+      if (bucket == 1) {
+        line << PointAt(entry.age, Value(entry.needs, need));
+        continue;
+      }
+      const int index = (entry.age - firstAge_) / bucket;
+      if (index != inBucket) flush();
+      inBucket = index;
+      sum += std::clamp(Value(entry.needs, need), 0, 100);
+      ++count;
     }
+    flush();
     painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(line);
     if (line.size() * 6 < plot.width()) {

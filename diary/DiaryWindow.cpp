@@ -1,5 +1,7 @@
 #include "diary/DiaryWindow.h"
 
+#include <malloc.h>
+
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateTime>
@@ -128,6 +130,8 @@ DiaryWindow::~DiaryWindow() {
   model_->SetBaby(nullptr);
   delete model_;
   delete held_;
+  // The diary's records and the window's widgets were most of the heap it grew by: give it back.
+  malloc_trim(0);
 }
 
 void DiaryWindow::Reload() {

@@ -551,6 +551,31 @@ TEST_F(DiaryTest, TheChartDrawsTheNeedsAndTheMarksWhereTheyBelongAtOneAndTwoTime
   }
 }
 
+TEST_F(DiaryTest, ALongLifeIsDrawnByItsDaysMeans) {
+  // 100 days of food going from 20 to 80 and back at every tick: each day's mean is 50.
+  Baby baby;
+  baby.beginning = {kStartSeconds, true, 0, {50, 50, 50, 50}, "Mei", "Slow"};
+  for (int age = 1; age <= 1600; ++age) {
+    const auto food = static_cast<std::int16_t>(age % 2 ? 20 : 80);
+    baby.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {90, food, 10, 30}});
+  }
+  baby.lastAge = 1600;
+  DiaryChart chart;
+  chart.resize(560, 320);
+  chart.SetBaby(&baby);
+  QImage image(560, 320, QImage::Format_RGB32);
+  chart.render(&image);
+  const QRgb food = NeedColor(1).rgb();
+  int atMean = 0, atEnds = 0;
+  for (int age = 100; age <= 1500; age += 50) {
+    atMean += ColourNear(image, chart.PointAt(age, 50), food);
+    atEnds += ColourNear(image, chart.PointAt(age, 20), food) + ColourNear(image, chart.PointAt(age, 80), food);
+  }
+  EXPECT_EQ(atMean, 29);
+  EXPECT_EQ(atEnds, 0);
+  EXPECT_TRUE(ColourNear(image, chart.PointAt(800, 90), NeedColor(0).rgb()));
+}
+
 TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   Press(1);
