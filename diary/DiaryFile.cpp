@@ -154,13 +154,18 @@ DiaryReader::DiaryReader(int keepEntriesOf) : keep_(keepEntriesOf) {}
 
 void DiaryReader::Take(std::string_view bytes) {
   for (const char byte : bytes) {
+    if (damaged_) return;
     ++offset_;
     if (byte != '\n') {
-      if (line_.size() < kLongestLine) line_.push_back(byte);
-      else lineTooLong_ = true;
+      if (line_.size() < kLongestLine) {
+        line_.push_back(byte);
+      } else {
+        lineTooLong_ = true;
+        // A first line this long is no diary's: no need to read on to its end.
+        if (lineNumber_ == 0) Damage("line 1 is not a diary's first line");
+      }
       continue;
     }
-    if (damaged_) continue;
     ++lineNumber_;
     if (lineTooLong_) {
       // Too long to be ours: no checksum to look at either.

@@ -103,6 +103,8 @@ class DiaryReader {
   static constexpr int kKeepAll = -3;
   explicit DiaryReader(int keepEntriesOf = kKeepLast);
   void Take(std::string_view bytes);
+  // Once damage is found, nothing further is read.
+  bool Damaged() const { return damaged_; }
   DiaryRead Finish();
 
  private:

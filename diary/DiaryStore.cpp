@@ -48,6 +48,7 @@ bool ReadAll(int fd, DiaryReader& reader) {
     if (count < 0) return false;
     if (count == 0) return true;
     reader.Take(std::string_view(buffer, static_cast<std::size_t>(count)));
+    if (reader.Damaged()) return true;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -473,6 +474,23 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   const std::string sentence = SetAsideSentence("/d/Lumio.Diary", "/d/Lumio.Diary.damaged-1").toStdString();
   EXPECT_EQ(sentence,
             "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記,已改名為 /d/Lumio.Diary.damaged-1 保留下來,並開始一本新的日記。");
+}
+
+TEST_F(DiaryTest, AFifoOrAFolderInTheDiarysPlaceIsLeftAloneAndNeverWaitedFor) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  ASSERT_EQ(mkfifo(DiaryFile().c_str(), 0600), 0);
+  Press(5);
+  Press(5);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(DiaryFile())));
+  EXPECT_EQ(reports.size(), 1u);
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(window->Babies()->count(), 0);
+  fs::remove(DiaryFile());
+  fs::create_directory(DiaryFile());
+  Press(5);
+  EXPECT_TRUE(fs::is_directory(DiaryFile()));
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 1u) << "kept for a save that can write it";
 }
 
 TEST_F(DiaryTest, OpeningTheDiaryOnADamagedFileSetsItAsideToo) {
