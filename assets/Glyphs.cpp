@@ -153,24 +153,43 @@ void Pacifier(QPainter& p, bool broken) {
   }
 }
 
-void ArrowAtTarget(QPainter& p, bool pressed) {
-  p.setPen(QPen(QColor(235, 220, 190), 1.5));
-  p.setBrush(QColor(120, 86, 55));
-  p.drawRect(QRectF(4, 4, 27, 27));  // the photograph's pale border
-  p.setPen(QPen(kInk, 1.2));
-  p.setBrush(QColor(245, 235, 210));
-  p.drawEllipse(QPointF(24, 17.5), 5.5, 5.5);
-  p.setBrush(QColor(60, 40, 30));
-  p.drawEllipse(QPointF(24, 17.5), 2, 2);
+// Saving: an arrow pointing into a diskette, at the round hub in its middle.
+void ArrowIntoDiskette(QPainter& p, bool pressed) {
+  const double shift = pressed ? 1 : 0;
+  p.save();
+  p.translate(shift, shift);
+  QPainterPath disk;
+  disk.moveTo(13, 6);
+  disk.lineTo(29.5, 6);
+  disk.lineTo(32, 8.5);
+  disk.lineTo(32, 29);
+  disk.lineTo(13, 29);
+  disk.closeSubpath();
+  p.setPen(Outline());
+  p.setBrush(QColor(45, 70, 140));
+  p.drawPath(disk);
+  p.setBrush(QColor(205, 210, 220));
+  p.drawRect(QRectF(17.5, 6, 10, 7.5));  // the metal shutter
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(45, 70, 140));
+  p.drawRect(QRectF(23.5, 7.5, 2.5, 4.5));
+  p.setPen(Outline());
+  p.setBrush(QColor(205, 210, 220));
+  p.drawEllipse(QPointF(22.5, 21.5), 4.6, 4.6);  // the hub
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(45, 70, 140));
+  p.drawRect(QRectF(21.3, 20.3, 2.4, 2.4));
+  p.restore();
   QPainterPath arrow;
-  arrow.moveTo(6, 15);
-  arrow.lineTo(12, 15);
-  arrow.lineTo(12, 11);
-  arrow.lineTo(18, 17.5);
-  arrow.lineTo(12, 24);
-  arrow.lineTo(12, 20);
-  arrow.lineTo(6, 20);
+  arrow.moveTo(2.5, 18.5);
+  arrow.lineTo(8.5, 18.5);
+  arrow.lineTo(8.5, 14.5);
+  arrow.lineTo(16, 21.5);
+  arrow.lineTo(8.5, 28.5);
+  arrow.lineTo(8.5, 24.5);
+  arrow.lineTo(2.5, 24.5);
   arrow.closeSubpath();
+  p.setPen(Outline(1.3));
   p.setBrush(pressed ? QColor(255, 225, 40) : QColor(255, 120, 180));
   p.drawPath(arrow);
 }
@@ -338,7 +357,7 @@ QImage DrawButtonGlyph(int button, int scale) {
     case 2: return ToIndexed(ThreeLooks(kBlue, Diaper, {}, scale));
     case 3: return ToIndexed(ThreeLooks(kOrange, Shirt, {}, scale));
     case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier, {}, scale));
-    case 5: return ThreeLooks(kSepia, ArrowAtTarget, {}, scale);
+    case 5: return ThreeLooks(kSepia, ArrowIntoDiskette, {}, scale);
     case 6: return ToIndexed(ThreeLooks(kPurple, Cradle, {}, scale));
     case 7: return ToIndexed(ThreeLooks(kRed, Syringe, {}, scale));
     case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier, {}, scale));

@@ -19,7 +19,7 @@ constexpr double kTau = 2 * std::numbers::pi;
 constexpr double kLufs = -16;
 constexpr double kCryingHardLufs = -12;
 
-enum class Wave { Sine, Triangle, Bell };
+enum class Wave { Sine, Triangle, Bell, Reed };
 
 // Fixed seed: the generator must write the same bytes on every build.
 class Noise {
@@ -62,6 +62,11 @@ double Oscillator(Wave wave, double phase) {
     case Wave::Triangle: return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
     case Wave::Bell:
       return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
+    case Wave::Reed: {  // a clarinet-like tone: odd harmonics, reedy up to the ninth
+      double sum = 0;
+      for (int k = 1; k <= 9; k += 2) sum += std::sin(kTau * k * t) / std::pow(k, 0.7);
+      return sum;
+    }
   }
   return 0;
 }
@@ -142,6 +147,14 @@ class Track {
     }
   }
 
+  // Soft saturation, as tanh: rounds off the peaks of noise so it can sit as loud as a tone.
+  void Saturate(double drive) {
+    double peak = 0;
+    for (double s : samples_) peak = std::max(peak, std::abs(s));
+    if (peak == 0) return;
+    for (double& s : samples_) s = std::tanh(drive * s / peak);
+  }
+
   // 16-bit mono PCM, scaled to the given integrated loudness.
   QByteArray Wav(double lufs = kLufs) const {
     std::vector<double> out = samples_;
@@ -151,7 +164,7 @@ class Track {
       out[Size() - 1 - i] *= double(i) / fade;
     }
     // Gain to the loudness, then limit the short peaks; limiting costs a little loudness, so repeat.
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
       const Loudness measured = MeasureLoudness(out, kRate);
       if (!std::isfinite(measured.integratedLufs)) break;
       const double gain = std::pow(10, (lufs - measured.integratedLufs) / 20);
@@ -198,7 +211,7 @@ class Track {
   // A look-ahead peak limiter: the gain falls smoothly just before a peak and recovers after it,
   // so transients keep under the ceiling without clicks.
   static void Limit(std::vector<double>& samples) {
-    constexpr double kCeiling = 0.8;  // about -2 dBFS: room for the peaks between samples
+    constexpr double kCeiling = 0.78;  // about -2.2 dBFS: room for the peaks between samples
     const int ahead = kRate / 200;    // 5 ms
     const int size = static_cast<int>(samples.size());
     std::vector<double> needed(samples.size(), 1.0);
@@ -253,12 +266,15 @@ QByteArray RightGuess() {
   return track.Wav();
 }
 
+// A soft, breathy "hnn-ooo" that wavers and sinks: a baby snuggling in, or feeling poorly.
 QByteArray Coo() {
-  Track track(1.0);
-  track.Play({0.0, 0.5, 330, 520, Wave::Sine, 1, 0.12, 0, 5, 0.015});
-  track.Play({0.45, 0.55, 520, 360, Wave::Sine, 1, 0.05, 0, 5, 0.015});
-  track.Play({0.0, 0.5, 660, 1040, Wave::Sine, 0.2, 0.12});
-  track.Play({0.45, 0.55, 1040, 720, Wave::Sine, 0.2, 0.05});
+  Track track(1.05);
+  Vowel hnn{0.0, 0.30, {{0, 390}, {0.6, 430}, {1, 400}}, 300, 950, 0, 0.55, 0.4, 1.9, 7.5, 0.035};
+  hnn.attack = 0.06, hnn.release = 0.08;
+  track.Say(hnn);
+  Vowel ooo{0.36, 0.66, {{0, 440}, {0.25, 470}, {0.7, 380}, {1, 330}}, 340, 820, 0, 0.9, 0.35, 2.0, 6.5, 0.045};
+  ooo.jitter = 0.01, ooo.attack = 0.05, ooo.release = 0.25;
+  track.Say(ooo);
   return track.Wav();
 }
 
@@ -283,19 +299,22 @@ QByteArray Farewell() {
   for (int i = 0; i < 4; ++i) {
     const double length = i == 3 ? 0.8 : 0.34;
     track.Play({0.33 * i, length, Midi(keys[i]), Midi(keys[i]) * (i == 3 ? 0.97 : 1.0),
-                Wave::Triangle, 1, 0.03, i == 3 ? 0.5 : 0, 4.5, 0.008});
+                Wave::Reed, 1, 0.03, i == 3 ? 0.5 : 0, 4.5, 0.008});
   }
   return track.Wav();
 }
 
-// A soft body hitting the floor: its weight sits between 150 and 400 Hz, where small speakers still play.
+// A body landing on the floor: a dull, unpitched thud of low noise, the slap of skin and cloth
+// on top, and a smaller settling bump. Its weight sits between 150 and 400 Hz, where small
+// speakers still play.
 QByteArray Thump() {
-  Track track(0.6);
-  track.Play({0, 0.5, 260, 150, Wave::Sine, 1, 0.002, 0.075});
-  track.Play({0, 0.25, 390, 230, Wave::Sine, 0.45, 0.002, 0.04});
-  track.Play({0, 0.5, 95, 60, Wave::Sine, 0.3, 0.004, 0.08});
-  track.Burst(0, 0.12, Biquad::BandPass(320, 1.2), 1.6, 0.025, 0.001);
-  track.Burst(0, 0.05, Biquad::BandPass(1200, 1.5), 0.25, 0.008, 0.001);  // the slap of the landing
+  Track track(0.5);
+  track.Burst(0.0, 0.3, Biquad::BandPass(210, 1.0), 3.0, 0.08, 0.002);
+  track.Burst(0.0, 0.2, Biquad::BandPass(320, 1.3), 1.4, 0.045, 0.001);
+  track.Burst(0.0, 0.04, Biquad::BandPass(1500, 0.8), 0.6, 0.01, 0.0005);
+  track.Burst(0.004, 0.08, Biquad::BandPass(3500, 1.0), 0.25, 0.02, 0.002);  // the rustle of clothes
+  track.Burst(0.11, 0.2, Biquad::BandPass(250, 1.2), 1.5, 0.045, 0.003);     // settling
+  track.Saturate(2);  // a soft body: no sharp peaks
   return track.Wav();
 }
 
@@ -367,19 +386,27 @@ QByteArray StartTune() {
   return track.Wav();
 }
 
-QByteArray DoctorBell() {
-  Track track(1.5);
-  track.Play(BellNote(0.0, 76, 0.8));   // E5
-  track.Play(BellNote(0.55, 72, 0.95));  // C5
+// The doctor listens: a heartbeat through the stethoscope, "lub-dub, lub-dub", and the
+// monitor's steady beep with each beat.
+QByteArray DoctorVisit() {
+  Track track(1.45);
+  for (double beat : {0.0, 0.72}) {
+    track.Play({beat, 0.14, 1046.5, 1046.5, Wave::Sine, 1, 0.005, 0});
+    track.Play({beat, 0.14, 2093, 2093, Wave::Sine, 0.1, 0.005, 0});
+    for (auto [at, gain] : {std::pair{0.0, 1.0}, std::pair{0.16, 0.7}}) {
+      track.Burst(beat + at, 0.1, Biquad::BandPass(170, 1.4), 0.7 * gain, 0.028, 0.004);
+      track.Play({beat + at, 0.1, 120, 90, Wave::Sine, 0.25 * gain, 0.004, 0.03});
+    }
+  }
   return track.Wav();
 }
 
-// A slide whistle rising high, into a sparkle of bells.
+// A slide whistle rising high, warbling at the top, and a cork's pop: let's play!
 QByteArray GameChoice() {
   Track track(0.9);
   track.Play({0, 0.55, 800, 2400, Wave::Sine, 1, 0.03, 0, 14, 0.025});
-  const int keys[] = {96, 100, 103};  // C7 E7 G7
-  for (int i = 0; i < 3; ++i) track.Play(BellNote(0.5 + 0.06 * i, keys[i], 0.34, 0.55));
+  track.Play({0.55, 0.25, 2400, 2300, Wave::Sine, 0.8, 0.005, 0.12, 18, 0.04});
+  track.Burst(0.62, 0.05, Biquad::BandPass(900, 2.5), 2.5, 0.01, 0.001);
   return track.Wav();
 }
 
@@ -395,6 +422,9 @@ QByteArray Birth() {
     track.Play({0.42, 1.15, Midi(key), Midi(key), Wave::Triangle, 0.45, 0.02, 0.6, 5, 0.004});
   }
   track.Play(BellNote(0.42, 96, 1.1, 0.7));
+  // a warm root under the chord, so the welcome sounds full, not shrill
+  for (int key : {48, 55})
+    track.Play({0.42, 1.15, Midi(key), Midi(key), Wave::Triangle, 0.35, 0.03, 0.7, 5, 0.004});
   return track.Wav();
 }
 
@@ -413,7 +443,7 @@ QByteArray SynthesiseWave(int number) {
     case 1109: return Rattle();
     case 1110: return Giggle();
     case 1111: return StartTune();
-    case 1112: return DoctorBell();
+    case 1112: return DoctorVisit();
     case 1113: return GameChoice();
     case 1116: return Birth();
   }

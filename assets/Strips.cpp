@@ -133,18 +133,34 @@ void Cloud(QPainter& p, QPointF centre, double size, const QColor& fill, const Q
 
 // ---- the baby ----
 
+// On a turned head the face slides to the side it turns to and the far eye comes nearer the
+// near one, foreshortened.
+double FarSide(const Baby& b, int side) { return std::max(0.0, side * b.turn); }
+
 QPointF EyeCentre(const Baby& b, int side) {
   const double r = b.radius;
-  return b.centre + QPointF(side * r * 0.38 + b.turn * r * 0.36, r * 0.02);
+  const double spread = 0.38 * (1 - 0.3 * FarSide(b, side));
+  return b.centre + QPointF(side * r * spread + b.turn * r * (0.36 + 0.1 * std::abs(b.turn)), r * 0.02);
 }
 
 QPointF MouthCentre(const Baby& b) {
-  return b.centre + QPointF(b.turn * b.radius * 0.38, b.radius * 0.5);
+  return b.centre + QPointF(b.turn * b.radius * (0.38 + 0.1 * std::abs(b.turn)), b.radius * 0.5);
 }
+
+void DrawEyeShape(QPainter& p, const Baby& b, QPointF c, double s, int side);
 
 void DrawEye(QPainter& p, const Baby& b, int side) {
   const QPointF c = EyeCentre(b, side);
   const double s = b.radius / 26;  // everything was designed at radius 26
+  p.save();
+  p.translate(c);
+  p.scale(1 - 0.35 * FarSide(b, side), 1);
+  p.translate(-c);
+  DrawEyeShape(p, b, c, s, side);
+  p.restore();
+}
+
+void DrawEyeShape(QPainter& p, const Baby& b, QPointF c, double s, int side) {
   switch (b.eyes) {
     case Eyes::Open:
     case Eyes::Up: {
@@ -258,11 +274,31 @@ void DrawHead(QPainter& p, const Baby& b) {
   const double r = b.radius, s = r / 26;
   const QPointF c = b.centre;
   // The ear on the far side hides behind the head when it turns.
+  const bool threeQuarter = std::abs(b.turn) > 0.6;
   for (int side : {-1, 1}) {
-    if (b.turn * side > 0.5) continue;
+    if (b.turn * side > 0.5 || threeQuarter) continue;
     Blob(p, c + QPointF(side * r * 0.97 + b.turn * r * 0.15, r * 0.1), 6 * s, 7 * s, b.skin, kSkinLine);
   }
-  Blob(p, c, r, r * 0.95, b.skin, kSkinLine, 2.2);
+  // the cheek and chin bulge toward the side the face turns to
+  QPainterPath head;
+  head.addEllipse(c, r, r * 0.95);
+  if (b.turn != 0) {
+    head.addEllipse(c + QPointF(b.turn * r * 0.3, r * 0.3), r * 0.74, r * 0.62);
+    head.setFillRule(Qt::WindingFill);
+    head = head.simplified();
+  }
+  p.setPen(Line(kSkinLine, 2.2));
+  p.setBrush(b.skin);
+  p.drawPath(head);
+  if (threeQuarter) {
+    // the near ear sits well back on the head
+    const double back = b.turn > 0 ? -1 : 1;
+    const QPointF ear = c + QPointF(back * r * 0.52, r * 0.08);
+    Blob(p, ear, 4.6 * s, 6.2 * s, b.skin, kSkinLine, 1.8 * s);
+    QPainterPath fold(ear + QPointF(back * 1.5, -3.5) * s);
+    fold.quadTo(ear + QPointF(-back * 2.2, 0) * s, ear + QPointF(back * 1.2, 3.2) * s);
+    Stroke(p, fold, kSkinLine, 1.3 * s);
+  }
   // the tuft of hair
   const QPointF top = c + QPointF(b.turn * r * 0.25, -r * 0.93);
   QPainterPath curl(top + QPointF(-6, 2) * s);
@@ -275,11 +311,13 @@ void DrawHead(QPainter& p, const Baby& b) {
 
   if (b.cheeks) {
     for (int side : {-1, 1})
-      Blob(p, c + QPointF(side * r * 0.62 + b.turn * r * 0.28, r * 0.36), 5 * s, 3.4 * s, kCheek, kCheek, 0);
+      if (FarSide(b, side) < 0.6)
+        Blob(p, c + QPointF(side * r * 0.62 + b.turn * r * 0.34, r * 0.36), 5 * s, 3.4 * s, kCheek, kCheek, 0);
   }
   for (int side : {-1, 1}) DrawEye(p, b, side);
-  QPainterPath nose(c + QPointF(b.turn * r * 0.45 - 1.5 * s, r * 0.27));
-  nose.quadTo(c + QPointF(b.turn * r * 0.45, r * 0.33), c + QPointF(b.turn * r * 0.45 + 1.5 * s, r * 0.27));
+  const double noseX = b.turn * r * (0.45 + 0.12 * std::abs(b.turn));
+  QPainterPath nose(c + QPointF(noseX - 1.5 * s, r * 0.27));
+  nose.quadTo(c + QPointF(noseX, r * 0.33), c + QPointF(noseX + 1.5 * s, r * 0.27));
   Stroke(p, nose, kSkinLine, 1.6 * s);
   DrawMouth(p, b);
 }
@@ -337,10 +375,11 @@ void DrawBody(QPainter& p, const Baby& b) {
   } else {
     Blob(p, c, rx, ry, b.suit, kSuitLine);
     if (b.back) return;
-    Blob(p, c + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
+    const QPointF front = c + QPointF(b.turn * r * 0.2, 0);
+    Blob(p, front + QPointF(0, -r * 0.35), 2.2, 2.2, kWhite, kSuitLine, 1);
     // the bib
-    QPainterPath bib(c + QPointF(-r * 0.35, -r * 0.62));
-    bib.quadTo(c + QPointF(0, -r * 0.05), c + QPointF(r * 0.35, -r * 0.62));
+    QPainterPath bib(front + QPointF(-r * 0.35, -r * 0.62));
+    bib.quadTo(front + QPointF(0, -r * 0.05), front + QPointF(r * 0.35, -r * 0.62));
     p.setPen(Line(kSuitLine, 1.5));
     p.setBrush(kWhite);
     p.drawPath(bib);
@@ -369,19 +408,20 @@ double Bob(int f) {
   return kBob[f % kFrames];
 }
 
-// A sticking plaster, crossed, as after a jab at the doctor's.
+// A child's sticking plaster as after a jab: a pink strip with a white pad and rows of holes.
 void Plaster(QPainter& p, QPointF centre, double angle) {
-  for (double turn : {angle - 40, angle + 40}) {
-    p.save();
-    p.translate(centre);
-    p.rotate(turn);
-    p.setPen(Line(QColor(180, 120, 70), 1.2));
-    p.setBrush(QColor(250, 205, 150));
-    p.drawRoundedRect(QRectF(-9, -3.2, 18, 6.4), 3.2, 3.2);
-    p.setBrush(QColor(255, 238, 215));
-    p.drawRect(QRectF(-2.8, -2.6, 5.6, 5.2));
-    p.restore();
-  }
+  p.save();
+  p.translate(centre);
+  p.rotate(angle);
+  p.setPen(Line(QColor(170, 50, 90), 1.4));
+  p.setBrush(QColor(255, 160, 190));
+  p.drawRoundedRect(QRectF(-11, -4.5, 22, 9), 4.5, 4.5);
+  p.setPen(Line(QColor(210, 120, 150), 1));
+  p.setBrush(kWhite);
+  p.drawRect(QRectF(-4, -3.2, 8, 6.4));
+  for (double x : {-7.5, 7.5})
+    for (double y : {-1.6, 1.6}) Blob(p, QPointF(x, y), 0.75, 0.75, QColor(200, 80, 120), QColor(200, 80, 120), 0);
+  p.restore();
 }
 
 // A feeding bottle along the x axis from its teat at the origin; milk is the filled length (0 .. 32).
@@ -439,45 +479,59 @@ void GrownUpHand(QPainter& p, QPointF from, QPointF hand, const QColor& sleeve) 
 // ---- the pictures ----
 
 void Hugged(QPainter& p, int f) {
+  // A grown-up, whole head in the picture, presses a cheek to the baby's and wraps it in both
+  // arms; they rock together.
+  const double rock = f % 2 ? 1.5 : -1.5;
+  p.save();
+  p.translate(52.5, 105);
+  p.rotate(rock);
+  p.translate(-52.5, -105);
+  const QColor skin(250, 200, 165), hair(95, 55, 35), hairLine(60, 30, 20), sleeve(250, 130, 90);
+  // the grown-up's shoulders, rising from the bottom of the picture
+  Blob(p, QPointF(80, 104), 22, 22, sleeve, QColor(170, 70, 50));
   Baby b;
-  b.centre = QPointF(42, 44);
+  b.centre = QPointF(38, 46);
+  b.radius = 23;
   b.eyes = Eyes::Happy;
   b.mouth = Mouth::Grin;
   b.arms = Arms::None;
   b.breathe = f % 2;
   DrawBaby(p, b);
-  // a grown-up presses a cheek to the baby's and wraps both arms around it
-  const double squeeze = f % 2 ? 2 : 0;
-  const QColor skin(250, 200, 165), hair(95, 55, 35), sleeve(250, 130, 90);
-  const QPointF face(99 - squeeze, 46);
-  Blob(p, face + QPointF(4, -8), 27, 26, hair, QColor(60, 30, 20));
-  Blob(p, face, 22, 24, skin, kSkinLine);
-  QPainterPath fringe(face + QPointF(-24, -6));
-  fringe.cubicTo(face + QPointF(-22, -30), face + QPointF(10, -34), face + QPointF(20, -14));
-  fringe.lineTo(face + QPointF(-4, -16));
+  const QPointF face(79, 40);
+  Blob(p, face + QPointF(2, -3), 20, 21, hair, hairLine);
+  Blob(p, face + QPointF(-1, 2), 17, 18, skin, kSkinLine);
+  QPainterPath fringe(face + QPointF(-18, -2));
+  fringe.cubicTo(face + QPointF(-16, -24), face + QPointF(14, -26), face + QPointF(20, -6));
+  fringe.lineTo(face + QPointF(2, -12));
   fringe.closeSubpath();
-  p.setPen(Line(QColor(60, 30, 20), 1.5));
+  p.setPen(Line(hairLine, 1.5));
   p.setBrush(hair);
   p.drawPath(fringe);
-  QPainterPath eye(face + QPointF(-15, -2));
-  eye.quadTo(face + QPointF(-10, -7), face + QPointF(-5, -2));
-  Stroke(p, eye, kEye, 2.2);
-  Blob(p, face + QPointF(-12, 7), 4.5, 3, kCheek, kCheek, 0);
-  QPainterPath smile(face + QPointF(-17, 13));
-  smile.quadTo(face + QPointF(-12, 17), face + QPointF(-8, 13));
-  Stroke(p, smile, kMouth, 2);
-  QPainterPath lower(QPointF(110, 102));
-  lower.cubicTo(QPointF(84, 108 - squeeze), QPointF(40, 106 - squeeze), QPointF(16 + squeeze, 86));
-  QPainterPath upper(QPointF(110, 80));
-  upper.cubicTo(QPointF(86, 80 - squeeze), QPointF(50, 68 + squeeze), QPointF(26 + squeeze, 70));
+  QPainterPath eye(face + QPointF(-11, 0));
+  eye.quadTo(face + QPointF(-7, -4), face + QPointF(-3, 0));
+  Stroke(p, eye, kEye, 2);
+  QPainterPath otherEye(face + QPointF(3, 0));
+  otherEye.quadTo(face + QPointF(7, -4), face + QPointF(11, 0));
+  Stroke(p, otherEye, kEye, 2);
+  Blob(p, face + QPointF(-11, 8), 3.6, 2.4, kCheek, kCheek, 0);
+  QPainterPath smile(face + QPointF(-7, 10));
+  smile.quadTo(face + QPointF(-2, 14), face + QPointF(3, 10));
+  Stroke(p, smile, kMouth, 1.8);
+  // both arms wrap round the baby from the grown-up's shoulders
+  const double squeeze = f % 2 ? 2 : 0;
+  QPainterPath lower(QPointF(66, 96));
+  lower.cubicTo(QPointF(50, 100 - squeeze), QPointF(24, 98 - squeeze), QPointF(16 + squeeze, 82));
+  QPainterPath upper(QPointF(70, 84));
+  upper.cubicTo(QPointF(56, 76 - squeeze), QPointF(36, 66 + squeeze), QPointF(20 + squeeze, 68));
   for (const QPainterPath& arm : {lower, upper}) {
-    Stroke(p, arm, QColor(170, 70, 50), 14);
-    Stroke(p, arm, sleeve, 11);
-    Blob(p, arm.currentPosition(), 7, 6, skin, kSkinLine, 1.8);
+    Stroke(p, arm, QColor(170, 70, 50), 12);
+    Stroke(p, arm, sleeve, 9);
+    Blob(p, arm.currentPosition(), 6, 5.5, skin, kSkinLine, 1.6);
   }
+  p.restore();
   for (int i = 0; i < 2; ++i) {
     const int phase = (f + 2 * i) % kFrames;
-    Heart(p, QPointF(i ? 70 : 12, 30 - phase * 6), 4 + phase * 0.9, QColor(255, 70, 100));
+    Heart(p, QPointF(i ? 60 : 10, 30 - phase * 6), 4 + phase * 0.9, QColor(255, 70, 100));
   }
 }
 
@@ -494,26 +548,46 @@ void Crying(QPainter& p, int f) {
 }
 
 void CryingHard(QPainter& p, int f) {
+  // Wailing with tears streaming; one arm flails, the other is held out stiff with a fresh
+  // plaster on it, sting marks flashing around it: it has just had a jab.
   Baby b;
   b.centre += QPointF(f % 2 ? 2 : -2, Bob(f) * 0.5);
   b.eyes = Eyes::Squeezed;
   b.mouth = Mouth::Wail;
-  b.arms = Arms::Up;
-  b.swing = f % 2 ? -6 : 4;
-  DrawBaby(p, b);
-  // the plaster of a fresh jab on the raised arm
-  const QPointF shoulder = BodyCentre(b) + QPointF(b.radius * 0.55, -b.radius * 0.35);
-  const QPointF hand = b.centre + QPointF(b.radius * 1.35, -b.radius * 0.45 + b.swing);
-  Plaster(p, shoulder + (hand - shoulder) * 0.45 + QPointF(1.5, 0), 0);
+  b.arms = Arms::None;
+  b.radius = 25;
+  const double r = b.radius;
+  const QPointF body = BodyCentre(b);
+  DrawBody(p, b);
+  // the flailing arm
+  const QPointF leftShoulder = body + QPointF(-r * 0.55, -r * 0.35);
+  const QPointF flail = b.centre + QPointF(-r * 1.2, -r * 0.4 + (f % 2 ? 5 : -4));
+  Limb(p, leftShoulder, flail, b.suit, r * 0.32, leftShoulder + QPointF(-r * 0.65, -r * 0.05));
+  Blob(p, flail, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
+  // the hurt arm, sleeve rolled up, held out stiff
+  const QPointF rightShoulder = body + QPointF(r * 0.6, -r * 0.4);
+  const QPointF hand = rightShoulder + QPointF(r * 1.05, r * 0.05 + (f % 2 ? 1.5 : 0));
+  Limb(p, rightShoulder, hand, b.skin, r * 0.36, (rightShoulder + hand) / 2 + QPointF(0, -1));
+  Blob(p, rightShoulder + QPointF(1, 0), r * 0.24, r * 0.24, b.suit, kSuitLine, 1.4);  // rolled sleeve
+  Blob(p, hand, r * 0.21, r * 0.21, b.skin, kSkinLine, 1.6);
+  const QPointF jab = rightShoulder + (hand - rightShoulder) * 0.52;
+  Plaster(p, jab, std::atan2(hand.y() - rightShoulder.y(), hand.x() - rightShoulder.x()) * 180 / kPi);
+  p.setPen(Line(kRed, 1.8));
+  for (int i = 0; i < 3; ++i) {
+    const double a = (-125 + i * 35 + (f % 2 ? 8 : 0)) * kPi / 180, from = 9 + (f % 2) * 2;
+    p.drawLine(jab + QPointF(from * std::cos(a), from * std::sin(a)), jab + QPointF((from + 5) * std::cos(a), (from + 5) * std::sin(a)));
+  }
+  DrawHead(p, b);
   for (int side : {-1, 1}) {
     const QPointF eye = EyeCentre(b, side) + QPointF(side * 1, 4);
     QPainterPath stream(eye);
-    stream.cubicTo(eye + QPointF(side * 4, 10), eye + QPointF(side * 6, 22), eye + QPointF(side * 5, 42));
+    stream.cubicTo(eye + QPointF(side * 4, 10), eye + QPointF(side * 6, 22), eye + QPointF(side * 5, 40));
     Stroke(p, stream, kTearLine, 7.5);
     Stroke(p, stream, kTear, 5);
     for (int k = 0; k < 2; ++k) {
       const int phase = (f + k * 2) % kFrames;
-      const QPointF spray = eye + QPointF(side * (12 + phase * 5), -6 + phase * 7 + k * 3);
+      const QPointF spray = eye + QPointF(side * (12 + phase * 4), -8 + phase * 6 + k * 3);
+      if (side > 0 && spray.y() > 50) continue;  // not over the hurt arm
       Drop(p, spray, 2.6, kTear, kTearLine);
     }
   }
@@ -603,57 +677,103 @@ void Pacifier(QPainter& p, int f) {
 }
 
 void Bottle(QPainter& p, int f) {
+  // Blissful, eyes shut, it drinks from a bottle it holds up to the right; the milk goes down
+  // and bubbles rise with each gulp, and the free hand pats its tummy.
   Baby b;
-  const bool gulp = f % 2;  // the head pulls on the teat with each gulp
-  b.centre += QPointF(gulp ? -1.5 : 0, Bob(f));
-  b.eyes = f == 2 ? Eyes::Blink : Eyes::Droopy;
+  const bool gulp = f % 2;
+  b.centre = QPointF(44 + (gulp ? -1 : 0), 42 + Bob(f) * 0.6);
+  b.eyes = Eyes::Closed;
   b.mouth = Mouth::None;
   b.arms = Arms::None;
   b.breathe = f % 2;
   DrawBaby(p, b);
-  const QPointF m = MouthCentre(b) + QPointF(gulp ? 1.5 : 0, 0);
-  const double angle = gulp ? -46 : -38;
-  FeedingBottle(p, m, angle, 30 - f * 6, f);
+  const QPointF body = BodyCentre(b);
+  const QPointF pat = body + QPointF(-4, 4 + (gulp ? 0 : -2));
+  Limb(p, body + QPointF(-b.radius * 0.55, -b.radius * 0.35), pat, kSuit, b.radius * 0.32, body + QPointF(-22, 2));
+  Blob(p, pat, b.radius * 0.2, b.radius * 0.2, kSkin, kSkinLine, 1.6);
+  const QPointF m = MouthCentre(b) + QPointF(1.5, gulp ? 0.5 : 0);
+  const double angle = gulp ? -10 : -6, scale = 0.85;
+  p.save();
+  p.translate(m);
+  p.scale(scale, scale);
+  FeedingBottle(p, QPointF(0, 0), angle, 30 - f * 6, f);
+  p.restore();
   if (gulp) {  // a swallow: little marks at the cheek
     p.setPen(Line(kSkinLine, 1.4));
-    p.drawLine(m + QPointF(-13, -4), m + QPointF(-17, -6));
-    p.drawLine(m + QPointF(-13, 0), m + QPointF(-18, 0));
+    p.drawLine(m + QPointF(-12, -3), m + QPointF(-16, -5));
+    p.drawLine(m + QPointF(-12, 1), m + QPointF(-16.5, 1));
   }
-  // little hands hold the bottle
-  const double a = angle * kPi / 180;
-  const QPointF hold = m + QPointF(22 * std::cos(a), 22 * std::sin(a));
-  Limb(p, BodyCentre(b) + QPointF(-12, -8), hold + QPointF(-3, 8), kSuit, 8, hold + QPointF(-20, 12));
-  Blob(p, hold + QPointF(-3, 7), 5, 5, kSkin, kSkinLine, 1.6);
-  Limb(p, BodyCentre(b) + QPointF(14, -8), hold + QPointF(10, 3), kSuit, 8, hold + QPointF(14, 18));
-  Blob(p, hold + QPointF(10, 3), 5, 5, kSkin, kSkinLine, 1.6);
+  // the other hand holds the bottle from below
+  const double a = angle * kPi / 180, d = 30 * scale, below = 8 * scale;
+  const QPointF hold = m + QPointF(d * std::cos(a) - below * std::sin(a), d * std::sin(a) + below * std::cos(a));
+  Limb(p, body + QPointF(b.radius * 0.55, -b.radius * 0.35), hold + QPointF(0, 2), kSuit, b.radius * 0.32,
+       body + QPointF(b.radius * 1.05, -b.radius * 0.2));
+  Blob(p, hold + QPointF(0, 1.5), b.radius * 0.2, b.radius * 0.2, kSkin, kSkinLine, 1.6);
+  // contentment: a small heart drifts up
+  Heart(p, QPointF(14, 30 - f * 4), 3 + f * 0.6, QColor(255, 110, 140));
+}
+
+// A round paper fan on a stick, its face toward the viewer.
+void HandFan(QPainter& p, QPointF grip, double angle) {
+  p.save();
+  p.translate(grip);
+  p.rotate(angle);
+  p.setPen(Line(QColor(120, 70, 30), 2.4));
+  p.drawLine(QPointF(0, 0), QPointF(0, -9));
+  p.setPen(Line(QColor(200, 60, 40), 1.6));
+  p.setBrush(QColor(255, 120, 90));
+  p.drawEllipse(QPointF(0, -18), 11, 11);
+  p.setPen(Line(QColor(255, 220, 200), 1.2));
+  for (int i = -2; i <= 2; ++i) p.drawLine(QPointF(0, -10), QPointF(i * 4.5, -26 + std::abs(i) * 1.5));
+  p.restore();
 }
 
 void HotSun(QPainter& p, int f) {
+  // The sun blazes and pulses, the air shimmers, and the panting baby fans itself hard.
   const QPointF sun(18, 18);
+  const double glow = f % 2 ? 2.5 : 0;
   p.setPen(Line(QColor(255, 140, 0), 3));
   for (int i = 0; i < 10; ++i) {
-    const double a = (i * 36 + f * 9) * kPi / 180;
-    const double reach = i % 2 ? 19 : 23;
+    const double a = (i * 36 + f * 18) * kPi / 180;
+    const double reach = (i % 2 ? 19 : 23) + glow * 1.6;
     p.drawLine(sun + QPointF(15 * std::cos(a), 15 * std::sin(a)), sun + QPointF(reach * std::cos(a), reach * std::sin(a)));
   }
-  Blob(p, sun, 12.5, 12.5, QColor(255, 200, 30), QColor(235, 120, 0), 2);
+  Blob(p, sun, 12.5 + glow * 0.6, 12.5 + glow * 0.6, QColor(255, 200, 30), QColor(235, 120, 0), 2);
+  // heat shimmer rising
+  for (int i = 0; i < 3; ++i) {
+    const double x = 7 + i * 8, y = 52 + ((f + i) % 2) * 5;
+    QPainterPath wave(QPointF(x, y));
+    for (int k = 0; k < 3; ++k) wave.quadTo(QPointF(x + ((k + f) % 2 ? 3 : -3), y + 5 + k * 10), QPointF(x, y + 10 + k * 10));
+    Stroke(p, wave, QColor(255, 120, 30), 2);
+  }
   Baby b;
-  b.centre = QPointF(60, 46);
+  b.centre = QPointF(53 + (f % 2 ? 1.5 : -1.5), 46);
   b.radius = 25;
   b.skin = QColor(255, 190, 160);
   b.eyes = Eyes::Droopy;
   b.mouth = Mouth::Panting;
   b.suit = QColor(255, 240, 150);
+  b.arms = Arms::None;
   DrawBaby(p, b);
-  FallingDrop(p, b.centre + QPointF(21, -14), f, 5, 3);
-  FallingDrop(p, b.centre + QPointF(-23, -6), f + 2, 5, 2.6);
-  FallingDrop(p, b.centre + QPointF(6, -22), f + 1, 3, 2.4);
-  // heat shimmer
+  // one arm hangs limp, the other swings the fan up and down in front of the face
+  const double r = b.radius;
+  const QPointF body = BodyCentre(b);
+  DrawArm(p, b, -1);
+  const QPointF shoulder = body + QPointF(r * 0.55, -r * 0.35);
+  constexpr double kFanAngle[] = {-30, -8, 12, -8};
+  constexpr double kGripRise[] = {-16, -8, 0, -8};
+  const QPointF grip = shoulder + QPointF(r * 0.85, kGripRise[f]);
+  Limb(p, shoulder, grip, b.suit, r * 0.32, shoulder + QPointF(r * 0.55, r * 0.15));
+  HandFan(p, grip, kFanAngle[f]);
+  Blob(p, grip, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
+  // swish of air from the fan
+  p.setPen(Line(QColor(255, 255, 255), 1.6));
   for (int i = 0; i < 2; ++i) {
-    QPainterPath wave(QPointF(6 + i * 9, 48 + (f % 2) * 3));
-    for (int k = 0; k < 3; ++k) wave.quadTo(QPointF(9 + i * 9, 52 + k * 10), QPointF(6 + i * 9, 58 + k * 10));
-    Stroke(p, wave, QColor(255, 120, 30), 2);
+    const QPointF at = grip + QPointF(-14 - i * 5, -16 + i * 8 + (f % 2) * 3);
+    p.drawLine(at, at + QPointF(-6, 2));
   }
+  FallingDrop(p, b.centre + QPointF(-23, -6), f + 2, 5, 2.8);
+  FallingDrop(p, b.centre + QPointF(4, -22), f + 1, 3, 2.4);
 }
 
 void Rain(QPainter& p, int f) {
@@ -709,14 +829,23 @@ void RedCross(QPainter& p, QPointF centre, double size) {
 void Doctor(QPainter& p, int f) {
   // the doctor leans in from the right: white coat, head mirror, a kind smile
   const QColor coatLine(140, 150, 170), skin(250, 200, 165);
-  const QPointF face(94, 26);
-  Blob(p, QPointF(100, 84), 24, 34, kWhite, coatLine);
-  QPainterPath lapel(QPointF(88, 54));
-  lapel.lineTo(QPointF(96, 70));
-  lapel.lineTo(QPointF(104, 54));
+  const QPointF face(86, 27);
+  QPainterPath coat(QPointF(70, 106));
+  coat.lineTo(QPointF(71, 60));
+  coat.cubicTo(QPointF(72, 50), QPointF(80, 47), QPointF(86, 47));
+  coat.cubicTo(QPointF(92, 47), QPointF(101, 50), QPointF(102, 60));
+  coat.lineTo(QPointF(103, 106));
+  coat.closeSubpath();
+  p.setPen(Line(coatLine, 2));
+  p.setBrush(kWhite);
+  p.drawPath(coat);
+  QPainterPath lapel(QPointF(79, 48));
+  lapel.lineTo(QPointF(86, 64));
+  lapel.lineTo(QPointF(93, 48));
   Stroke(p, lapel, coatLine, 1.6);
-  RedCross(p, QPointF(100, 84), 5);
-  Blob(p, face, 14, 15, skin, kSkinLine);
+  RedCross(p, QPointF(93, 84), 5);
+  for (int side : {-1, 1}) Blob(p, face + QPointF(side * 13, 2), 3, 4, skin, kSkinLine, 1.4);  // ears
+  Blob(p, face, 13, 14, skin, kSkinLine);
   QPainterPath hair(face + QPointF(-14, -2));
   hair.cubicTo(face + QPointF(-14, -20), face + QPointF(14, -20), face + QPointF(14, -2));
   hair.quadTo(face + QPointF(2, -10), face + QPointF(-14, -2));
@@ -727,9 +856,9 @@ void Doctor(QPainter& p, int f) {
   p.drawLine(face + QPointF(-13, -7), face + QPointF(4, -11));  // the mirror's band
   Blob(p, face + QPointF(-6, -10), 5, 5, QColor(225, 230, 240), QColor(110, 110, 120), 1.5);
   Blob(p, face + QPointF(-6, -10), 1.6, 1.6, kInk, kInk, 0);
-  Blob(p, face + QPointF(-7, 1), 1.6, 1.8, kEye, kEye, 0);
-  QPainterPath smile(face + QPointF(-11, 7));
-  smile.quadTo(face + QPointF(-7, 10), face + QPointF(-3, 7));
+  for (int side : {-1, 1}) Blob(p, face + QPointF(-3 + side * 5, 1), 1.6, 1.8, kEye, kEye, 0);
+  QPainterPath smile(face + QPointF(-8, 7));
+  smile.quadTo(face + QPointF(-3, 11), face + QPointF(2, 7));
   Stroke(p, smile, kMouth, 1.6);
 
   Baby b;
@@ -741,20 +870,20 @@ void Doctor(QPainter& p, int f) {
   // the doctor's hand listens at the chest, moving the stethoscope from place to place
   const QPointF disc = BodyCentre(b) + QPointF(-4 + f * 3, -2 + (f % 2) * 3);
   QPainterPath tube(face + QPointF(-2, 14));
-  tube.cubicTo(QPointF(84, 60), QPointF(70, 92), disc + QPointF(6, 6));
+  tube.cubicTo(QPointF(78, 60), QPointF(70, 92), disc + QPointF(6, 6));
   tube.lineTo(disc);
   Stroke(p, tube, QColor(40, 40, 50), 3.5);
   Stroke(p, tube, QColor(90, 90, 110), 2);
-  GrownUpHand(p, QPointF(88, 108), disc + QPointF(7, 4), QColor(232, 238, 248));
+  GrownUpHand(p, QPointF(80, 108), disc + QPointF(7, 4), QColor(232, 238, 248));
   Blob(p, disc, 5.5, 5.5, QColor(210, 215, 225), QColor(80, 80, 95), 2);
   Blob(p, disc, 2.5, 2.5, QColor(160, 165, 180), QColor(160, 165, 180), 0);
   if (f % 2) {
     Heart(p, QPointF(14, 14), 5, QColor(255, 70, 100));
-    QPainterPath beat(QPointF(2, 30));
-    beat.lineTo(8, 30);
-    beat.lineTo(11, 23);
-    beat.lineTo(15, 36);
-    beat.lineTo(18, 30);
+    QPainterPath beat(QPointF(4, 30));
+    beat.lineTo(9, 30);
+    beat.lineTo(12, 23);
+    beat.lineTo(16, 36);
+    beat.lineTo(19, 30);
     beat.lineTo(26, 30);
     Stroke(p, beat, kRed, 1.8);
   }
@@ -776,9 +905,9 @@ void Diaper(QPainter& p, int f) {
 }
 
 void Stork(QPainter& p, int f) {
-  Cloud(p, QPointF(84 - f * 4, 88), 18, kWhite, QColor(150, 170, 200));
-  Cloud(p, QPointF(30 - f * 3, 97), 12, kWhite, QColor(150, 170, 200));
-  p.translate(0, 6);
+  Cloud(p, QPointF(80 - f * 4, 86), 17, kWhite, QColor(150, 170, 200));
+  Cloud(p, QPointF(40 - f * 3, 94), 11, kWhite, QColor(150, 170, 200));
+  p.translate(3, 6);
   // the bundle swings from the beak
   const QPointF beakTip(12, 36);
   const QPointF bundle(17 + (f % 2 ? 3 : -1), 68);
@@ -806,6 +935,7 @@ void Stork(QPainter& p, int f) {
     p.save();
     p.translate(shoulder);
     p.rotate(flap[f] + lift);
+    p.scale(0.78, 0.78);
     QPainterPath w(QPointF(-10, 2));
     w.cubicTo(QPointF(-6, -20), QPointF(18, -30), QPointF(42, -28));
     w.cubicTo(QPointF(34, -18), QPointF(22, -6), QPointF(12, 4));
@@ -875,38 +1005,56 @@ void Newborn(QPainter& p, int f) {
 }
 
 void LookingAround(QPainter& p, int f) {
+  // The whole head turns: to the viewer's left on frames 0 and 2, to the right on 1 and 3,
+  // glancing up on the second look each way.
   Baby b;
-  const double side = f % 2 ? 1 : -1;  // frames 0 and 2 look to the viewer's left
+  const double side = f % 2 ? 1 : -1;
   b.turn = side;
-  b.centre += QPointF(side * 6, 0);
-  b.eyes = Eyes::Open;
-  b.mouth = Mouth::Smile;
+  b.centre += QPointF(side * 5, f >= 2 ? -1.5 : 0);
+  b.eyes = f >= 2 ? Eyes::Up : Eyes::Open;
+  b.mouth = f >= 2 ? Mouth::Small : Mouth::Smile;
   DrawBaby(p, b);
   // swish lines behind the turning head
   for (int i = 0; i < 3; ++i) {
-    const QPointF at = b.centre + QPointF(-side * (b.radius + 12), -10 + i * 10);
+    const QPointF at = b.centre + QPointF(-side * (b.radius + 9), -10 + i * 10);
     QPainterPath swish(at);
     swish.quadTo(at + QPointF(-side * 4, 3), at + QPointF(-side * 9, 0));
     Stroke(p, swish, QColor(110, 110, 160), 2);
   }
 }
 
-// The baby seen from behind: no face, only the back of its head and its suit.
+// The baby seen from behind: the same bald head with its one curl, ears and the nape of its
+// neck, and its suit.
 void DrawBack(QPainter& p, Baby b) {
   b.back = true;
   DrawBody(p, b);
   for (int side : {-1, 1}) DrawArm(p, b, side);
-  const double r = b.radius;
+  const double r = b.radius, s = r / 26;
   const QPointF c = b.centre;
-  for (int side : {-1, 1}) Blob(p, c + QPointF(side * r * 0.97, r * 0.1), 6, 7, kSkin, kSkinLine);
-  Blob(p, c, r, r * 0.95, QColor(170, 110, 55), QColor(110, 65, 25), 2.2);
-  QPainterPath swirl(c + QPointF(0, -6));
-  swirl.cubicTo(c + QPointF(8, -10), c + QPointF(10, 4), c + QPointF(0, 4));
-  swirl.cubicTo(c + QPointF(-12, 4), c + QPointF(-12, -16), c + QPointF(4, -16));
-  Stroke(p, swirl, QColor(110, 65, 25), 2.2);
-  QPainterPath curl(c + QPointF(-6, -r * 0.93 + 2));
-  curl.cubicTo(c + QPointF(-6, -r - 9), c + QPointF(7, -r - 11), c + QPointF(6, -r - 3));
-  Stroke(p, curl, kHair, 3.2);
+  for (int side : {-1, 1}) {
+    const QPointF ear = c + QPointF(side * r * 0.97, r * 0.1);
+    Blob(p, ear, 6 * s, 7 * s, kSkin, kSkinLine);
+    QPainterPath fold(ear + QPointF(-side * 1, -4) * s);
+    fold.quadTo(ear + QPointF(side * 2.5, 0) * s, ear + QPointF(-side * 1, 4) * s);
+    Stroke(p, fold, kSkinLine, 1.3 * s);
+  }
+  Blob(p, c, r, r * 0.95, kSkin, kSkinLine, 2.2);
+  // the soft down at the crown and the crease of the nape
+  QPainterPath whorl(c + QPointF(2, -r * 0.5));
+  whorl.cubicTo(c + QPointF(7, -r * 0.5 - 3), c + QPointF(6, -r * 0.5 + 6), c + QPointF(0, -r * 0.5 + 5));
+  Stroke(p, whorl, kHair, 1.6 * s);
+  QPainterPath nape(c + QPointF(-r * 0.35, r * 0.72));
+  nape.quadTo(c + QPointF(0, r * 0.82), c + QPointF(r * 0.35, r * 0.72));
+  Stroke(p, nape, kSkinLine, 1.4 * s);
+  // the same tuft as from the front, seen from behind
+  const QPointF top = c + QPointF(0, -r * 0.93);
+  QPainterPath curl(top + QPointF(6, 2) * s);
+  curl.cubicTo(top + QPointF(6, -9) * s, top + QPointF(-7, -11) * s, top + QPointF(-6, -3) * s);
+  curl.cubicTo(top + QPointF(-5, 1) * s, top + QPointF(0, 0) * s, top + QPointF(-1, -4) * s);
+  Stroke(p, curl, kHair, 3.2 * s);
+  QPainterPath lock(top + QPointF(9, 3) * s);
+  lock.quadTo(top + QPointF(12, -4) * s, top + QPointF(6, -6) * s);
+  Stroke(p, lock, kHair, 2.6 * s);
 }
 
 void Ball(QPainter& p, QPointF c, double r, double spin) {
@@ -1017,18 +1165,49 @@ void MusicNote(QPainter& p, QPointF head, const QColor& colour) {
   p.drawLine(head + QPointF(3.5, -14), head + QPointF(8, -10));
 }
 
+// Chubby legs below the body; kick 0 .. 1 tucks them up as in a jump.
+void Legs(QPainter& p, const Baby& b, double kick) {
+  const double r = b.radius;
+  const QPointF hip = BodyCentre(b) + QPointF(0, r * 0.45);
+  for (int side : {-1, 1}) {
+    const QPointF from = hip + QPointF(side * r * 0.32, 0);
+    const QPointF foot = hip + QPointF(side * r * (0.55 + 0.2 * kick), r * (0.62 - 0.3 * kick));
+    Limb(p, from, foot, b.skin, r * 0.34, from + QPointF(side * r * 0.3, r * 0.25));
+    Blob(p, foot + QPointF(side * 2, 1), r * 0.22, r * 0.15, b.skin, kSkinLine, 1.6);
+  }
+}
+
 void VeryHappy(QPainter& p, int f) {
+  // Jumps for joy in a clean, fresh diaper, leaning to one side and then the other, both arms
+  // thrown up as if to say "this one!".
   Baby b;
-  b.centre += QPointF(0, f % 2 ? -5 : 1);
+  b.radius = 22;
+  b.diaper = true;
+  const bool jump = f % 2;
+  const double lean = f == 0 ? -1 : f == 2 ? 1 : 0;
+  b.centre = QPointF(52.5 + lean * 9, jump ? 29 : 33);
   b.eyes = Eyes::Happy;
   b.mouth = Mouth::Grin;
   b.arms = Arms::Up;
-  b.swing = f % 2 ? -5 : 2;
+  b.swing = jump ? -4 : 3;
+  // the shadow on the floor shrinks as it leaves the ground
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(150, 90, 150));
+  p.drawEllipse(QPointF(52.5 + lean * 9, 99), jump ? 14 : 19, jump ? 2.5 : 3.5);
+  p.save();
+  p.translate(b.centre + QPointF(0, b.radius * 1.5));
+  p.rotate(lean * 10);
+  p.translate(-(b.centre + QPointF(0, b.radius * 1.5)));
+  Legs(p, b, jump ? 1 : 0);
   DrawBaby(p, b);
-  MusicNote(p, QPointF(12, 28 - (f % 2) * 4), QColor(60, 90, 220));
-  MusicNote(p, QPointF(88, 22 + (f % 2) * 4), QColor(240, 120, 20));
-  Sparkle(p, QPointF(16, 86), f % 2 ? 7 : 4, QColor(255, 240, 110));
-  Sparkle(p, QPointF(92, 86), f % 2 ? 4 : 7, QColor(255, 240, 110));
+  // the diaper shines: clean and dry
+  const QPointF diaper = BodyCentre(b) + QPointF(-b.radius * 0.3, b.radius * 0.45);
+  Sparkle(p, diaper, jump ? 4.5 : 3, kWhite);
+  p.restore();
+  MusicNote(p, QPointF(f == 0 ? 88 : 8, 58 - (f % 2) * 5), QColor(60, 90, 220));
+  MusicNote(p, QPointF(f == 2 ? 10 : 90, 46 + (f % 2) * 5), QColor(240, 120, 20));
+  Sparkle(p, QPointF(12, 84), f % 2 ? 7 : 4, QColor(255, 240, 110));
+  Sparkle(p, QPointF(94, 80), f % 2 ? 4 : 7, QColor(255, 240, 110));
 }
 
 void TissueBox(QPainter& p, QPointF base, int f) {
@@ -1076,57 +1255,60 @@ void RunnyNose(QPainter& p, int f) {
 }
 
 void Staring(QPainter& p, int f) {
-  // Sits in its diaper, staring into space, while a grown-up lifts the shirt off over its head.
+  // Sits in its diaper, its shirt just taken off beside it, and stares into space, swaying
+  // a little; the dots of an empty thought appear one by one.
+  const double sway[] = {0, 1.5, 0, -1.5};
   Baby b;
-  b.centre += QPointF(-8, 4 + Bob(f) * 0.5);
+  b.centre += QPointF(-10 + sway[f], 2 + Bob(f) * 0.5);
+  b.radius = 24;
   b.eyes = Eyes::Blank;
   b.mouth = Mouth::Flat;
   b.cheeks = false;
   b.diaper = true;
-  b.arms = Arms::Up;
-  b.swing = f % 2 ? -2 : 0;
+  b.arms = Arms::Down;
   DrawBaby(p, b);
-  const QPointF shirt = QPointF(78, 38) + QPointF(f * 3, -f * 5);
+  // the shirt, lying crumpled beside it
   p.save();
-  p.translate(shirt);
-  p.rotate(-15 - f * 10);
-  p.scale(1.35, 1.35);
+  p.translate(86, 90);
+  p.rotate(-12);
   QPainterPath tee(QPointF(-6, -11));
   tee.lineTo(-15, -6);
-  tee.lineTo(-11, 1);
-  tee.lineTo(-8, -1);
-  tee.lineTo(-8, 12);
-  tee.lineTo(8, 12);
-  tee.lineTo(8, -1);
-  tee.lineTo(11, 1);
+  tee.lineTo(-12, 0);
+  tee.lineTo(-8, -2);
+  tee.lineTo(-9, 10);
+  tee.lineTo(9, 11);
+  tee.lineTo(8, -2);
+  tee.lineTo(12, 0);
   tee.lineTo(15, -6);
   tee.lineTo(6, -11);
   tee.cubicTo(QPointF(4, -7), QPointF(-4, -7), QPointF(-6, -11));
   p.setPen(Line(kSuitLine, 1.6));
   p.setBrush(kSuit);
   p.drawPath(tee);
-  Blob(p, QPointF(0, 3), 2.2, 2.2, kWhite, kSuitLine, 1);
+  p.setPen(Line(kSuitLine, 1.2));
+  p.drawLine(QPointF(-3, 1), QPointF(4, 5));  // a crease
+  Blob(p, QPointF(0, -3), 2.2, 2.2, kWhite, kSuitLine, 1);
   p.restore();
-  GrownUpHand(p, QPointF(112, -6), shirt + QPointF(6, -12), QColor(250, 130, 90));
-  // dots appear one by one, and a sweat drop runs: it is hot
-  for (int i = 0; i < f; ++i) Blob(p, QPointF(8 + i * 8, 12), 2.4, 2.4, kInk, kInk, 0);
-  FallingDrop(p, b.centre + QPointF(-b.radius - 2, -14), f, 4, 2.8);
+  // the dots appear one by one, big enough to read
+  for (int i = 0; i < f; ++i) Blob(p, QPointF(66 + i * 11, 18), 3.4, 3.4, kInk, kInk, 0);
+  FallingDrop(p, b.centre + QPointF(-b.radius - 2, -12), f, 4, 2.8);
 }
 
-// A yellow rain hat pulled on over the head.
+// A yellow sou'wester pulled on over the head, its brim longer at the back and sides.
 void RainHat(QPainter& p, const Baby& b) {
-  const QPointF top = b.centre + QPointF(b.turn * b.radius * 0.2, -b.radius * 0.55);
+  const double r = b.radius;
+  const QPointF top = b.centre + QPointF(b.turn * r * 0.2, -r * 0.55);
   const QColor fill(255, 215, 40), edge(190, 140, 0);
-  QPainterPath crown(top + QPointF(-b.radius * 0.85, 2));
-  crown.cubicTo(top + QPointF(-b.radius * 0.8, -b.radius * 0.75), top + QPointF(b.radius * 0.8, -b.radius * 0.75),
-                top + QPointF(b.radius * 0.85, 2));
-  crown.closeSubpath();
+  QPainterPath brim(top + QPointF(-r * 1.25, 12));
+  brim.cubicTo(top + QPointF(-r * 1.15, -2), top + QPointF(r * 1.15, -2), top + QPointF(r * 1.25, 12));
+  brim.cubicTo(top + QPointF(r * 1.0, 6), top + QPointF(-r * 1.0, 6), top + QPointF(-r * 1.25, 12));
   p.setPen(Line(edge, 1.8));
   p.setBrush(fill);
+  p.drawPath(brim);
+  QPainterPath crown(top + QPointF(-r * 0.8, 3));
+  crown.cubicTo(top + QPointF(-r * 0.75, -r * 1.05), top + QPointF(r * 0.75, -r * 1.05), top + QPointF(r * 0.8, 3));
+  crown.quadTo(top + QPointF(0, 0), top + QPointF(-r * 0.8, 3));
   p.drawPath(crown);
-  Blob(p, top + QPointF(0, 2), b.radius * 1.2, 4, fill, edge, 1.8);
-  p.setPen(Line(edge, 1.2));
-  p.drawLine(top + QPointF(-b.radius * 0.9, 4), b.centre + QPointF(-b.radius * 0.55, b.radius * 0.75));
 }
 
 void Thinking(QPainter& p, int f) {
@@ -1145,15 +1327,15 @@ void Thinking(QPainter& p, int f) {
     Blob(p, BodyCentre(b) + QPointF(5, -6 + i * 9), 2.4, 1.6, QColor(150, 90, 30), QColor(150, 90, 30), 0);
   // the thought grows bubble by bubble, then it rains in it
   const QColor edge(120, 130, 170), fill(245, 248, 255);
-  Blob(p, QPointF(74, 36), 3, 3, fill, edge, 1.5);
-  if (f >= 1) Blob(p, QPointF(79, 27), 4.5, 4.5, fill, edge, 1.5);
+  Blob(p, QPointF(70, 40), 3, 3, fill, edge, 1.5);
+  if (f >= 1) Blob(p, QPointF(75, 31), 4.5, 4.5, fill, edge, 1.5);
   if (f >= 2) {
-    Cloud(p, QPointF(86, 12), 19, fill, edge);
-    Cloud(p, QPointF(86, 10), 9, QColor(150, 160, 180), QColor(90, 100, 120));
+    Cloud(p, QPointF(84, 15), 16, fill, edge);
+    Cloud(p, QPointF(84, 13), 8, QColor(150, 160, 180), QColor(90, 100, 120));
   }
   if (f == 3) {
     p.setPen(Line(QColor(40, 120, 230), 2));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(82 + i * 4, 16), QPointF(80.5 + i * 4, 21));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(80.5 + i * 4, 18), QPointF(79 + i * 4, 22));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <cstring>
 #include <numbers>
@@ -187,8 +188,87 @@ TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
   }
 }
 
+TEST_P(GameStripTest, PictureGameShowsOneHeadFrontAndBack) {
+  // From behind it is the same bald baby with its curl, not a head full of hair.
+  const int scale = GetParam();
+  const QImage strip = LoadedStrip(4016, scale);
+  const int front = Count(FrameOf(strip, 0), IsSkin);
+  for (int frame = 1; frame < 4; ++frame)
+    EXPECT_GT(Count(FrameOf(strip, frame), IsSkin), front * 7 / 10) << "frame " << frame;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
                          [](const auto& info) { return info.param == 2 ? "at2x" : "at1x"; });
+
+// ---- what single strips must show ----
+
+bool IsInk(QRgb c) { return (c & 0xffffff) == 0x2d2328; }
+bool IsWhite(QRgb c) { return (c & 0xffffff) == 0xffffff; }
+
+struct ClearEdges {
+  int strip;
+  bool bottom;  // a figure may rise from the bottom edge, as a bust does
+};
+
+class FrameEdgeTest : public testing::TestWithParam<std::tuple<ClearEdges, int>> {};
+
+TEST_P(FrameEdgeTest, NothingIsCutByTheFramesEdge) {
+  const auto [edges, scale] = GetParam();
+  const QImage strip = LoadedStrip(edges.strip, scale);
+  for (int frame = 0; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    const int last = image.width() - 1;
+    for (int i = 0; i <= last; ++i) {
+      ASSERT_TRUE(IsFuchsia(image.pixel(i, 0))) << "frame " << frame << " top at " << i;
+      ASSERT_TRUE(IsFuchsia(image.pixel(0, i))) << "frame " << frame << " left at " << i;
+      ASSERT_TRUE(IsFuchsia(image.pixel(last, i))) << "frame " << frame << " right at " << i;
+      if (edges.bottom) {
+        ASSERT_TRUE(IsFuchsia(image.pixel(i, last))) << "frame " << frame << " bottom at " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, FrameEdgeTest,
+                         testing::Combine(testing::Values(ClearEdges{4001, false}, ClearEdges{4003, true},
+                                                          ClearEdges{4007, true}, ClearEdges{4011, false},
+                                                          ClearEdges{4013, true}, ClearEdges{4015, true},
+                                                          ClearEdges{4016, true}, ClearEdges{4017, true},
+                                                          ClearEdges{4019, true}),
+                                          testing::Values(1, 2)),
+                         [](const auto& info) {
+                           return std::to_string(std::get<0>(info.param).strip) + (std::get<1>(info.param) == 2 ? "at2x" : "");
+                         });
+
+TEST(Strips, StaringDotsAppearOneByOneBigEnoughToRead) {
+  for (int scale : {1, 2}) {
+    const QImage strip = LoadedStrip(4019, scale);
+    int before = -1;
+    for (int frame = 0; frame < 4; ++frame) {
+      const QImage sky = FrameOf(strip, frame).copy(0, 0, 105 * scale, 30 * scale);
+      const int ink = Count(sky, IsInk);
+      if (frame == 0) {
+        EXPECT_EQ(ink, 0);
+      } else {
+        EXPECT_GE(ink - before, 25 * scale * scale) << "dot " << frame << " is a speck";
+      }
+      before = ink;
+    }
+  }
+}
+
+TEST(Strips, CheeringShowsACleanDiaperAndNotTheChangingPose) {
+  for (int scale : {1, 2}) {
+    const QImage cheer = LoadedStrip(4017, scale), changed = LoadedStrip(4012, scale);
+    for (int frame = 0; frame < 4; ++frame) {
+      const QImage image = FrameOf(cheer, frame);
+      EXPECT_GT(Count(image, IsWhite), image.width() * image.height() / 100) << "frame " << frame << " shows no diaper";
+      EXPECT_EQ(Count(image, IsSuit), 0) << "frame " << frame << " is dressed";
+      for (int other = 0; other < 4; ++other)
+        EXPECT_LT(Likeness(image, FrameOf(changed, other)), 0.8) << "frame " << frame << " repeats the changing frame " << other;
+    }
+  }
+}
 
 // ---- button glyphs ----
 
@@ -501,6 +581,77 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return ab / std::sqrt(aa * bb);
 }
 
+// Long-term third-octave levels in dB on the standard centres from 50 Hz to 16 kHz, with no
+// floor: bands a sound leaves empty count as much as the ones it fills. Each bin's power is
+// averaged over 4096-sample Hann windows, half overlapping.
+std::vector<double> ThirdOctaveLevels(const Wave& wave) {
+  constexpr size_t kWindow = 4096;
+  std::vector<double> power(kWindow / 2, 0.0);
+  for (size_t at = 0; at < wave.samples.size(); at += kWindow / 2) {
+    std::vector<std::complex<double>> a(kWindow);
+    for (size_t i = 0; i < kWindow && at + i < wave.samples.size(); ++i)
+      a[i] = wave.samples[at + i] * 0.5 * (1 - std::cos(2 * std::numbers::pi * double(i) / kWindow));
+    Fft(a);
+    for (size_t i = 0; i < kWindow / 2; ++i) power[i] += std::norm(a[i]);
+  }
+  const double binHz = double(wave.rate) / kWindow;
+  std::vector<double> levels;
+  for (int k = -13; k <= 12; ++k) {
+    const double centre = 1000 * std::pow(2.0, k / 3.0);
+    const double low = centre * std::pow(2.0, -1.0 / 6), high = centre * std::pow(2.0, 1.0 / 6);
+    double band = 1e-30;
+    for (size_t i = size_t(std::ceil(low / binHz)); i < power.size() && double(i) * binHz < high; ++i)
+      band += power[i];
+    levels.push_back(10 * std::log10(band));
+  }
+  return levels;
+}
+
+// Mean mel-frequency cepstrum: 25 ms Hamming frames every 10 ms, 26 mel filters up to half the
+// rate, log energies, orthonormal DCT-II. Coefficients 1 to 12 only: the zeroth is the level,
+// which the loudness rule makes alike on purpose, and its size depends only on the scale.
+std::vector<double> MeanCepstrum(const Wave& wave) {
+  constexpr int kFilters = 26, kCoefficients = 13;
+  constexpr size_t kFft = 2048;
+  const size_t length = size_t(0.025 * wave.rate), hop = size_t(0.010 * wave.rate);
+  auto mel = [](double hz) { return 2595 * std::log10(1 + hz / 700); };
+  auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
+  std::vector<double> edges;
+  for (int i = 0; i < kFilters + 2; ++i) edges.push_back(hz(mel(wave.rate / 2.0) * i / (kFilters + 1)));
+  std::vector<double> sum(kCoefficients, 0.0);
+  int frames = 0;
+  for (size_t at = 0; at + length <= wave.samples.size(); at += hop, ++frames) {
+    std::vector<std::complex<double>> a(kFft);
+    for (size_t i = 0; i < length; ++i)
+      a[i] = wave.samples[at + i] * (0.54 - 0.46 * std::cos(2 * std::numbers::pi * double(i) / double(length - 1)));
+    Fft(a);
+    double logEnergy[kFilters];
+    for (int m = 0; m < kFilters; ++m) {
+      double energy = 0;
+      for (size_t i = 0; i <= kFft / 2; ++i) {
+        const double f = double(i) * wave.rate / double(kFft);
+        const double weight = std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
+        if (weight > 0) energy += weight * std::norm(a[i]) / double(kFft);
+      }
+      logEnergy[m] = std::log(std::max(energy, 1e-10));
+    }
+    for (int k = 0; k < kCoefficients; ++k) {
+      double c = 0;
+      for (int m = 0; m < kFilters; ++m) c += logEnergy[m] * std::cos(std::numbers::pi * k * (m + 0.5) / kFilters);
+      sum[k] += c * std::sqrt((k == 0 ? 1.0 : 2.0) / kFilters);
+    }
+  }
+  std::vector<double> mean;
+  for (int k = 1; k < kCoefficients; ++k) mean.push_back(sum[k] / frames);
+  return mean;
+}
+
+double Cosine(const std::vector<double>& a, const std::vector<double>& b) {
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ab += a[i] * b[i], aa += a[i] * a[i], bb += b[i] * b[i];
+  return ab / std::sqrt(aa * bb);
+}
+
 double BandShare(const Wave& wave, double low, double high, double from = 0, double to = 1e9) {
   size_t n = 0;
   const std::vector<double> power = Spectrum(wave, from, to, &n);
@@ -576,7 +727,7 @@ TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
   double peak = 0;
   for (double s : wave.samples) peak = std::max(peak, std::abs(s));
   EXPECT_LT(peak, 0.99) << "clipped";
-  EXPECT_LE(Measure(wave).truePeakDbtp, -1.0) << "headroom for the sound card's own filters";
+  EXPECT_LE(Measure(wave).truePeakDbtp, -1.3) << "headroom for the sound card's own filters";
   EXPECT_LT(std::abs(wave.samples.front()), 0.01);
   EXPECT_LT(std::abs(wave.samples.back()), 0.01);
 }
@@ -593,7 +744,7 @@ class EvenSoundTest : public testing::TestWithParam<int> {};
 TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
   const double lufs = Measure(Sound(GetParam())).lufs;
   RecordProperty("lufs", std::to_string(lufs));
-  EXPECT_NEAR(lufs, -16.0, 1.5);
+  EXPECT_NEAR(lufs, -16.0, 0.4);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllButCryingHard, EvenSoundTest,
@@ -610,6 +761,7 @@ TEST(Sounds, AreTheFourteenTheGameReads) {
 TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
   const double crying = Measure(Sound(1107)).lufs, hard = Measure(Sound(1108)).lufs;
   RecordProperty("difference", std::to_string(hard - crying));
+  EXPECT_NEAR(hard, -12.0, 0.4);
   EXPECT_GE(hard - crying, 3.0);
   EXPECT_LE(hard - crying, 5.0);
 }
@@ -635,6 +787,47 @@ TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
     }
 }
 
+TEST(Sounds, NoTwoAlikeByThirdOctavesOrCepstrum) {
+  // Two measures that share nothing: the long-term colour band by band, and the timbre as the
+  // ear's cepstrum sees it. Every pair, none left out.
+  struct Measures {
+    int number;
+    std::vector<double> bands, cepstrum;
+  };
+  std::vector<Measures> all;
+  for (int number : art::SoundNumbers()) {
+    const Wave wave = Sound(number);
+    ASSERT_TRUE(wave.problem.isEmpty()) << number;
+    all.push_back({number, ThirdOctaveLevels(wave), MeanCepstrum(wave)});
+  }
+  for (size_t a = 0; a < all.size(); ++a)
+    for (size_t b = a + 1; b < all.size(); ++b) {
+      const std::string pair = std::to_string(all[a].number) + "_" + std::to_string(all[b].number);
+      const double bands = Correlation(all[a].bands, all[b].bands), timbre = Cosine(all[a].cepstrum, all[b].cepstrum);
+      RecordProperty("thirds_mfcc_" + pair, std::to_string(bands) + " " + std::to_string(timbre));
+      EXPECT_LE(bands, 0.9) << pair << " third-octave spectra";
+      EXPECT_LE(timbre, 0.9) << pair << " cepstra";
+    }
+}
+
+TEST(Sounds, TheMeasuresTellAToneFromItsCopyAndFromNoise) {
+  // The two measures themselves: a sound is like itself and a shifted copy of itself, and a
+  // low hum is unlike a hiss.
+  Wave hum{44100, 1, 16, 1, {}, {}}, hiss = hum;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 44100; ++i) {
+    hum.samples.push_back(0.3 * std::sin(2 * std::numbers::pi * 220 * i / 44100.0));
+    state = state * 1664525u + 1013904223u;
+    hiss.samples.push_back(0.6 * (double(state) / 4294967296.0 - 0.5));
+  }
+  Wave later = hum;
+  later.samples.insert(later.samples.begin(), 2000, 0.0);
+  EXPECT_GT(Correlation(ThirdOctaveLevels(hum), ThirdOctaveLevels(later)), 0.99);
+  EXPECT_GT(Cosine(MeanCepstrum(hum), MeanCepstrum(later)), 0.99);
+  EXPECT_LT(Correlation(ThirdOctaveLevels(hum), ThirdOctaveLevels(hiss)), 0.5);
+  EXPECT_LT(Cosine(MeanCepstrum(hum), MeanCepstrum(hiss)), 0.5);
+}
+
 TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
   const Wave thump = Sound(1105);
   EXPECT_GT(BandShare(thump, 150, 400), 0.5);
@@ -645,8 +838,39 @@ TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
   EXPECT_EQ(Bursts(thump), 1);
 }
 
+TEST(Sounds, ThumpIsAShortUnpitchedFall) {
+  const Wave thump = Sound(1105);
+  // A drum's tone piles its power into a few bins; a body's thud spreads it over the band.
+  size_t n = 0;
+  const std::vector<double> power = Spectrum(thump, 0, 0.3, &n);
+  double band = 0, strongest = 0;
+  for (size_t i = 1; i < power.size(); ++i) {
+    const double hz = double(i) * thump.rate / double(n);
+    if (hz < 100 || hz >= 800) continue;
+    band += power[i], strongest = std::max(strongest, power[i]);
+  }
+  RecordProperty("strongest_bin_share", std::to_string(strongest / band));
+  EXPECT_LT(strongest / band, 0.05) << "a pitched tone";
+  double early = 0, total = 0;
+  for (size_t i = 0; i < thump.samples.size(); ++i) {
+    const double energy = thump.samples[i] * thump.samples[i];
+    total += energy;
+    if (double(i) < 0.3 * thump.rate) early += energy;
+  }
+  EXPECT_GT(early / total, 0.95) << "it rings on";
+}
+
+TEST(Sounds, DoctorIsAHeartbeatWithTheMonitorsBeep) {
+  const Wave doctor = Sound(1112);
+  const double first = StrongestHz(doctor, 0.0, 0.12), second = StrongestHz(doctor, 0.72, 0.84);
+  EXPECT_NEAR(first, 1046.5, 15) << "the monitor beeps on one steady pitch, not a ding-dong";
+  EXPECT_NEAR(second, first, 5);
+  EXPECT_GT(BandShare(doctor, 60, 300, 0.15, 0.3), 0.5) << "the dub of the heart after the beep";
+  EXPECT_GE(Bursts(doctor), 2);
+}
+
 TEST(Sounds, ChimesAreHigh) {
-  for (int chime : {1106, 1111, 1112, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 22050), 0.85) << chime;
+  for (int chime : {1106, 1111, 1116}) EXPECT_GT(BandShare(Sound(chime), 400, 22050), 0.85) << chime;
 }
 
 TEST(Sounds, VoicesSitInTheVoiceBand) {
@@ -723,7 +947,7 @@ INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
                                          Contour{1106, 0.0, 0.08, 0.3, 0.6, true},      // right guess rises
                                          Contour{1104, 0.0, 0.3, 1.0, 1.6, false},      // farewell falls
                                          Contour{1113, 0.0, 0.12, 0.4, 0.52, true},     // game choice rises
-                                         Contour{1112, 0.05, 0.5, 0.7, 1.3, false}));   // ding-dong
+                                         Contour{1102, 0.40, 0.60, 0.88, 1.0, false}));  // the coo sinks
 
 // ---- writing ----
 
