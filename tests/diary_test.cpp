@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -567,6 +568,17 @@ TEST_F(DiaryTest, TheChartDrawsTheNeedsAndTheMarksWhereTheyBelongAtOneAndTwoTime
     EXPECT_DOUBLE_EQ(chart.PointAt(48, 100).y(), chart.PlotArea().top());
     EXPECT_EQ(chart.EntryNear(chart.PointAt(16, 0).x()), 51) << "the doctor's visit, recorded after its tick";
   }
+
+  // Hovering shows the values of the nearest moment.
+  DiaryChart chart;
+  chart.resize(560, 320);
+  chart.SetBaby(&baby);
+  chart.show();
+  const QPoint at = chart.PointAt(32, 50).toPoint();
+  QHelpEvent hover(QEvent::ToolTip, at, chart.mapToGlobal(at));
+  QApplication::sendEvent(&chart, &hover);
+  EXPECT_EQ(QToolTip::text().toStdString(), "第3天\n健康 80%  食物 60%  舒服 40%  滿意 20%\n猜頭轉向:贏了");
+  QToolTip::hideText();
 }
 
 TEST_F(DiaryTest, ALongLifeIsDrawnByItsDaysMeans) {
