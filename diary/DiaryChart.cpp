@@ -160,6 +160,21 @@ void DiaryChart::paintEvent(QPaintEvent*) {
     x += 62;
   }
 
+  // Every other day a faint band, so that the days read at a glance.
+  const QColor band = palette().color(QPalette::AlternateBase);
+  for (int day = DayOfAge(firstAge_); (day - 1) * kTicksPerDay < lastAge_; ++day) {
+    if (day % 2 != 0) continue;
+    const qreal from = XOfAge(std::max((day - 1) * kTicksPerDay, firstAge_));
+    const qreal to = XOfAge(std::min(day * kTicksPerDay, lastAge_));
+    painter.fillRect(QRectF(from, plot.top(), to - from, MarkRow(1).bottom() - plot.top()), band);
+  }
+  // The mark rows' names, beside them.
+  painter.setPen(text);
+  painter.drawText(QRectF(0, MarkRow(0).top() - 2, kLeft - 6, kRowHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromUtf8("哭鬧"));
+  painter.drawText(QRectF(0, MarkRow(1).top() - 2, kLeft - 6, kRowHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromUtf8("大事"));
+
   // The grid: 0, 50 and 100 %, and the days.
   painter.setPen(QPen(grid, 1, Qt::DotLine));
   for (int value : {0, 50, 100}) {
@@ -204,8 +219,6 @@ void DiaryChart::paintEvent(QPaintEvent*) {
   }
 
   if (!baby_) return;
-  // The needs, through the ticks.
-  painter.setRenderHint(QPainter::Antialiasing, true);
   // The needs, from where the diary begins through the ticks; while the points lie far apart each
   // is marked, so that a newborn's first tick is seen. A long life is drawn by its days' means (or
   // of several days), so that the lines stay readable instead of filling the plot.
@@ -243,7 +256,7 @@ void DiaryChart::paintEvent(QPaintEvent*) {
     flush();
     painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(line);
-    if (line.size() * 6 < plot.width()) {
+    if (line.size() * 10 < plot.width()) {
       painter.setBrush(NeedColor(need));
       for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
     }

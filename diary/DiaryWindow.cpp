@@ -5,11 +5,14 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -49,6 +52,47 @@ QString ListedAs(const Baby& baby) {
 }
 
 }  // namespace
+
+// One figure of the summary: large, with what it counts beneath.
+class SummaryFigure : public QFrame {
+ public:
+  SummaryFigure(const QString& caption, QRgb accent, QWidget* parent) : QFrame(parent), caption_(caption) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette tinted = palette();
+    const QColor base = tinted.color(QPalette::Base);
+    const QColor tint = QColor::fromRgb(accent);
+    // A wash of the accent over the base: light on a light palette, dark on a dark one.
+    tinted.setColor(QPalette::Window, QColor((base.red() * 7 + tint.red()) / 8, (base.green() * 7 + tint.green()) / 8,
+                                             (base.blue() * 7 + tint.blue()) / 8));
+    setPalette(tinted);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(0);
+    value_ = new QLabel(this);
+    QFont large = value_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    value_->setFont(large);
+    QPalette ink = value_->palette();
+    ink.setColor(QPalette::WindowText, base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
+    value_->setPalette(ink);
+    auto* below = new QLabel(caption, this);
+    value_->setAlignment(Qt::AlignCenter);
+    below->setAlignment(Qt::AlignCenter);
+    layout->addWidget(value_);
+    layout->addWidget(below);
+  }
+  void Show(const QString& value, const QString& spoken) {
+    value_->setText(value);
+    setAccessibleName(caption_ + " " + spoken);
+  }
+  QString Value() const { return value_->text(); }
+
+ private:
+  QString caption_;
+  QLabel* value_;
+};
 
 // The chosen baby's entries as a table: the same figures as the chart, for a screen reader too.
 class EntryTable : public QAbstractTableModel {
@@ -99,6 +143,15 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   auto* layout = new QVBoxLayout(this);
   babies_ = new QComboBox(this);
   babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
+  figures_ = new QWidget(this);
+  auto* row = new QHBoxLayout(figures_);
+  row->setContentsMargins(0, 0, 0, 0);
+  days_ = new SummaryFigure(QString::fromUtf8("出生"), 0xff0072b2, figures_);
+  feeds_ = new SummaryFigure(QString::fromUtf8("餵奶"), 0xff009e73, figures_);
+  games_ = new SummaryFigure(QString::fromUtf8("遊戲贏 / 輸"), kWonColor, figures_);
+  cries_ = new SummaryFigure(QString::fromUtf8("哭了 / 很厲害"), kCryColor, figures_);
+  doctor_ = new SummaryFigure(QString::fromUtf8("看醫生"), kDoctorColor, figures_);
+  for (SummaryFigure* figure : {days_, feeds_, games_, cries_, doctor_}) row->addWidget(figure, 1);
   summary_ = new QLabel(this);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -116,10 +169,16 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   tabs_->addTab(chart_, QString::fromUtf8("圖表"));
   tabs_->addTab(table_, QString::fromUtf8("表格"));
   layout->addWidget(babies_);
+  layout->addWidget(figures_);
   layout->addWidget(summary_);
   layout->addWidget(tabs_, 1);
   layout->addWidget(unsaved_);
-  resize(600, 440);
+  // As large as it reads best, but never larger than the screen it opens on.
+  QSize size(620, 480);
+  if (const QScreen* on = Form1 ? Form1->screen() : screen()) {
+    size = size.boundedTo(on->availableGeometry().size() * 0.95);
+  }
+  resize(size);
 
   connect(babies_, &QComboBox::currentIndexChanged, this, [this](int index) { ShowBaby(index); });
   Reload();
@@ -155,7 +214,9 @@ void DiaryWindow::ShowBaby(int row) {
   if (held_->read.babies.empty()) {
     chart_->SetBaby(nullptr);
     model_->SetBaby(nullptr);
+    figures_->hide();
     summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。"));
+    summary_->show();
     return;
   }
   const int index = babies_->itemData(row).toInt();
@@ -172,14 +233,46 @@ void DiaryWindow::ShowBaby(int row) {
   const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
   chart_->SetBaby(baby);
   model_->SetBaby(baby);
-  summary_->setText(baby ? Summary() : QString());
-  chart_->setAccessibleDescription(summary_->text());
+  figures_->setVisible(baby != nullptr);
+  if (baby) {
+    days_->Show(QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)),
+                QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
+    feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
+    games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
+                 QString::fromUtf8("贏了 %1 次,輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
+    cries_->Show(QString("%1 / %2").arg(baby->cries).arg(baby->hardCries),
+                 QString::fromUtf8("哭了 %1 次,哭得很厲害 %2 次").arg(baby->cries).arg(baby->hardCries));
+    doctor_->Show(QString::number(baby->doctorVisits), QString::fromUtf8("%1 次").arg(baby->doctorVisits));
+  }
+  const QString summary = baby ? Summary() : QString();
+  figures_->setAccessibleName(summary);
+  chart_->setAccessibleDescription(summary);
+  // The figures say it at a glance; the sentence stays only for what they cannot show.
+  summary_->setText(baby ? Remarks(*baby) : QString());
+  summary_->setVisible(!summary_->text().isEmpty());
+}
+
+std::vector<QString> DiaryWindow::Figures() const {
+  if (figures_->isHidden()) return {};
+  return {days_->Value(), feeds_->Value(), games_->Value(), cries_->Value(), doctor_->Value()};
+}
+
+QString DiaryWindow::Remarks(const Baby& baby) {
+  QString text;
+  if (baby.takenAway || (baby.ended && baby.endReason == EndReason::Lost)) {
+    text += QString::fromUtf8("後來被帶走了。");
+  } else if (baby.ended) {
+    text += QString::fromUtf8("後來換了新的寶寶。");
+  }
+  if (!baby.beginning.born) text += QString::fromUtf8("日記從出生第 %1 天才開始記。").arg(DayOfAge(baby.beginning.age));
+  return text;
 }
 
 QString DiaryWindow::Summary() const {
   if (held_->shown < 0 || held_->read.babies.empty()) return summary_->text();
   const Baby& baby = held_->read.babies[static_cast<std::size_t>(held_->shown)];
-  QString text = QString::fromUtf8("%1 活到出生第 %2 天,餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。")
+  QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天," : "%1 出生第 %2 天,") +
+                  QString::fromUtf8("餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。"))
                      .arg(NameOf(baby))
                      .arg(DayOfAge(baby.lastAge))
                      .arg(baby.feeds)
@@ -188,9 +281,7 @@ QString DiaryWindow::Summary() const {
                      .arg(baby.cries)
                      .arg(baby.hardCries)
                      .arg(baby.doctorVisits);
-  if (baby.takenAway) text += QString::fromUtf8("後來被帶走了。");
-  if (!baby.beginning.born) text += QString::fromUtf8("(日記從出生第 %1 天才開始記。)").arg(DayOfAge(baby.beginning.age));
-  return text;
+  return text + Remarks(baby);
 }
 
 void DiaryWindow::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 // carries none of it.
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -12,7 +13,9 @@ class QTableView;
 
 namespace diary {
 
+struct Baby;
 class DiaryChart;
+class SummaryFigure;
 class EntryTable;
 struct DiaryRead;
 
@@ -27,14 +30,24 @@ class DiaryWindow : public QWidget {
   QTableView* Table() const { return table_; }
   QComboBox* Babies() const { return babies_; }
   QString Summary() const;
+  // The summary's figures as shown: the day, feeds, games won / lost, cries / hard cries, the doctor.
+  std::vector<QString> Figures() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowBaby(int index);
+  // What the figures cannot show: how the baby's diary ended or began.
+  static QString Remarks(const Baby& baby);
 
   QComboBox* babies_;
+  QWidget* figures_;
+  SummaryFigure* days_;
+  SummaryFigure* feeds_;
+  SummaryFigure* games_;
+  SummaryFigure* cries_;
+  SummaryFigure* doctor_;
   QLabel* summary_;
   QLabel* unsaved_;
   QTabWidget* tabs_;

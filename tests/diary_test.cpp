@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -620,8 +621,9 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   EXPECT_EQ(cell(1, 2), "86%");
   EXPECT_EQ(cell(1, 5), "餵奶");
   EXPECT_EQ(window->Summary().toStdString(),
-            "Mei 活到出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
-            "(日記從出生第 7 天才開始記。)");
+            "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
+            "日記從出生第 7 天才開始記。");
+  EXPECT_EQ(window->Figures(), (std::vector<QString>{"第 7 天", "1", "0 / 0", "0 / 0", "0"}));
 }
 
 // ---- the menu and the window
@@ -703,7 +705,21 @@ TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
   EXPECT_NE(window->Babies()->itemText(1).indexOf(date), -1) << window->Babies()->itemText(1).toStdString();
   window->Babies()->setCurrentIndex(1);
   EXPECT_EQ(window->Table()->model()->rowCount(), 1) << "Mei's one saved tick";
-  EXPECT_TRUE(window->Summary().startsWith("Mei"));
+  EXPECT_EQ(window->Summary().toStdString(),
+            "Mei 活到出生第 7 天,餵了 0 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 1 次,看了 0 次醫生。"
+            "後來被帶走了。日記從出生第 7 天才開始記。");
+  window->Babies()->setCurrentIndex(0);
+  EXPECT_TRUE(window->Summary().startsWith("Lin 出生第 1 天")) << window->Summary().toStdString();
+}
+
+TEST_F(DiaryTest, AnEmptyDiarySaysHowItFillsAndTheWindowFitsTheScreen) {
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(window->Babies()->count(), 0);
+  EXPECT_TRUE(window->Figures().empty());
+  EXPECT_EQ(window->Summary().toStdString(), "日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。");
+  const QSize room = window->screen()->availableGeometry().size();
+  EXPECT_LE(window->width(), room.width());
+  EXPECT_LE(window->height(), room.height());
 }
 
 }  // namespace
