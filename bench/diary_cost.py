@@ -2,14 +2,16 @@
 """What the diary costs: two builds of Lumio side by side in one interleaved run.
 
 Usage: bench/diary_cost.py REFERENCE_BUILD DIARY_BUILD      (folders holding ./Lumio)
-Environment: ROUNDS (default 5), MEASURE seconds of idle CPU (default 20).
+Environment: ROUNDS (default 5), MEASURE seconds of idle CPU (default 20), OPENINGS of the diary
+in each round (default 2: a memory that grows with every opening shows with more).
 
 Each round starts each build in turn on one private Xvfb display with the same resumed baby and
 the same diary (two babies, 2,500 records), answers the question box, and measures the start
 (exec to the first window mapped, bench/mapwatch.c), RSS and its anonymous part, and the CPU over
 MEASURE s. For the diary build it then opens the diary from the baby's menu (the time from the
 menu's Return to the window mapped, xdotool's own ~10 ms included), measures RSS, closes it with
-Escape, measures again, opens and closes it a second time, and measures the idle CPU once more.
+Escape, measures again, opens and closes it again (OPENINGS times in all), and measures the idle
+CPU once more.
 Medians with min-max; the ratio of the diary build's idle figures to the reference's.
 """
 import collections, glob, os, shutil, statistics, subprocess, sys, tempfile, time, zlib
@@ -74,6 +76,7 @@ def main():
     builds = {"reference": os.path.abspath(sys.argv[1]), "diary": os.path.abspath(sys.argv[2])}
     rounds = int(os.environ.get("ROUNDS", "5"))
     measure = float(os.environ.get("MEASURE", "20"))
+    openings = int(os.environ.get("OPENINGS", "2"))
     tmp = tempfile.mkdtemp(prefix="lumio-diary-cost-")
     subprocess.run(["gcc", "-std=gnu11", "-O2", os.path.join(here, "mapwatch.c"), "-o", f"{tmp}/mapwatch",
                     *subprocess.run(["pkg-config", "--cflags", "--libs", "xcb"], capture_output=True,
@@ -166,7 +169,8 @@ def main():
                 mem(build, "idle", pid)
                 if build == "diary":
                     main_window = [g for w, g in lumio_windows() if g["WIDTH"] == "175"][0]
-                    for key in ("first", "second"):
+                    for opening in range(openings):
+                        key = ("first", "second")[opening] if opening < 2 else f"#{opening + 1}"
                         xdo("mousemove", str(int(main_window["X"]) + 87), str(int(main_window["Y"]) + 87))
                         xdo("click", "3")
                         time.sleep(0.4)
@@ -177,8 +181,11 @@ def main():
                         put(build, f"open ({key}) ms", (time.monotonic() - began) * 1000)
                         time.sleep(2)
                         mem(build, f"open ({key})", pid)
-                        xdo("windowfocus", window)
+                        xdo("windowfocus", "--sync", window)
                         xdo("key", "Escape")
+                        # Measured only once it is really gone: a window still open is no closed one.
+                        wait(lambda: not xdo("search", "--onlyvisible", "--name", "寶寶日記").split(),
+                             "closing of the diary window")
                         time.sleep(2)
                         mem(build, f"closed ({key})", pid)
                     idle_cpu(build, "after closing", pid)

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -189,8 +190,9 @@ DiaryWindow::~DiaryWindow() {
   model_->SetBaby(nullptr);
   delete model_;
   delete held_;
-  // The diary's records and the window's widgets were most of the heap it grew by: give it back.
-  malloc_trim(0);
+  // The diary's records and the window's widgets were most of the heap it grew by: give it back,
+  // once the widgets, which go after this body, are gone too.
+  QMetaObject::invokeMethod(qApp, [] { malloc_trim(0); }, Qt::QueuedConnection);
 }
 
 void DiaryWindow::Reload() {
