@@ -190,12 +190,18 @@ void DiaryChart::paintEvent(QPaintEvent*) {
   const int labelEvery = std::max(1, static_cast<int>(std::ceil(days * 56.0 / std::max<qreal>(plot.width(), 1))));
   for (int day = DayOfAge(firstAge_); (day - 1) * kTicksPerDay <= lastAge_; ++day) {
     const int age = (day - 1) * kTicksPerDay;
-    if (age < firstAge_ || (day - 1) % labelEvery != 0) continue;
-    const qreal at = XOfAge(age);
-    painter.setPen(QPen(grid, 1, Qt::DotLine));
-    painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+    if ((day - 1) % labelEvery != 0) continue;
+    const QString name = QString::fromUtf8("第%1天").arg(day);
+    if (age >= firstAge_) {
+      painter.setPen(QPen(grid, 1, Qt::DotLine));
+      painter.drawLine(QPointF(XOfAge(age), plot.top()), QPointF(XOfAge(age), plot.bottom()));
+    }
+    // Each day's name in the middle of its band while the days are wide; at their starts when not.
+    const qreal from = XOfAge(std::max(age, firstAge_)), to = XOfAge(std::min(age + kTicksPerDay, lastAge_));
+    const qreal at = labelEvery == 1 ? (from + to) / 2 : from;
+    if (labelEvery == 1 ? to - from < painter.fontMetrics().horizontalAdvance(name) + 4 : age < firstAge_) continue;
     painter.setPen(text);
-    painter.drawText(QRectF(at - 30, plot.bottom() + 2, 60, 18), Qt::AlignCenter, QString::fromUtf8("第%1天").arg(day));
+    painter.drawText(QRectF(at - 30, plot.bottom() + 2, 60, 18), Qt::AlignCenter, name);
   }
   // The marks' legend, beneath their rows.
   struct Sample {

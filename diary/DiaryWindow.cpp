@@ -147,7 +147,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   figures_ = new QWidget(this);
   auto* row = new QHBoxLayout(figures_);
   row->setContentsMargins(0, 0, 0, 0);
-  days_ = new SummaryFigure(QString::fromUtf8("出生"), 0xff0072b2, figures_);
+  days_ = new SummaryFigure(QString::fromUtf8("出生第幾天"), 0xff0072b2, figures_);
   feeds_ = new SummaryFigure(QString::fromUtf8("餵奶"), 0xff009e73, figures_);
   games_ = new SummaryFigure(QString::fromUtf8("遊戲贏 / 輸"), kWonColor, figures_);
   cries_ = new SummaryFigure(QString::fromUtf8("哭了 / 很厲害"), kCryColor, figures_);
@@ -237,8 +237,7 @@ void DiaryWindow::ShowBaby(int row) {
   model_->SetBaby(baby);
   figures_->setVisible(baby != nullptr);
   if (baby) {
-    days_->Show(QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)),
-                QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
+    days_->Show(QString::number(DayOfAge(baby->lastAge)), QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
     feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
     games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
                  QString::fromUtf8("贏了 %1 次,輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));

@@ -623,7 +623,7 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   EXPECT_EQ(window->Summary().toStdString(),
             "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
             "日記從出生第 7 天才開始記。");
-  EXPECT_EQ(window->Figures(), (std::vector<QString>{"第 7 天", "1", "0 / 0", "0 / 0", "0"}));
+  EXPECT_EQ(window->Figures(), (std::vector<QString>{"7", "1", "0 / 0", "0 / 0", "0"}));
 }
 
 // ---- the menu and the window
