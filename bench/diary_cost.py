@@ -3,7 +3,8 @@
 
 Usage: bench/diary_cost.py REFERENCE_BUILD DIARY_BUILD      (folders holding ./Lumio)
 Environment: ROUNDS (default 5), MEASURE seconds of idle CPU (default 20), OPENINGS of the diary
-in each round (default 2: a memory that grows with every opening shows with more).
+in each round (default 2: a memory that grows with every opening shows with more), DESKTOP for
+XDG_CURRENT_DESKTOP (default unset; GNOME shows whether a desktop's platform theme is loaded).
 
 Each round starts each build in turn on one private Xvfb display with the same resumed baby and
 the same diary (two babies, 2,500 records), answers the question box, and measures the start
@@ -88,6 +89,8 @@ def main():
     time.sleep(1)
     env0 = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env0.pop("XDG_CURRENT_DESKTOP", None)
+    if os.environ.get("DESKTOP"):
+        env0["XDG_CURRENT_DESKTOP"] = os.environ["DESKTOP"]
 
     def xdo(*args):
         return subprocess.run(["xdotool", *args], env=env0, capture_output=True, text=True).stdout
