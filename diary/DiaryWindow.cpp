@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -144,6 +145,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   auto* layout = new QVBoxLayout(this);
   babies_ = new QComboBox(this);
   babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
+  babies_->view()->setAccessibleName(QString::fromUtf8("寶寶們的日記"));
   figures_ = new QWidget(this);
   auto* row = new QHBoxLayout(figures_);
   row->setContentsMargins(0, 0, 0, 0);
