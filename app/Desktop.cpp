@@ -32,39 +32,10 @@ bool Set(const char* name) {
   return value && *value;
 }
 
-constexpr const char* kHelp =
-    "Usage: Lumio [--help] [--version]\n"
-    "A virtual baby that lives in a small window in the top right corner of the screen.\n"
-    "一個住在螢幕右上角、需要你照顧的小寶寶。\n"
-    "\n"
-    "Feed it, change its diaper, dress it for the weather, hug it, take it to the doctor and\n"
-    "play with it; every 15 seconds it grows a little older and its needs fall.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "The baby is kept in $XDG_DATA_HOME/TAVEN/Lumio.Lst (usually ~/.local/share/TAVEN/Lumio.Lst)\n"
-    "when you press the save button. Only one Lumio runs at a time.\n";
-
 // A platform list such as "wayland;xcb" asks for Wayland first.
 bool NamesWayland(std::string_view platforms) { return platforms.substr(0, 7) == "wayland"; }
 
 }  // namespace
-
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (argument == "--version" || argument == "-V") {
-      std::printf("Lumio %s\n", LUMIO_VERSION);
-      return 0;
-    }
-  }
-  return std::nullopt;
-}
 
 // Qt aborts with a toolkit message when it finds no display; say it in one line instead.
 bool PrepareDisplay() {

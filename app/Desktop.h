@@ -1,5 +1,5 @@
 #pragma once
-// What makes Lumio a desktop program: its command line, the display it runs on, the folder of
+// What makes Lumio a desktop program: the display it runs on, the folder of
 // its pictures and sounds, Qt's Chinese texts, its icon and one running copy at a time.
 #include <optional>
 #include <string>
@@ -7,10 +7,6 @@
 class QApplication;
 
 namespace desktop {
-
-// --help and --version print to stdout and give the exit status; any other argument is left
-// to Qt. Needs no display.
-std::optional<int> AnswerCommandLine(int argc, char** argv);
 
 // Picks the X11 platform, under Wayland too (a Wayland window cannot place itself); says in
 // one line why not when there is no X server to talk to. False: the program must stop.

@@ -6,8 +6,10 @@
 #include <optional>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
+#include "app/QuietStart.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
   // Qt's own repaints are small (a pressed button); through shared memory each flush costs an
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
+  desktop::KeepNeedlessQtWarningsQuiet();
   // Beside Qt's start: the start sound's helper is started (it loads SDL and opens the device),
   // and the font configuration, which the first text needs, is read; each takes about as long
   // as Qt's own start. Qt finds the configuration in place and does not read it again.

@@ -43,13 +43,16 @@ TEST_F(AssetFolder, IsTheBuildFolderOrTheInstalledShareFolder) {
   Picture(root / "build");
   EXPECT_EQ(desktop::AssetFolderFor((root / "build").string()), (root / "build").string());
 
+  // Installed: share/lumio beside bin, or wherever this build installs them (Debian:
+  // share/games/lumio beside games).
   fs::create_directories(root / "usr" / "bin");
-  Picture(root / "usr" / "share" / "lumio");
-  EXPECT_EQ(desktop::AssetFolderFor((root / "usr" / "bin").string()), (root / "usr" / "share" / "lumio").string());
+  const fs::path installed = (root / "usr" / "bin" / LUMIO_ASSETS_FROM_BIN).lexically_normal();
+  Picture(installed);
+  EXPECT_EQ(desktop::AssetFolderFor((root / "usr" / "bin").string()), installed.string());
 
   // A folder named 4013.bmp is no picture; neither place holding one gives no folder.
   fs::create_directories(root / "empty" / "bin");
-  fs::create_directories(root / "empty" / "share" / "lumio" / "4013.bmp");
+  fs::create_directories(root / "empty" / "bin" / LUMIO_ASSETS_FROM_BIN / "4013.bmp");
   EXPECT_EQ(desktop::AssetFolderFor((root / "empty" / "bin").string()), "");
   EXPECT_EQ(desktop::AssetFolderFor(""), "");
 }
@@ -211,20 +214,32 @@ TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
 
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
   ASSERT_NE(banner, nullptr);
-  EXPECT_EQ(banner->role(), QAccessible::StaticText);
+  EXPECT_EQ(banner->role(), QAccessible::StatusBar);
   EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), "幸福的母親,正準備迎接新生命的來臨......    ");
   EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1->Animated1)->text(QAccessible::Name),
             Form1->Animated1->toolTip());
 }
 
-// The notification itself reaches only a listening screen reader: a11y_test.py hears it.
-TEST_F(DesktopWindows, TheBannersNameIsTheTextItShowsNow) {
+TEST_F(DesktopWindows, TheMainWindowIsAFrameAndTheNewBabyDialogADialog) {
+  StartProgram();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1)->role(), QAccessible::Window);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Form2)->role(), QAccessible::Dialog);
+}
+
+// The events themselves reach only a listening screen reader (Qt's offscreen platform has no
+// accessibility bridge): a11y_test.py hears them through AT-SPI.
+TEST_F(DesktopWindows, TheBannerIsAStatusBarWhoseNameAndTextAreTheTextItShowsNow) {
   StartProgram();
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
+  ASSERT_NE(banner->textInterface(), nullptr);
   for (const char* said : {"寶寶正在哭.....   ", "寶寶很高興.....   ", ""}) {
+    SCOPED_TRACE(said);
     Say(Big5(said));
     EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), said);
+    const QString shown = QString::fromUtf8(said);
+    EXPECT_EQ(banner->textInterface()->characterCount(), shown.size());
+    EXPECT_EQ(banner->textInterface()->text(0, banner->textInterface()->characterCount()), shown);
   }
 }
 

@@ -344,8 +344,25 @@ TEST_F(SaveFaultTest, NoRightsToTheFolderOrTheFile) {
 
 // A file system of its own in the data folder's place, in a mount namespace of the child's own.
 // Returns "" when it could be made.
+// An ordinary user gets a user namespace of its own too, in which it keeps its own ids: with
+// them unmapped it could not make a file on the new file system (Debian builds packages so).
+bool WriteProcFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
+
 std::string MountSmallFileSystem(const fs::path& at) {
-  if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace";
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "no mount namespace";
+  if (uid != 0 && !(WriteProcFile("/proc/self/setgroups", "deny") &&
+                    WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+                    WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))) {
+    return "no id map";
+  }
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
   if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs";
   return "";

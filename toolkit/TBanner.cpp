@@ -85,7 +85,7 @@ TBanner::TBanner(QWidget* parent)
       threadSteps_(surface_ && App().HasOwnScheduler()),
       scrollTimer_([this] { Scroll(); }, 20, !threadSteps_) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  InstallBannerAccessibility();
+  InstallAccessibility();
   bandWidth_ = width();
   if (threadSteps_) StepOnDrawingThread();
 }
@@ -126,9 +126,10 @@ void TBanner::SetScrollPixels(int pixels) {
 }
 
 void TBanner::SetScrollText(const Text& text) {
+  const QString before = accessibleName();
   text_ = text;
-  // A screen reader reads the banner by its name and hears of every new text.
-  setAccessibleName(ToQString(text));
+  // A screen reader reads the banner by its name and its text, and hears of every new text.
+  TellNewBannerText(this, before, ToQString(text));
   {
     Guard lock(ServerSurface::Lock());
     offset_ = 0;

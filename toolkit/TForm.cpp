@@ -6,10 +6,12 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/FrameHints.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+  InstallAccessibility();
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
   // A fixed frame: title, system menu and close box; a form that wants a minimise box adds it.

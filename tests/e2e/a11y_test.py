@@ -3,11 +3,13 @@
 
 Usage: dbus-run-session -- python3 a11y_test.py <path to the Lumio executable>
 
-Lumio runs with Qt's AT-SPI bridge switched on. The test reads its accessibility tree: the
-eleven buttons are named by their hints, the banner is a label named by the text it shows,
-the baby's picture has a name; when the banner's text changes four seconds after the start,
-the banner tells assistive technology so; the new-baby dialog's name field has a name; the
-diary, opened with the menu key, shows its table and figures by name.
+Lumio runs with Qt's AT-SPI bridge switched on. The test reads its accessibility tree: the main
+window is a frame, the eleven buttons are named by their hints, the banner is a status bar named
+by the text it shows and holding it as its text, the baby's picture has a name; when the
+banner's text changes four seconds after the start, the banner tells assistive technology so,
+and the test prints every event that one new text raises: the name change, and the text
+change as the old text deleted and the new one inserted; the new-baby dialog is a dialog and its
+name field has a name; the diary, opened with the menu key, shows its table and figures by name.
 
 Needs Debian's python3-pyatspi (with the python3 it belongs to), at-spi2-core, dbus-daemon, Xvfb.
 """
@@ -90,32 +92,55 @@ def main():
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                XDG_DATA_HOME=os.path.join(workdir, "data"), SDL_AUDIODRIVER="dummy")
     lumio = None
+    stderr_path = os.path.join(workdir, "lumio.stderr")
     events = []
 
     def heard(event):
         source = event.source
         if source is not None:
-            events.append((source.getRoleName(), source.name))
+            events.append((event.type, source.getRoleName(), source.name, event.detail1, event.detail2,
+                           event.any_data if isinstance(event.any_data, str) else None))
 
     try:
-        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
-        lumio = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        app = find_app("Lumio", 15)
+        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name",
+                                               "object:text-changed")
+        lumio = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=open(stderr_path, "wb"))
+        # A sanitizer build on a busy machine may take long to come up.
+        app = find_app("Lumio", 30)
+        frames = [node for node in app if node is not None]
+        check([node.getRoleName() for node in frames] == ["frame"],
+              f"the main window's role: {[node.getRoleName() for node in frames]}; expected one frame")
         nodes = list(descendants(app))
         buttons = [node.name for node in nodes if node.getRoleName() == "push button"]
         check(buttons == HINTS, f"buttons are named {buttons}; expected {HINTS}")
-        labels = [node for node in nodes if node.getRoleName() == "label"]
-        check(len(labels) == 1, f"expected the banner as the one label, found {[n.name for n in labels]}")
-        banner = labels[0]
+        bars = [node for node in nodes if node.getRoleName() == "status bar"]
+        check(len(bars) == 1, f"expected the banner as the one status bar, found {[n.name for n in bars]}")
+        banner = bars[0]
         check(banner.name in (FIRST_BANNER, GREETING), f"the banner is named {banner.name!r}")
+        text = banner.queryText()
+        check(text.getText(0, -1) == banner.name, f"the banner's text is {text.getText(0, -1)!r}")
         unnamed = [node.getRoleName() for node in nodes if not node.name and node.getRoleName() != "filler"]
         check(not unnamed, f"controls without a name: {unnamed}")
         print(f"  {len(buttons)} buttons named by their hints, banner {banner.name!r}", flush=True)
 
-        check(wait_for_events(events, lambda seen: ("label", GREETING) in seen, 10),
-              f"no name change of the banner to the greeting was heard; heard {events}")
+        inserted = ("object:text-changed:insert", "status bar", GREETING, 0, len(GREETING), GREETING)
+        check(wait_for_events(events, lambda seen: inserted in seen, 10),
+              f"no text insertion of the greeting into the banner was heard; heard {events}")
         check(banner.name == GREETING, f"the banner's name is {banner.name!r} after the greeting")
-        print("  heard the banner's new text", flush=True)
+        check(text.getText(0, -1) == GREETING, f"the banner's text is {text.getText(0, -1)!r} after the greeting")
+        # Every event the greeting raised, in the order they came.
+        greeting = [event for event in events if event[2] == GREETING]
+        print("  the greeting raised:", flush=True)
+        for event in greeting:
+            print(f"    {event[0]} on the {event[1]}: detail {event[3]}, {event[4]}"
+                  + (f", {event[5]!r}" if event[5] is not None and event[0].startswith("object:text") else ""),
+                  flush=True)
+        kinds = [event[0] for event in greeting]
+        check(kinds == ["object:property-change:accessible-name", "object:text-changed:delete",
+                        "object:text-changed:insert"], f"the greeting raised {kinds}")
+        deleted = greeting[1]
+        check(deleted[3:] == (0, len(FIRST_BANNER), FIRST_BANNER),
+              f"the text change removed {deleted[3:]}, not the first text")
 
         def name_field():
             for node in descendants(app):
@@ -129,6 +154,8 @@ def main():
             time.sleep(0.2)
             field = name_field()
         check(field is not None, "no text field in the new-baby dialog")
+        dialogs = [node for node in app if node is not None and node.getRoleName() == "dialog"]
+        check(len(dialogs) == 1, f"the new-baby dialog's role: {[n.getRoleName() for n in app if n is not None]}")
         check(field.name == NAME_FIELD, f"the name field is named {field.name!r}")
         print("  the dialog's name field is named", flush=True)
 
@@ -169,6 +196,9 @@ def main():
         print(f"  the diary's table ({', '.join(headers)}) and figures are named", flush=True)
     except TestFailure as error:
         print(f"FAIL: {error}", file=sys.stderr)
+        if lumio:
+            with open(stderr_path, "rb") as f:
+                print(f"--- Lumio, status {lumio.poll()}, said:\n{f.read().decode(errors='replace')}", file=sys.stderr)
         return 1
     finally:
         if lumio and lumio.poll() is None:

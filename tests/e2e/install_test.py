@@ -28,7 +28,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_test import X, XDisplay, TestFailure, check, wait_for  # noqa: E402
 
-APP_ID = "io.github.lumio.Lumio"
+APP_ID = "io.github.lumio.lumio"
 MAIN_TITLE = "Lumio"
 DIALOG_TITLE = "輸入寶寶的乳名"
 NEW_BABY_FILE = b"1\r\n55\r\n55\r\n55\r\n55\r\nBaby\r\nNormal\r\n"
