@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,6 +110,9 @@ class EntryTable : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 6; }
   QVariant data(const QModelIndex& index, int role) const override {
+    if (baby_ && role == Qt::TextAlignmentRole && index.column() >= 1 && index.column() <= 4) {
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
     if (!baby_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
     const Entry& entry = baby_->entries[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
@@ -167,6 +171,14 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   table_->setModel(model_);
   table_->setAccessibleName(QString::fromUtf8("日記的數字"));
   table_->verticalHeader()->hide();
+  // Rows as tall as a line, and columns as wide as their figures, so that all six fit the width
+  // (measured from the font, not from the rows: a long life has thousands).
+  const QFontMetrics metrics = table_->fontMetrics();
+  table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+  table_->horizontalHeader()->resizeSection(0, metrics.horizontalAdvance(QString::fromUtf8("第000天")) + 16);
+  for (int column = 1; column <= 4; ++column) {
+    table_->horizontalHeader()->resizeSection(column, metrics.horizontalAdvance(QString::fromUtf8("100%滿")) + 16);
+  }
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tabs_->addTab(chart_, QString::fromUtf8("圖表"));
