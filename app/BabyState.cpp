@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PrivateFiles.h"
 
 TBabyState BabyState;
 
@@ -68,11 +69,11 @@ int InOutCodeFor(int error) {
   }
 }
 
-// Creates path and any missing parent, like mkdir -p.
+// Creates path and any missing parent, like mkdir -p, each private to the player.
 void MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string part = path.substr(0, slash);
-    if (!IsFolder(part) && mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(part))) {
+    if (!IsFolder(part) && mkdir(part.c_str(), 0700) != 0 && !(errno == EEXIST && IsFolder(part))) {
       throw EInOutError(InOutCodeFor(errno));
     }
     if (slash == std::string::npos) return;
@@ -84,6 +85,7 @@ void MakeFolders(const std::string& path) {
 void EnsureDataFolder(DataFolderCaller) {
   // Creating by absolute path keeps the current folder, so a later restart still finds the assets.
   const std::string folder = DataFolderPath();
-  if (IsFolder(folder)) return;
-  MakeFolders(folder);
+  if (!IsFolder(folder)) MakeFolders(folder);
+  // Made or found, it is the player's alone before anything is read or written in it.
+  if (const int error = MakeFolderPrivate(folder); error != 0) throw EInOutError(InOutCodeFor(error));
 }

@@ -49,6 +49,7 @@ void PlaySoundAlways(const Text& name);
 std::string DataFolderPath();
 
 enum class DataFolderCaller { ProgramStart, NewBabyDialog };
-// Makes sure the data folder exists; raises EInOutError when it cannot be made.
-// The current folder is never changed, whoever calls.
+// Makes sure the data folder exists and is private (the player's own, mode 0700); raises
+// EInOutError when it cannot be made and EUnsafePlace when it is someone else's or others may
+// write into it. The current folder is never changed, whoever calls.
 void EnsureDataFolder(DataFolderCaller caller);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -13,13 +14,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "app/BabyState.h"
 #include "assets/BuiltPictures.h"
+#include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -101,13 +105,18 @@ void SetApplicationIcon() {
 }
 
 InstanceLock::InstanceLock(const std::string& dataFolder) {
-  const std::string path = dataFolder + "/" + kLockFileName;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+  // The folder itself, not a file in it: nothing a player or anyone else puts at some name in
+  // the folder (a folder, a FIFO, a link, an unreadable file) can stand in for it.
+  fd_ = open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     state_ = State::Held;
     return;
   }
+  error_ = errno;
   if (errno == EWOULDBLOCK) state_ = State::HeldByAnother;
   close(fd_);
   fd_ = -1;
@@ -118,16 +127,62 @@ InstanceLock::~InstanceLock() {
 }
 
 bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
+  const std::string folder = DataFolderPath();
   try {
     EnsureDataFolder(DataFolderCaller::ProgramStart);
+  } catch (const EUnsafePlace&) {
+    // Someone else's or open to others: never read or written; the window's start reports it.
+    return true;
   } catch (const Exception&) {
-    return true;  // the window's start reports the data folder's error itself
+    // Nothing there, or a file in its place: the window's start reports it, and nothing of a
+    // baby can be read or written there. A folder that stands there but cannot be opened (no
+    // rights on it or on the way to it) could become usable while this run goes on, unlocked:
+    // it is locked below, and refused when it cannot be.
+    struct stat info {};
+    const bool standsThere = stat(folder.c_str(), &info) == 0 ? S_ISDIR(info.st_mode) : errno == EACCES;
+    if (!standsThere) return true;
   }
-  lock.emplace(DataFolderPath());
-  if (lock->Status() != InstanceLock::State::HeldByAnother) return true;
-  std::fprintf(stderr, "Lumio: another Lumio is already running.\n");
-  App().MessageBox(QString::fromUtf8(kAlreadyRunning), App().TitleText(), MsgButtons::Ok, MsgIcon::Information);
+  lock.emplace(folder);
+  switch (lock->Status()) {
+    case InstanceLock::State::Held:
+      return true;
+    case InstanceLock::State::HeldByAnother:
+      std::fprintf(stderr, "Lumio: another Lumio is already running.\n");
+      App().MessageBox(QString::fromUtf8(kAlreadyRunning), App().TitleText(), MsgButtons::Ok, MsgIcon::Information);
+      return false;
+    case InstanceLock::State::Unavailable:
+      break;
+  }
+  // A folder that is there and the player's own but cannot be locked: two Lumios could then
+  // write one baby, so this one does not start.
+  std::fprintf(stderr, "Lumio: cannot lock the data folder %s (%s); not starting.\n", folder.c_str(),
+               std::strerror(lock->Error()));
+  App().MessageBox(QString::fromUtf8(CannotLockText(folder)), App().TitleText(), MsgButtons::Ok, MsgIcon::Stop);
   return false;
+}
+
+std::string HeldByAnotherText(const std::string& folder) {
+  return "另一個 Lumio 正在使用資料夾「" + folder + "」,這裡的寶寶沒有存入";
+}
+
+void LockBeforeEverySave(std::optional<InstanceLock>* lock) {
+  if (!lock) {
+    SetBeforeWritingLines(nullptr);
+    return;
+  }
+  SetBeforeWritingLines([lock] {
+    if (*lock && (*lock)->Status() == InstanceLock::State::Held) return;
+    const std::string folder = DataFolderPath();
+    // Someone else's folder is never locked: this raises the write's own refusal of it.
+    FindOwnFilePlace(SaveFilePath());
+    lock->emplace(folder);
+    // A folder that cannot be opened is the write's own to report, in its own words.
+    if ((*lock)->Status() == InstanceLock::State::HeldByAnother) throw Exception(HeldByAnotherText(folder));
+  });
+}
+
+std::string CannotLockText(const std::string& folder) {
+  return "Lumio 無法鎖住資料夾「" + folder + "」,不能確定只有一個 Lumio 在使用它,所以這次不啟動。";
 }
 
 }  // namespace desktop

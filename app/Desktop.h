@@ -26,8 +26,8 @@ void LoadQtTranslation(QApplication& application);
 // The baby's face for every window and box, drawn when the program was built.
 void SetApplicationIcon();
 
-// The lock of the one running Lumio: a file in the data folder held with flock, which the
-// kernel releases when the process ends, so the lock of a crashed run never blocks.
+// The lock of the one running Lumio: flock on the data folder itself, which the kernel
+// releases when the process ends, so the lock of a crashed run never blocks.
 class InstanceLock {
  public:
   enum class State { Held, HeldByAnother, Unavailable };
@@ -36,19 +36,30 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   State Status() const { return state_; }
+  int Error() const { return error_; }  // errno when not held
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   State state_ = State::Unavailable;
 };
 
-// The lock file's name inside the data folder.
-inline constexpr const char* kLockFileName = "Lumio.lock";
 // Shown when another Lumio is already running.
 inline constexpr const char* kAlreadyRunning = "Lumio 已經在執行中了,寶寶正在另一個視窗裡等你。";
+// Shown when the data folder is there but cannot be locked.
+std::string CannotLockText(const std::string& folder);
 
-// Takes the lock for this run; when another Lumio holds it, says so and returns false.
-// A lock that cannot be taken at all (no data folder) does not keep the player from playing.
+// Takes the lock for this run; when another Lumio holds it, or the data folder cannot be locked
+// (also one that stands there but cannot be opened), says so and returns false. A data folder
+// that cannot be made or is refused does not keep the player from playing: the window reports
+// it, and no baby can be saved there.
 bool TakeInstanceLock(std::optional<InstanceLock>& lock);
+
+// Shown when a save finds the data folder, which could not be locked at start, held by another Lumio.
+std::string HeldByAnotherText(const std::string& folder);
+// A start that found no data folder to lock may see one made later in the run (by the new-baby
+// dialog, or by the player): every save first takes the lock on it, and is refused when another
+// Lumio holds it. lock must outlive the saves; nullptr ends it.
+void LockBeforeEverySave(std::optional<InstanceLock>* lock);
 
 }  // namespace desktop

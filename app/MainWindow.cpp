@@ -150,8 +150,9 @@ TForm1::TForm1()
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
   Banner1->OnClick = [this] { Banner1Click(Banner1); };
 
-  RemoveLeftoverSaveFiles();
   App().Dispatch([this] { FormCreate(this); });
+  // After FormCreate has made the data folder private, so that an older one is cleared up too.
+  RemoveLeftoverSaveFiles();
   // Counted from here, not from the timer's making: an error report of FormCreate runs a nested
   // loop in which the start-up sequence would otherwise run before the new-baby dialog exists.
   Timer2.SetEnabled(true);

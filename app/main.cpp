@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFont>
 #include <fontconfig/fontconfig.h>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -14,8 +15,12 @@
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
+#include "toolkit/ServerSurface.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
+  // of ending the program; set before any thread exists, so that it holds for all of them.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
+  desktop::LockBeforeEverySave(&lock);
   SeedRandomSource();
   App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale::system()));
 
@@ -55,6 +61,9 @@ int main(int argc, char** argv) {
   Form1->show();
   application.exec();
 
+  // The drawing thread reads the widgets: it ends before they go.
+  ServerSurface::StopDrawing();
+  desktop::LockBeforeEverySave(nullptr);
   delete Form2;
   delete Form1;
   App().Shutdown();

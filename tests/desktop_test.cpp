@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -8,15 +11,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/BabyState.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
 #include "assets/Art.h"
 #include "store/NewBabyDialog.h"
+#include "store/SaveFile.h"
 #include "tests/Fixtures.h"
+#include "toolkit/Errors.h"
 #include "toolkit/FrameHints.h"
+#include "toolkit/PrivateFiles.h"
 #include "toolkit/TBanner.h"
 
 namespace fs = std::filesystem;
@@ -77,13 +85,212 @@ TEST_F(OneLumio, TheLockIsHeldOnceAndFreedWithItsHolder) {
     desktop::InstanceLock second(folder);
     EXPECT_EQ(second.Status(), desktop::InstanceLock::State::HeldByAnother);
   }
-  // The file stays behind, as after a crash; it does not block.
-  ASSERT_TRUE(fs::exists(fs::path(folder) / desktop::kLockFileName));
   desktop::InstanceLock after(folder);
   EXPECT_EQ(after.Status(), desktop::InstanceLock::State::Held);
+  EXPECT_TRUE(FilesIn(folder).empty()) << "the lock is the folder itself: nothing is made in it";
 
   desktop::InstanceLock nowhere((dataHome / "missing").string());
   EXPECT_EQ(nowhere.Status(), desktop::InstanceLock::State::Unavailable);
+}
+
+// The lock of a run that ended, crashed or killed, is gone with its process; while it runs, a
+// second process is refused.
+TEST_F(OneLumio, AnotherProcessHoldingTheLockKeepsASecondStartOut) {
+  const std::string folder = (dataHome / "TAVEN").string();
+  fs::create_directories(folder);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    desktop::InstanceLock held(folder);
+    const char state = held.Status() == desktop::InstanceLock::State::Held ? 'h' : 'x';
+    [[maybe_unused]] ssize_t written = write(ready[1], &state, 1);
+    char byte;
+    [[maybe_unused]] ssize_t got = read(release[0], &byte, 1);
+    _exit(0);  // as a crash would: no destructor frees the lock
+  }
+  char state = 0;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  ASSERT_EQ(state, 'h');
+  EXPECT_EQ(desktop::InstanceLock(folder).Status(), desktop::InstanceLock::State::HeldByAnother);
+  std::optional<desktop::InstanceLock> second;
+  EXPECT_FALSE(desktop::TakeInstanceLock(second));
+  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  close(release[1]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(desktop::InstanceLock(folder).Status(), desktop::InstanceLock::State::Held);
+  for (int end : {ready[0], ready[1], release[0]}) close(end);
+}
+
+// Whatever stands at the name the lock file of older builds had, and a folder that cannot be
+// written, a second start is refused in the same words, and nothing is made anywhere.
+TEST_F(OneLumio, NothingInTheFolderLetsASecondStartIn) {
+  const fs::path folder = dataHome / "TAVEN";
+  const fs::path elsewhere = workDir / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [&] { fs::create_directory(folder / "Lumio.lock"); }},
+      {"a FIFO", [&] { mkfifo((folder / "Lumio.lock").c_str(), 0600); }},
+      {"a link to a name elsewhere", [&] { fs::create_symlink(elsewhere / "made.lock", folder / "Lumio.lock"); }},
+      {"a link to a file elsewhere",
+       [&] {
+         WriteBytes(elsewhere / "mine.txt", "mine");
+         fs::create_symlink(elsewhere / "mine.txt", folder / "Lumio.lock");
+       }},
+      {"an unreadable file",
+       [&] {
+         WriteBytes(folder / "Lumio.lock", "");
+         fs::permissions(folder / "Lumio.lock", fs::perms::none);
+       }},
+      {"a folder that cannot be written", [&] { fs::permissions(folder, fs::perms(0500)); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    test.make();
+    const std::vector<std::string> before = FilesIn(folder);
+    const std::vector<std::string> beforeElsewhere = FilesIn(elsewhere);
+    dialogs.boxes.clear();
+    std::optional<desktop::InstanceLock> first;
+    std::optional<desktop::InstanceLock> second;
+    EXPECT_TRUE(desktop::TakeInstanceLock(first));
+    EXPECT_FALSE(desktop::TakeInstanceLock(second));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, desktop::kAlreadyRunning);
+    EXPECT_EQ(FilesIn(folder), before);
+    EXPECT_EQ(FilesIn(elsewhere), beforeElsewhere);
+    fs::permissions(folder, fs::perms(0700));
+  }
+}
+
+// A data folder that stands there but cannot be opened could be opened later in the run, by
+// this Lumio and a second one alike: it is not played on unlocked. A place with no folder at
+// all keeps the player playing, with nothing saved (the window reports it).
+TEST_F(OneLumio, AFolderThatCannotBeOpenedIsRefusedNotPlayedOnUnlocked) {
+  constexpr uid_t kPlayer = 65534;  // the user the child turns into when the tests run as root
+  const fs::path folder = dataHome / "TAVEN";
+  struct Case {
+    const char* what;
+    fs::perms dataHomeRights;
+    fs::perms folderRights;
+    bool fileInItsPlace;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"a folder with no rights at all", fs::perms(0700), fs::perms::none, false, true},
+      {"a folder that cannot be read", fs::perms(0700), fs::perms(0300), false, true},
+      {"a folder on a way that cannot be searched", fs::perms::none, fs::perms(0700), false, true},
+      {"a file in the folder's place", fs::perms(0700), fs::perms(0600), true, false},
+  };
+  fs::permissions(dataHome.parent_path(), fs::perms(0755));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::permissions(dataHome, fs::perms(0700));
+    fs::remove_all(folder);
+    if (test.fileInItsPlace) {
+      WriteBytes(folder, "in the way");
+    } else {
+      fs::create_directory(folder);
+    }
+    if (geteuid() == 0) {
+      ASSERT_EQ(lchown(dataHome.c_str(), kPlayer, kPlayer), 0);
+      ASSERT_EQ(lchown(folder.c_str(), kPlayer, kPlayer), 0);
+    }
+    fs::permissions(folder, test.folderRights);
+    fs::permissions(dataHome, test.dataHomeRights);
+    dialogs.boxes.clear();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      // Root may open anything: the child becomes an ordinary user.
+      char outcome = 'x';
+      if (geteuid() != 0 || (setgid(kPlayer) == 0 && setuid(kPlayer) == 0)) {
+        std::optional<desktop::InstanceLock> lock;
+        const bool started = desktop::TakeInstanceLock(lock);
+        const bool toldWhy = dialogs.boxes.size() == 1 && dialogs.boxes[0].text == desktop::CannotLockText(folder.string());
+        outcome = started ? (dialogs.boxes.empty() ? 's' : '?') : (toldWhy ? 'r' : '!');
+      }
+      [[maybe_unused]] ssize_t written = write(report[1], &outcome, 1);
+      _exit(0);
+    }
+    close(report[1]);
+    char outcome = 0;
+    EXPECT_EQ(read(report[0], &outcome, 1), 1);
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    fs::permissions(dataHome, fs::perms(0700));
+    if (!test.fileInItsPlace) fs::permissions(folder, fs::perms(0700));
+    // s: started with no box; r: refused with the lock's text; others: anything else.
+    EXPECT_EQ(outcome, test.refused ? 'r' : 's');
+  }
+}
+
+// Two starts that found no folder to lock (a file in its place) both play. Once the player has
+// cleared the way, the first save takes the lock, and a save of the other is refused while it
+// is held: the file keeps the first's baby.
+TEST_F(OneLumio, StartsWithoutAFolderToLockTakeTheLockAtTheirFirstSave) {
+  struct NoHookAfter {
+    ~NoHookAfter() { desktop::LockBeforeEverySave(nullptr); }
+  } noHookAfter;
+  const fs::path folder = dataHome / "TAVEN";
+  fs::remove_all(folder);
+  WriteBytes(folder, "in the way");
+  std::optional<desktop::InstanceLock> first;
+  std::optional<desktop::InstanceLock> second;
+  ASSERT_TRUE(desktop::TakeInstanceLock(first));
+  ASSERT_TRUE(desktop::TakeInstanceLock(second));
+  ASSERT_FALSE(first.has_value() || second.has_value()) << "nothing to lock yet";
+
+  fs::remove(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0700));
+  const TOutline firstBaby{"1", "55", "55", "55", "55", "Mei", "Normal"};
+  const TOutline secondBaby{"9", "50", "50", "50", "50", "Lan", "Fast"};
+  desktop::LockBeforeEverySave(&first);
+  WriteLines(firstBaby, SaveFilePath());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->Status(), desktop::InstanceLock::State::Held);
+
+  desktop::LockBeforeEverySave(&second);
+  std::string refused;
+  try {
+    WriteLines(secondBaby, SaveFilePath());
+  } catch (const Exception& error) {
+    refused = error.Message();
+  }
+  EXPECT_EQ(refused, desktop::HeldByAnotherText(folder.string()));
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(firstBaby));
+
+  // The first ends: the other's next save takes the lock and is written.
+  first.reset();
+  WriteLines(secondBaby, SaveFilePath());
+  EXPECT_EQ(second->Status(), desktop::InstanceLock::State::Held);
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
+
+  // A folder that someone else put in the way is refused as the write refuses it, never locked.
+  second.reset();
+  if (geteuid() != 0) return;
+  ASSERT_EQ(lchown(folder.c_str(), 65534, 65534), 0);
+  refused.clear();
+  try {
+    WriteLines(firstBaby, SaveFilePath());
+  } catch (const EUnsafePlace& error) {
+    refused = error.Message();
+  }
+  EXPECT_EQ(refused, NotYoursText(folder.string()));
+  EXPECT_FALSE(second.has_value());
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
 }
 
 TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
@@ -102,11 +309,11 @@ TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
   EXPECT_EQ(ReadBytes(SaveFile()), saved);
 }
 
-TEST_F(OneLumio, TheFirstStartMakesTheDataFolderForItsLock) {
+TEST_F(OneLumio, TheFirstStartMakesAPrivateDataFolderForItsLock) {
   std::optional<desktop::InstanceLock> lock;
   EXPECT_TRUE(desktop::TakeInstanceLock(lock));
   EXPECT_EQ(lock->Status(), desktop::InstanceLock::State::Held);
-  EXPECT_TRUE(fs::exists(dataHome / "TAVEN" / desktop::kLockFileName));
+  EXPECT_EQ(fs::status(dataHome / "TAVEN").permissions(), fs::perms(0700));
 
   // A data folder that cannot be made is the window's to report; playing is not refused.
   fs::remove_all(dataHome / "TAVEN");

@@ -8,6 +8,10 @@
 #include <QTest>
 #include <QThread>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <QtMath>
 #include <thread>
@@ -261,6 +265,63 @@ TEST_F(DrawingThreadTest, ABandShowsBeforeItsStripIsDrawnAndTakesItOnceItIs) {
   };
   EXPECT_TRUE(WaitFor([&] { return rightEdge() == qRgb(0, 255, 0); }));
   EXPECT_EQ(band->TextWidth(), 7);
+}
+
+// In a process of its own (drawing_end_test), since the thread does not start again: the program
+// ends while the thread draws. The thread finishes the step it is in, is joined, and only then do
+// the widgets and the connection go.
+TEST(DrawingEnd, TheThreadEndsAfterItsStepAndBeforeTheWidgetsAndTheConnectionGo) {
+  if (!ServerSurface::Available()) GTEST_SKIP() << "needs an X display";
+  auto widget = std::make_unique<QWidget>();
+  widget->resize(20, 20);
+  widget->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+  auto surface = std::make_unique<ServerSurface>(widget.get());
+  QImage picture(20, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  surface->SetPicture(picture);
+  surface->Follow();
+
+  std::promise<void> drawing;
+  std::promise<void> stepEnded;
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopReturned{false};
+  std::atomic<bool> returnedWhileDrawing{false};
+  std::atomic<bool> stepAfterStop{false};
+  surface->SetSteps(1, [&] {
+    if (!started.exchange(true)) {
+      drawing.set_value();
+      // Still drawing when the end is asked for, and for a while after: the end must wait.
+      while (!ServerSurface::Stopping()) std::this_thread::yield();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!stopReturned && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      returnedWhileDrawing = stopReturned.load();
+      stepEnded.set_value();
+    } else if (ServerSurface::Stopping()) {
+      stepAfterStop = true;
+    }
+    return QRect(0, 0, 20, 20);
+  });
+  drawing.get_future().wait();
+  ASSERT_TRUE(ServerSurface::Drawing());
+
+  ServerSurface::StopDrawing();
+  stopReturned = true;
+  ASSERT_EQ(stepEnded.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_FALSE(returnedWhileDrawing) << "the end came back while the thread was still drawing";
+  EXPECT_FALSE(ServerSurface::Drawing()) << "the thread was joined";
+  EXPECT_FALSE(stepAfterStop);
+  EXPECT_FALSE(ServerSurface::Available()) << "no surface is made after the end";
+
+  const auto openDescriptors = [] {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  };
+  const int before = openDescriptors();
+  surface.reset();
+  widget.reset();
+  EXPECT_EQ(openDescriptors(), before - 2) << "the last surface took the connection and its wake-up with it";
 }
 
 }  // namespace

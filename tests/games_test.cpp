@@ -233,6 +233,57 @@ TEST_F(GamesTest, HeadTurnVerdictForEachFrameAndSideIsTheFrameOnScreen) {
   }
 }
 
+// A result is said and counted before its sound: a missing sound ends the press after the change.
+TEST_F(GamesTest, AResultWhoseSoundIsMissingKeepsItsChangeToSatisfaction) {
+  struct Case {
+    const char* what;
+    Press start;
+    int frame;
+    Press guess;
+    int satisfaction;
+    const char* sound;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"head turn won", Press::Left, 0, Press::Left, 80, "1106.wav", kWin10},
+      {"head turn lost", Press::Left, 1, Press::Left, 60, "1101.wav", kLoss10},
+      {"picture lost", Press::Right, 1, Press::Play, 60, "1101.wav", kLoss10},
+  };
+  ResumeBaby(70);
+  Click(Press::Play);
+  for (const char* sound : {"1106.wav", "1101.wav"}) fs::remove(workDir / sound);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    BabyState.Satisfaction = 70;
+    dialogs.boxes.clear();
+    Click(test.start);
+    AdvanceToFrame(test.frame);
+    Click(test.guess);
+    EXPECT_EQ(dialogs.ErrorTexts(),
+              std::vector<std::string>{"Couldn't open " + (workDir / test.sound).string() + "."});
+    EXPECT_EQ(BannerText(), test.text);
+    EXPECT_EQ(BabyState.Satisfaction, test.satisfaction);
+    BabyState.GameState = "Select";  // the failed press left the game where its sound failed
+    Form1->BitBtn9->SetEnabled(true);
+    Form1->BitBtn11->SetEnabled(true);
+  }
+}
+
+// Closing game mode gives the buttons back before its tick: a tick that fails leaves them usable.
+TEST_F(GamesTest, ATickThatFailsInTheClosingOfGameModeLeavesTheButtonsEnabled) {
+  ResumeBaby(70);
+  Click(Press::Play);
+  Click(Press::Left);
+  Click(Press::Left);  // a guess: play may close game mode now
+  ASSERT_EQ(EnabledButtons(), "00000000111");
+  dialogs.boxes.clear();
+  fs::remove(workDir / "4004.bmp");  // the quiet tick's picture
+  Click(Press::Play);
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Cannot open file " + (workDir / "4004.bmp").string() + "."});
+  EXPECT_EQ(EnabledButtons(), "11111111010");
+  EXPECT_TRUE(Form1->Timer1.Enabled());
+}
+
 TEST_F(GamesTest, PictureGameWinsOnlyOnTheFrontFrame) {
   ResumeBaby(60);
   Click(Press::Play);

@@ -26,6 +26,7 @@
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -44,6 +45,8 @@ std::string RaisedBy(const std::function<void()>& action) {
     return "EWriteError: " + error.Message();
   } catch (const EStreamError& error) {
     return "EStreamError: " + error.Message();
+  } catch (const EUnsafePlace& error) {
+    return "EUnsafePlace: " + error.Message();
   } catch (const Exception& error) {
     return "Exception: " + error.Message();
   } catch (const std::exception& error) {
@@ -111,6 +114,13 @@ bool MayMakeDevices() {
   if (made) fs::remove(probe);
   return made;
 }
+
+// Another user, whom files can be given to when the tests run as root.
+constexpr uid_t kSomeoneElse = 65534;
+
+// Gives path (a link itself, not what it leads to) to another user; false when that needs rights
+// the test does not have.
+bool GiveAway(const fs::path& path) { return geteuid() == 0 && lchown(path.c_str(), kSomeoneElse, kSomeoneElse) == 0; }
 
 const std::string kEarlierSave = "120\r\n55\r\n60\r\n65\r\n70\r\nMei\r\nSlow\r\n";
 
@@ -321,11 +331,16 @@ TEST_F(SaveFaultTest, NoRightsToTheFolderOrTheFile) {
   };
   const std::vector<Case> cases = {
       {"a folder that cannot be written", fs::perms(0555), fs::perms(0644)},
-      {"a read-only file", fs::perms(0777), fs::perms(0444)},
+      {"a read-only file", fs::perms(0755), fs::perms(0444)},
   };
-  // The whole way down must be open to the user the child turns into.
+  // The whole way down must be open to the user the child turns into, and the folder and the
+  // file are that user's own.
   for (fs::path up = folder; up != dataHome.parent_path().parent_path(); up = up.parent_path()) {
     fs::permissions(up, fs::perms(0755));
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown(folder.c_str(), kSomeoneElse, kSomeoneElse), 0);
+    ASSERT_EQ(lchown(SaveFile().c_str(), kSomeoneElse, kSomeoneElse), 0);
   }
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -333,7 +348,7 @@ TEST_F(SaveFaultTest, NoRightsToTheFolderOrTheFile) {
     fs::permissions(folder, test.folderRights);
     const ChildOutcome outcome = InChild([this] {
       // Root may write anything: the child becomes an ordinary user.
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return "cannot drop root"s;
+      if (geteuid() == 0 && (setgid(kSomeoneElse) != 0 || setuid(kSomeoneElse) != 0)) return "cannot drop root"s;
       return Save();
     });
     fs::permissions(folder, fs::perms(0755));
@@ -364,7 +379,7 @@ std::string MountSmallFileSystem(const fs::path& at) {
     return "no id map";
   }
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "no private mounts";
-  if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs";
+  if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return "no tmpfs";
   return "";
 }
 
@@ -452,21 +467,203 @@ TEST_F(SaveFaultTest, AKillInMidSaveLeavesOneWholeSaveAndTheNextStartClearsUp) {
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
 }
 
+// A name of the form a save's temporary file takes.
+std::string TemporaryName(const std::string& target, const std::string& digits = "0123456789abcdef") {
+  return "." + target + ".lumio-save-" + digits;
+}
+
 TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
-  const std::vector<std::string> leftovers = {"Lumio.Lst.a1B2c3", "Lumio.Lst.ZZZZZZ"};
-  const std::vector<std::string> kept = {"Lumio.Lst", "Lumio.Lst.bak", "Lumio.Lst.1234567", "Other.Lst.a1B2c3",
-                                         "Lumio.Lst.folder", "Lumio.Lst.lnk123"};
+  const std::vector<std::string> leftovers = {TemporaryName("Lumio.Lst"), TemporaryName("Lumio.Lst", "ffffffff00000000")};
+  // The player's own files, whatever their names look like; the old form of temporary names too.
+  const std::vector<std::string> players = {
+      "Lumio.Lst.backup", "Lumio.Lst.Backup", "Lumio.Lst.2025ok", "Lumio.Lst.copy12", "Lumio.Lst.a1B2c3",
+      TemporaryName("Lumio.Lst", "0123456789ABCDEF"), TemporaryName("Lumio.Lst", "0123456789abcde"),
+      TemporaryName("Lumio.Lst", "0123456789abcdef0"), TemporaryName("Other.Lst"), "Lumio.Lst.lumio-save-0123456789abcdef"};
   for (const std::string& name : leftovers) WriteBytes(folder / name, "cut");
-  WriteBytes(folder / "Lumio.Lst.bak", "mine");
-  WriteBytes(folder / "Lumio.Lst.1234567", "mine");
-  WriteBytes(folder / "Other.Lst.a1B2c3", "mine");
-  fs::create_directory(folder / "Lumio.Lst.folder");
-  fs::create_symlink(folder / "Lumio.Lst.bak", folder / "Lumio.Lst.lnk123");
+  for (const std::string& name : players) WriteBytes(folder / name, "mine");
+  // Only ordinary files of the player's own are ours: not a folder, a link or another's file.
+  fs::create_directory(folder / TemporaryName("Lumio.Lst", "1111111111111111"));
+  fs::create_symlink(folder / "Lumio.Lst.backup", folder / TemporaryName("Lumio.Lst", "2222222222222222"));
+  std::vector<std::string> kept = players;
+  kept.push_back(TemporaryName("Lumio.Lst", "1111111111111111"));
+  kept.push_back(TemporaryName("Lumio.Lst", "2222222222222222"));
+  kept.push_back("Lumio.Lst");
+  const std::string others = TemporaryName("Lumio.Lst", "3333333333333333");
+  WriteBytes(folder / others, "theirs");
+  if (GiveAway(folder / others)) kept.push_back(others);
+  else fs::remove(folder / others);
+
+  // An older Lumio made the folder open to its group: it is made private, then cleared up.
+  fs::permissions(folder, fs::perms(0775));
   StartProgram();
-  std::vector<std::string> expected = kept;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesIn(folder), expected);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FilesIn(folder), kept);
+  for (const std::string& name : players) EXPECT_EQ(ReadBytes(folder / name), "mine") << name;
   EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
+}
+
+// With the save a link to a file kept elsewhere, the saves write beside that file: only their
+// leftovers there go, and nothing of the player's in either folder.
+TEST_F(SaveFaultTest, ThroughALinkOnlyTheLeftoversBesideTheLinkedFileGo) {
+  const fs::path elsewhere = workDir / "synced";
+  fs::create_directories(elsewhere);
+  WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+  fs::remove(SaveFile());
+  fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+  const std::vector<std::string> players = {"important.txt", "important.txt.backup", "baby.lst.backup",
+                                            "baby.lst.a1B2c3", TemporaryName("important.txt")};
+  for (const std::string& name : players) WriteBytes(elsewhere / name, "mine");
+  WriteBytes(elsewhere / TemporaryName("baby.lst"), "cut");
+  WriteBytes(folder / "Lumio.Lst.backup", "mine");
+
+  StartProgram();
+  std::vector<std::string> kept = players;
+  kept.push_back("baby.lst");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(FilesIn(elsewhere), kept);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Lumio.Lst", "Lumio.Lst.backup"}));
+  EXPECT_EQ(ReadBytes(elsewhere / "baby.lst"), kEarlierSave);
+}
+
+// ---- places that are not the player's alone
+
+// Another user's data folder, open to all, in a folder open to all: its save is a link to a file
+// of the player's elsewhere, and the old lock's name a link to a name elsewhere.
+TEST_F(SaveFaultTest, ADataFolderOfSomeoneElseIsNeitherReadNorWritten) {
+  const fs::path elsewhere = workDir / "player";
+  fs::create_directories(elsewhere);
+  WriteBytes(elsewhere / "diary.txt", "the player's own");
+  fs::remove_all(folder);
+  fs::permissions(dataHome, fs::perms(01777));
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms(0777));
+  fs::create_symlink(elsewhere / "diary.txt", SaveFile());
+  fs::create_symlink(elsewhere / "made.lock", folder / "Lumio.lock");
+  if (!GiveAway(folder) || !GiveAway(SaveFile()) || !GiveAway(folder / "Lumio.lock")) {
+    GTEST_SKIP() << "giving files to another user needs root";
+  }
+  const std::string refused = NotYoursText(folder.string()) + ".";
+
+  StartProgram();
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{refused}) << "the start tells the player";
+  EXPECT_EQ(Save(), "EUnsafePlace: " + NotYoursText(folder.string()));
+  TOutline list;
+  EXPECT_EQ(RaisedBy([&] { LoadLines(list, SaveFilePath()); }), "EUnsafePlace: " + NotYoursText(folder.string()));
+  EXPECT_EQ(ReadBytes(elsewhere / "diary.txt"), "the player's own");
+  EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string>{"diary.txt"}) << "nothing made through the links";
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0777)) << "another's folder is left as it is";
+}
+
+TEST_F(SaveFaultTest, EveryPlaceOfTheSaveMustBeThePlayersAlone) {
+  const fs::path elsewhere = workDir / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: it needs rights the test does not have
+    std::function<std::string()> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"the save file is someone else's", [&] { return GiveAway(SaveFile()); },
+       [&] { return NotYoursText(SaveFilePath()); }},
+      {"the save is someone else's link to a file of the player's",
+       [&] {
+         WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+         return GiveAway(SaveFile());
+       },
+       [&] { return NotYoursText(SaveFilePath()); }},
+      {"the save links into a folder open to all",
+       [&] {
+         fs::permissions(elsewhere, fs::perms(01777));
+         WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText(elsewhere.string()); }},
+      {"the save links into a folder its group may write into",
+       [&] {
+         fs::permissions(elsewhere, fs::perms(0770));
+         WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText(elsewhere.string()); }},
+      {"the save links to someone else's file",
+       [&] {
+         WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+         return GiveAway(elsewhere / "baby.lst");
+       },
+       [&] { return NotYoursText((elsewhere / "baby.lst").string()); }},
+      {"the save links into someone else's folder",
+       [&] {
+         WriteBytes(elsewhere / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(elsewhere / "baby.lst", SaveFile());
+         return GiveAway(elsewhere);
+       },
+       [&] { return NotYoursText(elsewhere.string()); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    WriteBytes(SaveFile(), kEarlierSave);
+    if (!test.make()) continue;  // giving files to another user needs root
+    const std::vector<std::string> before = FilesIn(elsewhere);
+    EXPECT_EQ(Save(), "EUnsafePlace: " + test.refusal());
+    TOutline list{"kept"};
+    EXPECT_EQ(RaisedBy([&] { LoadLines(list, SaveFilePath()); }), "EUnsafePlace: " + test.refusal());
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
+    EXPECT_EQ(FilesIn(elsewhere), before);
+    fs::permissions(elsewhere, fs::perms(0700));
+  }
+}
+
+// An older Lumio made its folder under the player's umask: it is made private, and the baby in
+// it goes on. The player's own link to a folder kept elsewhere works too.
+TEST_F(SaveFaultTest, ThePlayersOwnFolderIsMadePrivateAndUsed) {
+  for (const fs::perms rights : {fs::perms(0777), fs::perms(0755), fs::perms(0700)}) {
+    SCOPED_TRACE(static_cast<int>(rights));
+    fs::permissions(folder, rights);
+    EnsureDataFolder(DataFolderCaller::ProgramStart);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
+    EXPECT_EQ(Save(), "");
+  }
+  const fs::path kept = workDir / "kept";
+  fs::rename(folder, kept);
+  fs::permissions(kept, fs::perms(0775));
+  fs::create_directory_symlink(kept, folder);
+  EnsureDataFolder(DataFolderCaller::ProgramStart);
+  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0700));
+  EXPECT_EQ(Save(), "");
+  EXPECT_TRUE(fs::is_symlink(folder));
+}
+
+TEST_F(SaveFaultTest, ANewDataFolderAndItsMissingParentsArePrivate) {
+  fs::remove_all(dataHome);
+  EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
+  EXPECT_EQ(fs::status(dataHome).permissions(), fs::perms(0700));
+}
+
+// A link in the data folder's own place that someone else made is not followed.
+TEST_F(SaveFaultTest, ADataFolderLinkOfSomeoneElseIsNotFollowed) {
+  const fs::path target = workDir / "target";
+  fs::rename(folder, target);
+  fs::permissions(target, fs::perms(0755));
+  fs::create_directory_symlink(target, folder);
+  if (!GiveAway(folder)) GTEST_SKIP() << "giving files to another user needs root";
+  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }),
+            "EUnsafePlace: " + NotYoursText(folder.string()));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
+  EXPECT_EQ(ReadBytes(target / "Lumio.Lst"), kEarlierSave);
 }
 
 }  // namespace

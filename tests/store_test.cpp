@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <csignal>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BabyState.h"
@@ -15,6 +19,7 @@
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -580,6 +585,127 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
   EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"1", "55", "55", "55", "55", "Mei", "Normal"}));
   EXPECT_EQ(closings, 1);
   EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+}
+
+// A failed OK is no answer: the close box then still writes the baby the dialog shows.
+TEST_F(NewBabyDialog, TheCloseBoxAfterAFailedOkWritesTheFile) {
+  const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+      {"no data folder", [this] {
+         fs::remove_all(dataHome / "TAVEN");
+         WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
+       }},
+      {"no save file", [this] { fs::create_directories(SaveFile()); }},
+  };
+  for (const auto& [what, fail] : failures) {
+    SCOPED_TRACE(what);
+    fs::remove_all(dataHome / "TAVEN");
+    dialogs.boxes.clear();
+    closings = 0;
+    fail();
+    Show([this] {
+      Form2->Edit1->setText("Mei");
+      Form2->Button1->click();
+      ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+      ASSERT_TRUE(Form2->isVisible());
+      fs::remove_all(dataHome / "TAVEN");  // the player clears the way
+      Form2->close();
+    });
+    EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"1", "55", "55", "55", "55", "Mei", "Normal"}));
+    EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
+    EXPECT_EQ(closings, 1);
+  }
+}
+
+// ---- the calls with which a save reaches the disk
+
+// Sees the calls of a save, naming each descriptor by what it is: the save's temporary file, or
+// its folder. One kind of call can be made to fail.
+class SeenFileCalls : public FileCalls {
+ public:
+  explicit SeenFileCalls(fs::path folder) : folder_(std::move(folder)) { UseFileCalls(this); }
+  ~SeenFileCalls() override { UseFileCalls(nullptr); }
+
+  ssize_t Write(int fd, const void* bytes, std::size_t count) override {
+    const std::string call = "write " + What(fd);
+    if (seen.empty() || seen.back() != call) seen.push_back(call);
+    // While the new text is being written, the folder holds it under a name of its own.
+    for (const std::string& name : FilesIn(folder_)) {
+      if (name != "Lumio.Lst") temporaryNames.push_back(name);
+    }
+    if (failing == call) return errno = EIO, -1;
+    return FileCalls::Write(fd, bytes, count);
+  }
+  int Sync(int fd) override {
+    const std::string call = "sync " + What(fd);
+    seen.push_back(call);
+    if (failing == call) return errno = EIO, -1;
+    return FileCalls::Sync(fd);
+  }
+  int Rename(int folder, const char* from, const char* to) override {
+    seen.push_back("rename " + What(folder) + " " + (IsTemporaryNameFor(from, to) ? "temporary" : from) + " to " + to);
+    if (failing == "rename") return errno = EIO, -1;
+    return FileCalls::Rename(folder, from, to);
+  }
+
+  std::vector<std::string> seen;
+  std::vector<std::string> temporaryNames;
+  std::string failing;
+
+ private:
+  // "the folder" for the save's folder, "the file" for a file in it that is not the save.
+  std::string What(int fd) const {
+    struct stat info {};
+    struct stat folder {};
+    if (fstat(fd, &info) != 0 || stat(folder_.c_str(), &folder) != 0) return "?";
+    if (S_ISDIR(info.st_mode)) return info.st_ino == folder.st_ino ? "the folder" : "another folder";
+    struct stat save {};
+    if (stat((folder_ / "Lumio.Lst").c_str(), &save) == 0 && save.st_ino == info.st_ino) return "the old save";
+    return info.st_nlink == 1 ? "the file" : "?";
+  }
+  fs::path folder_;
+};
+
+TEST_F(SaveFileFormat, ASaveIsSyncedBeforeItReplacesTheFileAndTheFolderAfter) {
+  const fs::path folder = dataHome / "TAVEN";
+  fs::create_directories(folder);
+  WriteBytes(SaveFile(), kDialogFile);
+  const TOutline list{"2", "50", "50", "50", "50", "Mei", "Slow"};
+  SeenFileCalls calls(folder);
+  WriteLines(list, SaveFilePath());
+  EXPECT_EQ(calls.seen, (std::vector<std::string>{"write the file", "sync the file",
+                                                  "rename the folder temporary to Lumio.Lst", "sync the folder"}));
+  EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"2", "50", "50", "50", "50", "Mei", "Slow"}));
+  ASSERT_FALSE(calls.temporaryNames.empty());
+  for (const std::string& name : calls.temporaryNames) {
+    EXPECT_TRUE(name.starts_with(".Lumio.Lst.lumio-save-") && IsTemporaryNameFor(name, "Lumio.Lst")) << name;
+  }
+}
+
+TEST_F(SaveFileFormat, EveryFailingCallOfASaveLeavesTheEarlierFileAndNothingBesideIt) {
+  struct Case {
+    const char* failing;
+    std::string raised;
+    bool saved;
+  };
+  const fs::path folder = dataHome / "TAVEN";
+  const std::vector<Case> cases = {
+      {"write the file", "EWriteError: Stream write error", false},
+      {"sync the file", "EWriteError: Stream write error", false},
+      {"rename", "EFCreateError: Cannot create file " + SaveFilePath(), false},
+      // The new save is in place; only its lasting through a power cut is less sure.
+      {"sync the folder", "", true},
+  };
+  const TOutline list{"2", "50", "50", "50", "50", "Mei", "Slow"};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.failing);
+    fs::create_directories(folder);
+    WriteBytes(SaveFile(), kDialogFile);
+    SeenFileCalls calls(folder);
+    calls.failing = test.failing;
+    EXPECT_EQ(RaisedBy([&] { WriteLines(list, SaveFilePath()); }), test.raised);
+    EXPECT_EQ(ReadBytes(SaveFile()), test.saved ? SaveBytes(list) : kDialogFile);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Lst"});
+  }
 }
 
 }  // namespace

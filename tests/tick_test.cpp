@@ -259,6 +259,26 @@ TEST_F(TickTest, BigCryKeepsTheWindowOnTopAndLowersSatisfactionBeforeItsPictureF
   EXPECT_EQ(BannerText(), "Baby在微笑.....   ");
 }
 
+// Crying says its text before its sound: with the sound missing the text already shows.
+class CrySoundTest : public TickTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(CrySoundTest, AMissingSoundComesAfterTheTextIsSaid) {
+  const auto [sound, text] = GetParam();
+  ResumeBaby({80, 80, 80, 80});
+  fs::remove(workDir / sound);
+  // 40 after the decay cries, 20 cries hard.
+  BabyState.Health = std::string(sound) == "1107.wav" ? 44 : 24;
+  Advance(15000);
+
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + (workDir / sound).string() + "."});
+  EXPECT_EQ(BannerText(), "Baby" + std::string(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCries, CrySoundTest,
+                         ::testing::Values(std::pair{"1107.wav", "正在哭,不知原因.....   "},
+                                           std::pair{"1108.wav", "哭得很厲害,須趕快處理.....   "}),
+                         [](const auto& info) { return std::string(info.param.first).substr(0, 4); });
+
 // The real draw, not a test's replacement, reaches every row of the event table.
 TEST_F(TickTest, TheEventDrawReachesAllThirteenEvents) {
   ResumeBaby({100, 100, 100, 100});
@@ -481,6 +501,33 @@ TEST_F(TickTest, NeglectedBabyIsTakenAwayAndTheQuestionComesBack) {
   EXPECT_EQ(dialogs.boxes[2].text, kResumeQuestion);
   EXPECT_EQ(dialogs.modalShowings, 1) << "declined: the new-baby dialog follows";
   EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+}
+
+// A fast baby's needs can fall from 1 to -5 in its last tick: they are floored at 0 first, and the
+// loss follows as it does for needs that reach 0 exactly.
+TEST_F(TickTest, NeedsThatFallBelowZeroInTheLastTickStillEndInTheLoss) {
+  const Needs beforeLastTick[] = {{1, 1, 1, 1}, {6, 3, 1, 5}, {2, 6, 4, 1}};
+  for (const Needs& needs : beforeLastTick) {
+    SCOPED_TRACE(::testing::PrintToString(needs));
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs.boxes.clear();
+    ResumeBaby({80, 80, 80, 80}, "Baby", "500");
+    BabyState.ExhibitionMode = false;
+    for (std::int16_t& decay : BabyState.Decay) decay = 6;
+    BabyState.Health = static_cast<std::int16_t>(needs.health);
+    BabyState.Food = static_cast<std::int16_t>(needs.food);
+    BabyState.Comfort = static_cast<std::int16_t>(needs.comfort);
+    BabyState.Satisfaction = static_cast<std::int16_t>(needs.satisfaction);
+    Advance(15000);
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, kLossText);
+    EXPECT_EQ(BannerText(), kFarewell);
+    EXPECT_EQ(NeedsNow(), (Needs{60, 60, 60, 60})) << "the start values of the next baby";
+  }
 }
 
 TEST_F(TickTest, LossWithSoundOffStillPlaysTheStartSoundAndTurnsSoundOn) {

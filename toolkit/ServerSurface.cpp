@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,7 +54,7 @@ class Drawer {
  public:
   static Drawer* Get() {
     static Drawer* drawer = [] {
-      auto* made = new Drawer;  // lives as long as the program: the thread never stops
+      auto* made = new Drawer;  // lives as long as the program; its thread ends with StopDrawing
       if (made->connection_) return made;
       delete made;
       return static_cast<Drawer*>(nullptr);
@@ -62,6 +63,10 @@ class Drawer {
   }
 
   std::recursive_mutex& Lock() { return mutex_; }
+  // Whether surfaces can still be made: the thread has not been told to end.
+  bool Open() const { return connection_ && !stopping_; }
+  bool Stopping() const { return stopping_; }
+  bool Drawing() const { return thread_.joinable(); }
   xcb_connection_t* Connection() const { return connection_; }
   xcb_screen_t* Screen() const { return screen_; }
   xcb_gcontext_t Gc() const { return gc_; }
@@ -73,6 +78,17 @@ class Drawer {
   void Remove(ServerSurface::State* state) {
     std::lock_guard lock(mutex_);
     std::erase(surfaces_, state);
+    if (stopping_ && surfaces_.empty()) Disconnect();
+  }
+
+  // Ends the thread after the step it may be drawing and waits for it. The connection stays
+  // while surfaces remain, so that their windows and pixmaps are freed, and goes with the last.
+  void Stop() {
+    if (stopping_.exchange(true)) return;
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    if (surfaces_.empty()) Disconnect();
   }
   // Makes the thread look at the steps' timing again.
   void Wake() {
@@ -117,7 +133,16 @@ class Drawer {
     xcb_create_gc(connection, gc_, screen_->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_flush(connection);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::thread([this] { Run(); }).detach();
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  // With the lock held, once the thread has ended.
+  void Disconnect() {
+    if (!connection_) return;
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    close(wake_);
+    wake_ = -1;
   }
 
   void Upload(ServerSurface::State& state) {
@@ -183,7 +208,7 @@ class Drawer {
         }
       }
       std::lock_guard lock(mutex_);
-      if (xcb_connection_has_error(connection_)) return;
+      if (stopping_ || xcb_connection_has_error(connection_)) return;
       const Clock::time_point now = Clock::now();
       for (ServerSurface::State* state : surfaces_) {
         // A slow step that is nearly due goes with this wake-up instead of one of its own: the
@@ -204,18 +229,38 @@ class Drawer {
   xcb_screen_t* screen_ = nullptr;
   xcb_gcontext_t gc_ = 0;
   int wake_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};  // the thread ends at its next wake-up
   std::recursive_mutex mutex_;
   std::vector<ServerSurface::State*> surfaces_;
 };
 
 }  // namespace
 
-bool ServerSurface::Available() { return allowed && Drawer::Get(); }
+bool ServerSurface::Available() {
+  Drawer* drawer = Drawer::Get();
+  return allowed && drawer && drawer->Open();
+}
+
+void ServerSurface::StopDrawing() {
+  if (Drawer* drawer = Drawer::Get()) drawer->Stop();
+}
+
+bool ServerSurface::Drawing() {
+  Drawer* drawer = Drawer::Get();
+  return drawer && drawer->Drawing();
+}
+
+bool ServerSurface::Stopping() {
+  Drawer* drawer = Drawer::Get();
+  return drawer && drawer->Stopping();
+}
 
 void ServerSurface::Allow(bool allow) { allowed = allow; }
 
 void ServerSurface::Sync() {
-  if (Drawer* drawer = Drawer::Get()) drawer->Sync();
+  Drawer* drawer = Drawer::Get();
+  if (drawer && drawer->Connection()) drawer->Sync();
 }
 
 std::recursive_mutex& ServerSurface::Lock() {
@@ -231,13 +276,14 @@ ServerSurface::ServerSurface(QWidget* widget) : state_(new State) {
 
 ServerSurface::~ServerSurface() {
   Drawer* drawer = Drawer::Get();
-  drawer->Remove(state_);
   {
     std::lock_guard lock(drawer->Lock());
     if (state_->window) xcb_destroy_window(drawer->Connection(), state_->window);
     if (state_->pixmap) xcb_free_pixmap(drawer->Connection(), state_->pixmap);
     drawer->Flush();
   }
+  // Last: after the drawing has stopped, the last surface takes the connection with it.
+  drawer->Remove(state_);
   delete state_;
 }
 

@@ -27,6 +27,13 @@ class ServerSurface {
   static void Sync();
   // The lock of everything the drawing thread reads; a step runs with it held.
   static std::recursive_mutex& Lock();
+  // Ends the drawing thread, after the step it may be drawing, and waits for it: called before
+  // the widgets it draws go. Their connection goes with the last surface; no surface is made
+  // afterwards (Available() is false).
+  static void StopDrawing();
+  // Whether the thread runs (it has not been joined), and whether it has been told to end.
+  static bool Drawing();
+  static bool Stopping();
 
   explicit ServerSurface(QWidget* widget);
   ~ServerSurface();

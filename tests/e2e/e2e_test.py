@@ -66,6 +66,10 @@ GAMES_BABY_FILE = b"100\r\n90\r\n90\r\n90\r\n90\r\nMei\r\nSlow\r\n"
 BUTTONS = {1: (0, 0), 5: (140, 0), 9: (35, 0), 10: (70, 0), 11: (105, 0)}
 FEED, SAVE, LEFT, PLAY, RIGHT = 1, 5, 9, 10, 11
 FIRST_TICK_DELAY = 30.0
+# How much longer than on an idle machine a step may take before the test gives up on it: the
+# suite runs beside other suites, under the sanitizers, and beside a load on every core. Only
+# the giving up waits longer; what the program must do within a time is checked as it is.
+SLACK = float(os.environ.get("LUMIO_E2E_SLACK", "4"))
 
 
 class TestFailure(Exception):
@@ -78,7 +82,9 @@ def check(condition, message):
 
 
 def wait_for(predicate, timeout, what, interval=0.2, guard=None):
-    """Polls predicate until it returns a true value; guard() may raise to stop early."""
+    """Polls predicate until it returns a true value; guard() may raise to stop early. The
+    timeout is the idle machine's; SLACK stretches it."""
+    timeout *= SLACK
     deadline = time.monotonic() + timeout
     while True:
         if guard:
@@ -89,6 +95,16 @@ def wait_for(predicate, timeout, what, interval=0.2, guard=None):
         if time.monotonic() >= deadline:
             raise TestFailure(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(interval)
+
+
+def hold_for(seconds, check, interval=0.2):
+    """Calls check (which raises on what must not happen) again and again for seconds."""
+    until = time.monotonic() + seconds
+    while True:
+        check()
+        if time.monotonic() >= until:
+            return
+        time.sleep(min(interval, max(0.0, until - time.monotonic())))
 
 
 def xwd_to_png(dump):
@@ -122,24 +138,38 @@ def xwd_to_png(dump):
 
 
 class XDisplay:
-    """A private Xvfb server on a display number that it picks itself and reports when it is
-    ready, so that two tests starting servers at once never meet on one display."""
+    """A private Xvfb server. Its display number is drawn at random from a range that no fixed
+    ":0"-style number of another program uses, and taken only if no other server holds it;
+    Xvfb reports through -displayfd when it is ready. -noreset keeps the server as it is when
+    its last client goes."""
 
     def __init__(self, workdir):
-        read_end, write_end = os.pipe()
         self.log = open(os.path.join(workdir, f"xvfb-{time.monotonic_ns()}.log"), "wb")
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-            stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            line = numbers.readline().strip()
-        check(line.isdigit(), "Xvfb did not start")
-        self.number = int(line)
+        self.proc = None
+        for _ in range(50):
+            number = random.randrange(1000, 30000)
+            read_end, write_end = os.pipe()
+            proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,))
+            os.close(write_end)
+            with os.fdopen(read_end) as numbers:
+                line = numbers.readline().strip()
+            if line == str(number):
+                self.proc, self.number = proc, number
+                return
+            proc.wait()  # that number was taken: another try
+        raise TestFailure("Xvfb did not start on any of 50 display numbers")
 
     @property
     def name(self):
         return f":{self.number}"
+
+    def ensure_alive(self):
+        code = self.proc.poll()
+        if code is not None:
+            raise TestFailure(f"the X server ended with status {code}")
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -150,6 +180,68 @@ class XDisplay:
                 self.proc.kill()
                 self.proc.wait()
         self.log.close()
+
+
+class RawX:
+    """The X protocol spoken directly, for what xdotool cannot do. Connects through the server's
+    abstract socket, which no other server's clean-up of /tmp/.X11-unix can take away."""
+
+    def __init__(self, display):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(10 * SLACK)
+        try:
+            self.sock.connect(f"\0/tmp/.X11-unix/X{display.number}")
+        except OSError:
+            self.sock.connect(f"/tmp/.X11-unix/X{display.number}")
+        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self.read(8)
+        check(head[0] == 1, "the X server refused the connection")
+        setup = self.read(4 * struct.unpack("<H", head[6:8])[0])
+        vendor_length, formats = struct.unpack("<H", setup[16:18])[0], setup[21]
+        screens = 32 + (vendor_length + 3) // 4 * 4 + 8 * formats
+        self.root = struct.unpack("<I", setup[screens:screens + 4])[0]
+
+    def close(self):
+        self.sock.close()
+
+    def read(self, n):
+        buf = b""
+        while len(buf) < n:
+            chunk = self.sock.recv(n - len(buf))
+            if not chunk:
+                raise TestFailure("X server closed the connection")
+            buf += chunk
+        return buf
+
+    def packet(self):
+        """The next reply or event; an error raises."""
+        packet = self.read(32)
+        if packet[0] == 0:
+            raise TestFailure(f"X error {packet[1]}")
+        if packet[0] == 1:
+            return packet + self.read(4 * struct.unpack("<I", packet[4:8])[0])
+        return packet
+
+    def reply(self):
+        while True:
+            packet = self.packet()
+            if packet[0] == 1:
+                return packet
+
+    def intern(self, name):
+        raw = name.encode()
+        pad = (4 - len(raw) % 4) % 4
+        self.sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + pad) // 4, len(raw)) + raw + b"\0" * pad)
+        return struct.unpack("<I", self.reply()[8:12])[0]
+
+    def send_client_message(self, wid, message_type, *data):
+        words = list(data) + [0] * (5 - len(data))
+        event = struct.pack("<BBHII5I", 33, 32, 0, wid, message_type, *words)
+        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, wid, 0) + event)
+
+    def round_trip(self):
+        self.sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        self.reply()
 
 
 class X:
@@ -231,47 +323,36 @@ class X:
         return path
 
     def send_delete_window(self, wid):
-        """Asks a window to close as a window manager does: a WM_DELETE_WINDOW client message.
-
-        Spoken over the X protocol directly, since xdotool can only destroy the window."""
-        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        sock.settimeout(10)
-        sock.connect(f"/tmp/.X11-unix/X{self.display.number}")
-
-        def read(n):
-            buf = b""
-            while len(buf) < n:
-                chunk = sock.recv(n - len(buf))
-                if not chunk:
-                    raise TestFailure("X server closed the connection")
-                buf += chunk
-            return buf
-
-        def reply():
-            packet = read(32)
-            if packet[0] == 0:
-                raise TestFailure(f"X error {packet[1]} while closing window {wid}")
-            extra = struct.unpack("<I", packet[4:8])[0]
-            return packet + read(4 * extra)
-
-        def intern(name):
-            raw = name.encode()
-            pad = (4 - len(raw) % 4) % 4
-            sock.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(raw) + pad) // 4, len(raw)) + raw + b"\0" * pad)
-            return struct.unpack("<I", reply()[8:12])[0]
-
+        """Asks a window to close as a window manager does: a WM_DELETE_WINDOW client message
+        (xdotool can only destroy the window)."""
+        raw = RawX(self.display)
         try:
-            sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-            head = read(8)
-            check(head[0] == 1, "the X server refused the connection")
-            read(4 * struct.unpack("<H", head[6:8])[0])
-            protocols, delete = intern("WM_PROTOCOLS"), intern("WM_DELETE_WINDOW")
-            event = struct.pack("<BBHII5I", 33, 32, 0, wid, protocols, delete, 0, 0, 0, 0)
-            sock.sendall(struct.pack("<BBHII", 25, 0, 11, wid, 0) + event)
-            sock.sendall(struct.pack("<BxH", 43, 1))  # GetInputFocus: its reply shows the event was taken
-            reply()
+            raw.send_client_message(wid, raw.intern("WM_PROTOCOLS"), raw.intern("WM_DELETE_WINDOW"))
+            raw.round_trip()  # the event was taken
         finally:
-            sock.close()
+            raw.close()
+
+    def caught_up(self, wid, timeout=10):
+        """Waits until the program owning wid has served everything that came before: it answers
+        a _NET_WM_PING from its event loop, after the handler it may be running and after what
+        that handler showed (a box is mapped by then)."""
+        raw = RawX(self.display)
+        try:
+            protocols, ping = raw.intern("WM_PROTOCOLS"), raw.intern("_NET_WM_PING")
+            # The answer goes to the root window for StructureNotify, which lets it reach us.
+            raw.sock.sendall(struct.pack("<BxHIII", 2, 4, raw.root, 0x800, 0x20000))
+            stamp = random.randrange(1, 2 ** 31)
+            raw.send_client_message(wid, protocols, ping, stamp, wid)
+            deadline = time.monotonic() + timeout * SLACK
+            while time.monotonic() < deadline:
+                packet = raw.packet()
+                if packet[0] & 0x7F == 33 and struct.unpack("<5I", packet[12:32])[:2] == (ping, stamp):
+                    return
+            raise TestFailure(f"the program did not answer within {timeout * SLACK:.0f} s")
+        except socket.timeout:
+            raise TestFailure(f"the program did not answer within {timeout * SLACK:.0f} s")
+        finally:
+            raw.close()
 
 
 class Lumio:
@@ -283,6 +364,7 @@ class Lumio:
         env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=data_home, QT_QPA_PLATFORM="xcb",
                    SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
         env.pop("WAYLAND_DISPLAY", None)
+        self.display = display
         self.started = time.monotonic()
         self.proc = subprocess.Popen([exe], cwd=os.path.dirname(exe), env=env,
                                      stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
@@ -291,6 +373,7 @@ class Lumio:
         code = self.proc.poll()
         if code is not None:
             raise TestFailure(f"Lumio ended unexpectedly with status {code}")
+        self.display.ensure_alive()
 
     def wait_exit(self, timeout):
         try:
@@ -365,13 +448,14 @@ class Session:
         return [wid for wid, place in self.titled_lumio() if place != self.main_place]
 
     def picture(self):
-        for _ in range(5):
+        def read():
             try:
                 pixels = self.x.window_pixels(self.main_id(), ANIM_LEFT, ANIM_TOP, ANIM_SIZE, ANIM_SIZE)
                 return hashlib.sha1(pixels).hexdigest()
             except TestFailure:  # the window went away between finding and reading it
-                time.sleep(0.1)
-        raise TestFailure("cannot read the main window's picture")
+                return None
+        return wait_for(read, 2, "the main window's picture to be readable", interval=0.1,
+                        guard=self.lumio.ensure_alive)
 
     def read_save(self):
         with open(self.save_file, "rb") as f:
@@ -402,11 +486,11 @@ class Session:
                                    self.workdir, self.runs)
         box = wait_for(lambda: self.x.windows_named(MAIN_TITLE), 20, "the error report",
                        guard=lumio.ensure_alive)[0]
-        opened = time.monotonic()
-        while time.monotonic() - opened < 10:
+        def no_dialog_behind():
             lumio.ensure_alive()
             check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog came up behind the error report")
-            time.sleep(0.5)
+
+        hold_for(10, no_dialog_behind, interval=0.5)
         self.shot("error-report-left-open")
         self.x.focus(box)
         self.x.key("Return")
@@ -438,11 +522,14 @@ class Session:
         self.shot("new-baby-dialog")
 
         self.x.focus(dialog)
+        untouched = self.x.window_pixels(dialog, 0, 0, *self.x.geometry(dialog)[2:])
         self.x.click(dialog, FIELD_POINT)
         self.x.key("ctrl+a")
         self.x.type("Mei")
         self.x.click(dialog, SLOW_RADIO_POINT)
-        time.sleep(0.3)  # let the dialog repaint for the screenshot
+        self.x.caught_up(dialog)
+        wait_for(lambda: self.x.window_pixels(dialog, 0, 0, *self.x.geometry(dialog)[2:]) != untouched, 5,
+                 "the dialog to show the name and the speed", guard=lumio.ensure_alive)
         self.shot("dialog-filled-in")
         check(not os.path.exists(self.save_file), "choosing a name and a speed wrote the save file before OK")
         self.x.click(dialog, OK_POINT)
@@ -481,7 +568,7 @@ class Session:
         tick_at = time.monotonic() - ok_time
         print(f"  first tick seen {tick_at:.1f} s after OK", flush=True)
         check(tick_at >= FIRST_TICK_DELAY - 1, f"the first tick came {tick_at:.1f} s after OK, before 30 s")
-        time.sleep(1.0)  # an error report of the tick would come up right after it
+        self.x.caught_up(self.main_id())  # an error report of the tick would be up by now
         no_box()
         self.shot("first-tick")
         check(self.read_save() == NEW_BABY_FILE, "the first tick changed the save file")
@@ -514,22 +601,25 @@ class Session:
         # The tick runs at once on resuming: a new picture within a second or two.
         wait_for(lambda: self.picture() != picture_before, 5, "the resumed baby's first tick",
                  interval=0.1, guard=lumio.ensure_alive)
-        while time.monotonic() - answered < 6:
+        def nothing_after_resuming():
             lumio.ensure_alive()
             check(not self.x.windows_named(DIALOG_TITLE), "the new-baby dialog appeared after resuming")
             check(not self.boxes(), "a box titled \"Lumio\" appeared after resuming")
-            time.sleep(0.3)
+
+        hold_for(max(0.0, 6 - (time.monotonic() - answered)), nothing_after_resuming, interval=0.3)
+        self.x.caught_up(self.main_id())
+        nothing_after_resuming()
         self.shot("resumed")
         check(self.read_save() == before, "resuming changed the save file")
-        self.feed_and_save(before)
+        self.feed_and_save(before, answered)
         self.diary()
         self.exhibition()
 
         self.close_through_window()
         print("  closed through the window, status 0", flush=True)
 
-    def feed_and_save(self, before):
-        """Feeding raises the food by 20 and the save button writes it; the next tick is still 8 s away."""
+    def feed_and_save(self, before, answered):
+        """Feeding raises the food by 20 and the save button writes it."""
         saved_food = int(before.split(b"\r\n")[2])
         picture_before = self.picture()
         self.x.click(self.main_id(), FEED_POINT)
@@ -539,11 +629,14 @@ class Session:
         wait_for(lambda: self.read_save() != before, 3, "the save file after the save button",
                  guard=self.lumio.ensure_alive)
         lines = self.read_save().split(b"\r\n")
-        # The resume tick took 4 off the food, or 9 when its event was the baby at play.
-        fed = {saved_food - 4 + 20, saved_food - 9 + 20}
-        check(len(lines) == 8 and lines[-1] == b"", f"saved file is {self.read_save()!r}")
+        check(len(lines) == 8 and lines[-1] == b"" and lines[5] == b"Mei", f"saved file is {self.read_save()!r}")
+        # The resume tick, and on a busy machine a tick every 15 s after it, each took 4 off the
+        # food, or 9 when its event was the baby at play.
+        ticks = int(lines[0]) - 1
+        check(1 <= ticks <= 2 + (time.monotonic() - answered) // 15, f"age line {lines[0]!r} after one tick "
+              f"and {time.monotonic() - answered:.0f} s")
+        fed = {saved_food + 20 - 4 * ticks - 5 * played for played in range(ticks + 1)}
         check(int(lines[2]) in fed, f"saved food is {lines[2]!r}; expected one of {sorted(fed)}")
-        check(lines[0] == b"2" and lines[5] == b"Mei", f"saved file is {self.read_save()!r}")
         check(not self.boxes(), "a box titled \"Lumio\" appeared after feeding and saving")
         self.shot("fed-and-saved")
         print(f"  fed and saved: food {int(lines[2])}", flush=True)
@@ -627,12 +720,14 @@ class Session:
     # --- third run: game mode on a resumed baby ----------------------------------------------
     def button_look(self, number):
         left, top = BUTTONS[number]
-        for _ in range(5):
+
+        def read():
             try:
                 return hashlib.sha1(self.x.window_pixels(self.main_id(), left, top, 35, 35)).hexdigest()
-            except TestFailure:
-                time.sleep(0.1)
-        raise TestFailure(f"cannot read the look of button {number}")
+            except TestFailure:  # the window went away between finding and reading it
+                return None
+        return wait_for(read, 2, f"the look of button {number} to be readable", interval=0.1,
+                        guard=self.lumio.ensure_alive)
 
     def press(self, number):
         left, top = BUTTONS[number]
@@ -654,23 +749,30 @@ class Session:
                             guard=lumio.ensure_alive)[0]
         self.x.focus(question)
         self.x.key("Return")
+        picture_before = self.picture()
         wait_for(lambda: not self.boxes(), 5, "the question box to close after OK", guard=lumio.ensure_alive)
-        time.sleep(0.5)  # the resumed baby's first tick runs at once; the next is 15 s away
+        answered = time.monotonic()
+        # The resumed baby's first tick runs at once.
+        wait_for(lambda: self.picture() != picture_before, 5, "the resumed baby's first tick",
+                 interval=0.1, guard=lumio.ensure_alive)
 
         feed_normal, left_disabled = self.button_look(FEED), self.button_look(LEFT)
         play_normal = self.button_look(PLAY)
+        opened = time.monotonic()
         self.press(PLAY)
         feed_disabled = self.wait_look(FEED, lambda look: look != feed_normal and look,
                                        "the feed button to be disabled in game mode")
         self.wait_look(LEFT, lambda look: look != left_disabled, "the left button to be enabled in game mode")
         check(self.button_look(PLAY) != play_normal, "the play button is not disabled just after opening")
         self.press(FEED)  # disabled: takes no click
-        time.sleep(0.3)
+        self.x.caught_up(self.main_id())
         check(self.button_look(FEED) == feed_disabled, "the feed button came back inside game mode")
         self.shot("game-mode")
 
+        spinning = self.picture()
         self.press(LEFT)  # the head-turn game
-        time.sleep(0.6)
+        wait_for(lambda: self.picture() != spinning, 3, "the head to turn", interval=0.05,
+                 guard=lumio.ensure_alive)
         self.press(LEFT)  # the guess
         self.wait_look(PLAY, lambda look: look == play_normal, "the play button after the guess")
         self.shot("head-turn-guessed")
@@ -679,12 +781,15 @@ class Session:
         stop_look = self.wait_look(PLAY, lambda look: look != play_normal and look,
                                    "the stop glyph on the play button")
         self.shot("picture-game")
-        time.sleep(0.6)
+        spinning = self.picture()
+        wait_for(lambda: self.picture() != spinning, 3, "the picture to turn", interval=0.05,
+                 guard=lumio.ensure_alive)
         self.press(PLAY)  # stops the picture game
         self.wait_look(PLAY, lambda look: look == play_normal, "the play glyph back after stopping")
         check(stop_look != play_normal, "the stop glyph looks like the play glyph")
 
         self.press(PLAY)  # closes game mode, running one tick
+        closed = time.monotonic()
         self.wait_look(FEED, lambda look: look == feed_normal, "the feed button after game mode closed")
         self.wait_look(LEFT, lambda look: look == left_disabled, "the left button disabled after game mode")
         before = self.read_save()
@@ -694,10 +799,16 @@ class Session:
         check(not self.boxes(), "a box titled \"Lumio\" came up while playing")
         lines = self.read_save().split(b"\r\n")
         print(f"  saved {lines[:6]!r}", flush=True)
-        check(lines[0] == b"102", f"age line {lines[0]!r}; expected 102: the resume tick and the closing tick")
-        # 90, less 4 a tick for two ticks and 20 for opening game mode; an event that has the
-        # baby play costs 5 more each time.
-        check(lines[2] in (b"62", b"57", b"52"), f"food line {lines[2]!r}; expected 62, 57 or 52")
+        # The resume tick and the closing tick; on a busy machine also a tick every 15 s outside
+        # game mode (none runs inside it).
+        ticks = int(lines[0]) - 100
+        outside = (opened - answered) + (time.monotonic() - closed)
+        check(2 <= ticks <= 3 + outside // 15, f"age line {lines[0]!r}; expected 102: the resume tick and the "
+              f"closing tick, and a tick for each 15 s of the {outside:.0f} s outside game mode")
+        # 90, less 4 a tick and 20 for opening game mode; an event that has the baby play costs
+        # 5 more each time.
+        food = {90 - 20 - 4 * ticks - 5 * played for played in range(ticks + 1)}
+        check(int(lines[2]) in food, f"food line {lines[2]!r}; expected one of {sorted(food)}")
         self.shot("after-games")
         self.close_through_window()
         print("  closed through the window, status 0", flush=True)
