@@ -7,34 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <memory>
+#include <optional>
 
 #include "app/BabyState.h"
-#include "store/SaveFile.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace diary {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Close() {
-    const int result = fd_ >= 0 ? close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Reason(int error) { return std::strerror(error); }
 
@@ -52,60 +32,66 @@ bool ReadAll(int fd, DiaryReader& reader) {
   }
 }
 
-// Only an ordinary file is read or written: a FIFO or a device in the diary's place is left alone.
-// O_NONBLOCK keeps the open of a FIFO from waiting.
-int OpenDiary(const std::string& path, bool create, bool& created) {
-  created = false;
-  struct stat before {};
-  const bool existed = stat(path.c_str(), &before) == 0;
-  if (existed && !S_ISREG(before.st_mode)) {
-    errno = EINVAL;
-    return -1;
+// The diary, found as the save is: in a folder of the player's own that nobody else may write
+// into, an ordinary file of theirs (a link of theirs to one too); a FIFO, a device or a folder
+// in its place is left alone.
+struct OpenedDiary {
+  std::optional<FilePlace> place;
+  FileHandle file;
+  bool created = false;
+  std::string failure;  // why it could not be opened; empty when there is just no diary yet
+};
+
+OpenedDiary OpenDiary(const std::string& path, bool create) {
+  OpenedDiary opened;
+  try {
+    errno = 0;
+    opened.place = FindOwnFilePlace(path);
+  } catch (const EUnsafePlace& refused) {
+    opened.failure = refused.Message();
+    return opened;
   }
-  if (!existed && !create) {
-    errno = ENOENT;
-    return -1;
+  if (!opened.place) {
+    // No data folder yet is no diary yet, unless one is to be written.
+    if (errno != ENOENT || create) opened.failure = Reason(errno != 0 ? errno : EINVAL);
+    return opened;
   }
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? 0 : O_CREAT | O_EXCL), 0600);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  created = !existed;
-  return fd;
+  if (!opened.place->exists && !create) return opened;
+  opened.file = OpenOwnFileForUpdate(*opened.place, create, opened.created);
+  if (!opened.file.Valid()) opened.failure = Reason(errno);
+  return opened;
 }
 
 }  // namespace
 
 std::string DiaryFilePath() { return DataFolderPath() + "/Lumio.Diary"; }
 
-bool DiaryStore::SetAside(std::int64_t now, std::string& asName) {
+bool DiaryStore::SetAside(const FilePlace& place, std::int64_t now, std::string& asName) {
   const std::time_t seconds = static_cast<std::time_t>(now);
   std::tm local{};
   localtime_r(&seconds, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const int folder = place.folder.Get();
   for (int n = 1; n < 100; ++n) {
-    std::string name = path_ + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    const std::string name = place.name + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
     struct stat taken {};
-    if (lstat(name.c_str(), &taken) == 0) continue;
-    if (rename(path_.c_str(), name.c_str()) != 0) return false;
-    SyncFolderOfFile(path_);
-    asName = name;
+    if (fstatat(folder, name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (CurrentFileCalls().Rename(folder, place.name.c_str(), name.c_str()) != 0) return false;
+    CurrentFileCalls().Sync(folder);
+    asName = place.folderPath + "/" + name;
     Forget();
     return true;
   }
+  errno = EEXIST;
   return false;
 }
 
 DiaryRead DiaryStore::Read(int keepEntriesOf, Outcome& outcome, std::int64_t now) {
-  bool created = false;
-  Descriptor file(OpenDiary(path_, false, created));
+  OpenedDiary opened = OpenDiary(path_, false);
+  FileHandle& file = opened.file;
   if (!file.Valid()) {
-    if (errno != ENOENT) outcome.failure = Reason(errno);
+    outcome.failure = opened.failure;
     return {};
   }
   DiaryReader reader(keepEntriesOf);
@@ -116,7 +102,7 @@ DiaryRead DiaryStore::Read(int keepEntriesOf, Outcome& outcome, std::int64_t now
   DiaryRead read = reader.Finish();
   if (read.state == DiaryRead::State::Damaged) {
     file.Close();
-    if (!SetAside(now, outcome.setAsideAs)) outcome.failure = Reason(errno);
+    if (!SetAside(*opened.place, now, outcome.setAsideAs)) outcome.failure = Reason(errno);
     return {};
   }
   struct stat info {};
@@ -136,14 +122,18 @@ DiaryRead DiaryStore::Read(int keepEntriesOf, Outcome& outcome, std::int64_t now
 DiaryStore::Outcome DiaryStore::Append(const std::function<std::string(const Baby* open)>& batch,
                                        std::int64_t now) {
   Outcome outcome;
-  bool created = false;
   auto failed = [&](int error) {
     outcome.failure = Reason(error);
     Forget();
     return outcome;
   };
-  auto file = std::make_unique<Descriptor>(OpenDiary(path_, true, created));
-  if (!file->Valid()) return failed(errno);
+  OpenedDiary opened = OpenDiary(path_, true);
+  if (!opened.file.Valid()) {
+    outcome.failure = opened.failure;
+    Forget();
+    return outcome;
+  }
+  FileHandle* file = &opened.file;
 
   struct stat info {};
   if (fstat(file->Get(), &info) != 0) return failed(errno);
@@ -161,9 +151,14 @@ DiaryStore::Outcome DiaryStore::Append(const std::function<std::string(const Bab
     DiaryRead read = reader.Finish();
     if (read.state == DiaryRead::State::Damaged) {
       file->Close();
-      if (!SetAside(now, outcome.setAsideAs)) return failed(errno);
-      file = std::make_unique<Descriptor>(OpenDiary(path_, true, created));
-      if (!file->Valid()) return failed(errno);
+      if (!SetAside(*opened.place, now, outcome.setAsideAs)) return failed(errno);
+      opened = OpenDiary(path_, true);
+      file = &opened.file;
+      if (!file->Valid()) {
+        outcome.failure = opened.failure;
+        Forget();
+        return outcome;
+      }
       read = DiaryRead{};
     }
     fresh = read.state == DiaryRead::State::Fresh;
@@ -182,14 +177,15 @@ DiaryStore::Outcome DiaryStore::Append(const std::function<std::string(const Bab
     return failed(errno);
   }
   if (lseek(file->Get(), start, SEEK_SET) != start) return failed(errno);
-  if (!WriteAllHoldingFileSize(file->Get(), bytes) || fsync(file->Get()) != 0) {
+  if (!WriteAllBytes(file->Get(), bytes) || CurrentFileCalls().Sync(file->Get()) != 0) {
     const int error = errno;
     // Without its SAVE the part written would not count anyway; cut away, it need not be read past.
-    if (ftruncate(file->Get(), start) == 0) fsync(file->Get());
+    if (ftruncate(file->Get(), start) == 0) CurrentFileCalls().Sync(file->Get());
     return failed(error);
   }
   if (file->Close() != 0) return failed(errno);
-  if (created) SyncFolderOfFile(path_);
+  // A new file's name lasts through a power cut too.
+  if (opened.created) CurrentFileCalls().Sync(opened.place->folder.Get());
 
   // What this run now knows of the file, so that the next save need not read it again: the batch
   // read after the open baby's beginning tells whose diary is open now.

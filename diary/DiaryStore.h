@@ -1,12 +1,15 @@
 #pragma once
 // The diary file in the data folder, "Lumio.Diary": read, appended a save at a time with the
-// save's care, and set aside when it is damaged or not ours.
+// save's care and in the places the save accepts (toolkit/PrivateFiles), and set aside when it is
+// damaged or not ours.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
 
 #include "diary/DiaryFile.h"
+
+struct FilePlace;
 
 namespace diary {
 
@@ -32,7 +35,7 @@ class DiaryStore {
 
  private:
   // Sets aside a damaged file under a name of its own beside it; false when it could not be.
-  bool SetAside(std::int64_t now, std::string& asName);
+  bool SetAside(const FilePlace& place, std::int64_t now, std::string& asName);
   void Forget() { knownSize_ = -1; }
 
   std::string path_;

@@ -193,7 +193,3 @@ void ReadSaveLines(int lastLine) {
   // Only once every line is in: a load that fails on line 7 keeps the name as it was read.
   if (BabyState.BabyName.Length() < 2) BabyState.BabyName = kDefaultName;
 }
-
-bool WriteAllHoldingFileSize(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }
-
-void SyncFolderOfFile(const std::string& file) { SyncFolderOf(file); }

@@ -61,9 +61,3 @@ std::int16_t ReadInteger(const Text& kept);
 // Loads the main window's list from the save file and stores lines 1 .. lastLine (6 or 7) into
 // BabyState one by one: age, the four needs, the name (shorter than 2 bytes becomes "寶寶") and the speed.
 void ReadSaveLines(int lastLine);
-
-// The save's ways of writing, for the data folder's other file (the diary): writes every byte
-// with the file-size signal held back (false when not all could be written), and makes a
-// change to the folder of file (a new file, a rename) last through a power cut.
-bool WriteAllHoldingFileSize(int fd, std::string_view bytes);
-void SyncFolderOfFile(const std::string& file);

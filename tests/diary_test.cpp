@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
+#include "toolkit/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace diary;
@@ -493,6 +495,122 @@ TEST_F(DiaryTest, AFifoOrAFolderInTheDiarysPlaceIsLeftAloneAndNeverWaitedFor) {
   Press(5);
   EXPECT_TRUE(fs::is_directory(DiaryFile()));
   EXPECT_EQ(Recorder::Instance().Unsaved(), 1u) << "kept for a save that can write it";
+}
+
+// Another user, whom files can be given to when the tests run as root.
+constexpr uid_t kSomeoneElse = 65534;
+bool GiveAway(const fs::path& path) { return geteuid() == 0 && lchown(path.c_str(), kSomeoneElse, kSomeoneElse) == 0; }
+
+TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
+  const fs::path elsewhere = workDir / "elsewhere";
+  const std::string kept = HeaderLine() + BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"}) +
+                           SaveLine(kStartSeconds, 1, {55, 55, 55, 55});
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: it needs rights the test does not have
+    std::function<std::string()> refusal;
+    fs::path kept;               // the file that must stay as it was
+  };
+  const std::vector<Case> cases = {
+      {"the diary is someone else's", [&] { return GiveAway(DiaryFile()); },
+       [&] { return NotYoursText(DiaryFile().string()); }, DiaryFile()},
+      {"the diary links into a folder open to all",
+       [&] {
+         fs::permissions(elsewhere, fs::perms(01777));
+         WriteBytes(elsewhere / "diary", kept);
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "diary", DiaryFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText(elsewhere.string()); }, elsewhere / "diary"},
+      {"the diary links to someone else's file",
+       [&] {
+         WriteBytes(elsewhere / "diary", kept);
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "diary", DiaryFile());
+         return GiveAway(elsewhere / "diary");
+       },
+       [&] { return NotYoursText((elsewhere / "diary").string()); }, elsewhere / "diary"},
+  };
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Recorder::Instance().Reset();  // each case a run of its own, told afresh
+    reports.clear();
+    Advance(15000);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    WriteBytes(DiaryFile(), kept);
+    if (!test.make()) continue;  // giving files to another user needs root
+    Press(5);
+    Press(5);
+    EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the save itself is the player's";
+    EXPECT_EQ(ReadBytes(test.kept), kept) << "neither written nor set aside";
+    ASSERT_EQ(reports.size(), 1u) << "told once";
+    EXPECT_NE(reports[0].find(test.refusal()), std::string::npos) << reports[0];
+    EXPECT_EQ(OpenDiaryWindow()->Babies()->count(), 0) << "nor read";
+    delete OpenedDiaryWindow();
+    EXPECT_EQ(Recorder::Instance().Unsaved(), 1u) << "kept for a save that can write it";
+  }
+}
+
+// Makes the diary's writes or syncs fail; a write may first get half of its bytes through.
+class FailingDiaryCalls : public FileCalls {
+ public:
+  FailingDiaryCalls(fs::path diary, std::string failing) : diary_(std::move(diary)), failing_(std::move(failing)) {
+    UseFileCalls(this);
+  }
+  ~FailingDiaryCalls() override { UseFileCalls(nullptr); }
+  ssize_t Write(int fd, const void* bytes, std::size_t count) override {
+    if (!IsDiary(fd)) return FileCalls::Write(fd, bytes, count);
+    if (failing_ == "half a write" && count > 1 && !halfDone_) {
+      halfDone_ = true;
+      return FileCalls::Write(fd, bytes, count / 2);
+    }
+    if (failing_ == "write" || failing_ == "half a write") return errno = ENOSPC, -1;
+    return FileCalls::Write(fd, bytes, count);
+  }
+  int Sync(int fd) override {
+    if (failing_ == "sync" && IsDiary(fd)) return errno = EIO, -1;
+    return FileCalls::Sync(fd);
+  }
+
+ private:
+  bool IsDiary(int fd) const {
+    struct stat info {};
+    struct stat diary {};
+    return fstat(fd, &info) == 0 && stat(diary_.c_str(), &diary) == 0 && info.st_ino == diary.st_ino &&
+           info.st_dev == diary.st_dev;
+  }
+  fs::path diary_;
+  std::string failing_;
+  bool halfDone_ = false;
+};
+
+TEST_F(DiaryTest, AWriteOrSyncOfTheDiaryThatFailsCutsItBackAndKeepsTheRecordsForTheNextSave) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  int ticks = 1;
+  for (const char* failing : {"write", "half a write", "sync"}) {
+    SCOPED_TRACE(failing);
+    Recorder::Instance().Reset();  // each case a run of its own, told afresh
+    reports.clear();
+    const std::string before = ReadBytes(DiaryFile());
+    {
+      FailingDiaryCalls calls(DiaryFile(), failing);
+      Advance(15000);
+      Press(5);
+    }
+    EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the save itself worked";
+    EXPECT_EQ(ReadBytes(DiaryFile()), before);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("現在無法寫入"), std::string::npos) << reports[0];
+    EXPECT_EQ(Recorder::Instance().Unsaved(), 1u);
+    Press(5);
+    const DiaryRead read = Diary();
+    ASSERT_EQ(read.babies.size(), 1u);
+    EXPECT_EQ(read.babies[0].ticks, ++ticks) << "with the tick kept in memory";
+  }
 }
 
 TEST_F(DiaryTest, OpeningTheDiaryOnADamagedFileSetsItAsideToo) {

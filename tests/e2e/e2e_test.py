@@ -668,12 +668,12 @@ class Session:
         main = self.main_id()
         self.x.run("xdotool", "mousemove", "--window", str(main), str(ANIM_LEFT + 52), str(ANIM_TOP + 52))
         self.x.run("xdotool", "click", "3")
-        time.sleep(0.5)
+        self.x.caught_up(main)  # the menu is up once the click has been served
         self.shot("baby-menu")
         self.x.key("Down", "Return")
         window = wait_for(lambda: self.x.windows_named(DIARY_TITLE), 5, f"the window \"{DIARY_TITLE}\"",
                           guard=self.lumio.ensure_alive)[0]
-        time.sleep(0.5)  # painted
+        self.x.caught_up(window)  # painted: its first paint comes before the answer
         self.shot("diary")
         _, _, width, height = self.x.geometry(window)
         check(HEALTH_COLOUR in set(self.x.window_colours(window, 0, 0, width, height)),
@@ -686,7 +686,7 @@ class Session:
 
         self.x.focus(self.main_id())
         self.x.key("Menu")
-        time.sleep(0.5)
+        self.x.caught_up(self.main_id())
         self.x.key("Down", "Down", "Return")
         about = wait_for(lambda: self.x.windows_named(ABOUT_TITLE), 5, f"the \"{ABOUT_TITLE}\" box",
                          guard=self.lumio.ensure_alive)[0]
