@@ -3,6 +3,7 @@
 // at that step, with what came before kept.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "diary/Diary.h"
 #include "toolkit/Bitmap.h"
 
 void TForm1::BitBtn1Click(QObject*) {
@@ -15,6 +16,7 @@ void TForm1::BitBtn1Click(QObject*) {
     ShowPicture("/4007.bmp");
     Say(BabyState.BabyName + kDrinking);
     AddToNeed(BabyState.Food, 20);
+    diary::RecordCare(diary::Care::Feed);
   }
 }
 
@@ -30,6 +32,7 @@ void TForm1::BitBtn2Click(QObject*) {
     AddToNeed(BabyState.Satisfaction, 5);
     AddToNeed(BabyState.Health, 5);
     BabyState.Comfort = 100;
+    diary::RecordCare(diary::Care::Diaper);
   }
 }
 
@@ -51,6 +54,7 @@ void TForm1::BitBtn3Click(QObject*) {
     BabyState.Weather = "Good";
     AddToNeed(BabyState.Health, 10);
     AddToNeed(BabyState.Satisfaction, 10);
+    diary::RecordCare(diary::Care::Clothes);
   };
   if (BabyState.Weather == Text("SunLight")) suitWeather("/4019.bmp", kUndressed);
   if (BabyState.Weather == Text("Rain")) suitWeather("/4020.bmp", kDressed);
@@ -72,6 +76,7 @@ void TForm1::BitBtn4Click(QObject*) {
     AddToNeed(BabyState.Satisfaction, 40);
     AddToNeed(BabyState.Food, 10);
     AddToNeed(BabyState.Comfort, 10);
+    diary::RecordCare(diary::Care::Pacifier);
   }
 }
 
@@ -91,6 +96,7 @@ void TForm1::BitBtn6Click(QObject*) {
     ShowPicture("/4001.bmp");
     Say(BabyState.BabyName + kHugged);
     AddToNeed(BabyState.Satisfaction, 20);
+    diary::RecordCare(diary::Care::Hug);
     PlaySound("/1102.wav");
   }
 }
@@ -110,6 +116,7 @@ void TForm1::BitBtn7Click(QObject*) {
     Say(kToDoctorBefore + BabyState.BabyName + kToDoctorAfter);
     AddToNeed(BabyState.Health, 30);
     BabyState.DoctorState = "On";
+    diary::RecordCare(diary::Care::Doctor);
     PlaySound("/1112.wav");
   }
 }

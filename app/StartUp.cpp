@@ -1,6 +1,7 @@
 // The start-up sequence: resume the saved baby or greet a new one, then start the tick.
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "diary/Diary.h"
 #include "store/SaveFile.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
@@ -13,6 +14,7 @@ void TForm1::Timer2Timer(QObject*) {
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       ReadSaveLines(6);
+      diary::Resumed();
       Timer1.SetEnabled(true);
       decision = "Yes";
       // The resumed baby's first tick comes at once.

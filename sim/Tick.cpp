@@ -4,6 +4,7 @@
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
+#include "diary/Diary.h"
 #include "sim/Random.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
@@ -139,6 +140,7 @@ void TForm1::Timer1Timer(QObject*) {
   }
   BabyState.PacifierIn = false;
   BabyState.GameState = "No";
+  diary::RecordTick(verdict == Verdict::Cry, verdict == Verdict::BigCry);
 
   if (AllNeedsEmpty()) {
     Timer1.SetEnabled(false);
