@@ -4,6 +4,7 @@
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
+#include "diary/Diary.h"
 #include "toolkit/Bitmap.h"
 
 // BitBtn1, 餵食: feeds a baby that is not full.
@@ -17,6 +18,7 @@ void TForm1::BitBtn1Click(QObject*) {
     ShowPicture(Picture::Bottle);
     Say(BabyState.BabyName + kDrinking);
     AddToNeed(BabyState.Food, 20);
+    diary::RecordCare(diary::Care::Feed);
   }
 }
 
@@ -33,6 +35,7 @@ void TForm1::BitBtn2Click(QObject*) {
     AddToNeed(BabyState.Satisfaction, 5);
     AddToNeed(BabyState.Health, 5);
     BabyState.Comfort = 100;
+    diary::RecordCare(diary::Care::Diaper);
   }
 }
 
@@ -55,6 +58,7 @@ void TForm1::BitBtn3Click(QObject*) {
     BabyState.Weather = WeatherKind::Good;
     AddToNeed(BabyState.Health, 10);
     AddToNeed(BabyState.Satisfaction, 10);
+    diary::RecordCare(diary::Care::Clothes);
   };
   if (BabyState.Weather == WeatherKind::Hot) suitWeather(Picture::Staring, kUndressed);
   if (BabyState.Weather == WeatherKind::Rain) suitWeather(Picture::Thinking, kDressed);
@@ -77,6 +81,7 @@ void TForm1::BitBtn4Click(QObject*) {
     AddToNeed(BabyState.Satisfaction, 40);
     AddToNeed(BabyState.Food, 10);
     AddToNeed(BabyState.Comfort, 10);
+    diary::RecordCare(diary::Care::Pacifier);
   }
 }
 
@@ -97,6 +102,7 @@ void TForm1::BitBtn6Click(QObject*) {
     ShowPicture(Picture::Hugged);
     Say(BabyState.BabyName + kHugged);
     AddToNeed(BabyState.Satisfaction, 20);
+    diary::RecordCare(diary::Care::Hug);
     PlaySound(Sound::Coo);
   }
 }
@@ -117,6 +123,7 @@ void TForm1::BitBtn7Click(QObject*) {
     Say(kToDoctorBefore + BabyState.BabyName + kToDoctorAfter);
     AddToNeed(BabyState.Health, 30);
     BabyState.DoctorState = DoctorVisit::Done;
+    diary::RecordCare(diary::Care::Doctor);
     PlaySound(Sound::Heartbeat);
   }
 }

@@ -9,6 +9,7 @@
 #include "app/DataFolder.h"
 #include "app/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
+#include "diary/BabyMenu.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
@@ -113,6 +114,7 @@ TForm1::TForm1()
   Animated1->SetLoop(true);
   Animated1->SetTransparentColor(clFuchsia);
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
+  diary::AttachBabyMenu(Animated1);
 
   Banner1 = new TBanner(this);
   Banner1->setGeometry(0, 140, 177, kBannerHeight);

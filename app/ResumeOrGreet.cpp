@@ -3,6 +3,7 @@
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
+#include "diary/Diary.h"
 #include "store/NewBabyDialog.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
@@ -17,6 +18,7 @@ void TForm1::Timer2Timer(QObject*) {
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       ReadSaveLines(6);
+      diary::Resumed();
       Timer1.SetEnabled(true);
       decision = "Yes";
       // The resumed baby's first tick comes at once.

@@ -3,6 +3,7 @@
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
+#include "diary/Diary.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -30,6 +31,7 @@ void CapSatisfaction() {
 void Announce(const Result& result) {
   Say(Big5(result.text));
   BabyState.Satisfaction = static_cast<std::int16_t>(BabyState.Satisfaction + result.change);
+  diary::RecordGame(result.change > 0);
   PlaySound(result.sound);
 }
 

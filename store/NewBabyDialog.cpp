@@ -8,6 +8,7 @@
 
 #include "app/BabyState.h"
 #include "app/DataFolder.h"
+#include "diary/Diary.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
 
@@ -91,6 +92,7 @@ void TForm2::WriteNewBaby() {
   EnsureDataFolder(DataFolderCaller::NewBabyDialog);
   Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
   WriteLines(Outline1, SaveFilePath());
+  diary::BabyBorn(Outline1);
 }
 
 void TForm2::Button1Click(QObject*) {

@@ -3,6 +3,7 @@
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
+#include "diary/Diary.h"
 #include "store/SaveFile.h"
 
 // BitBtn5, 存檔: writes the baby to the save file.
@@ -17,4 +18,5 @@ void TForm1::BitBtn5Click(QObject*) {
   for (int k = 1; k <= 5; ++k) Outline1.SetLine(k, Text(std::to_string(numbers[k - 1])));
   Outline1.SetLine(6, BabyState.BabyName);
   WriteLines(Outline1, SaveFilePath());
+  diary::Saved();
 }

@@ -100,16 +100,6 @@ class FileSizeSignalHeld {
   sigset_t saved_{};
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-  FileSizeSignalHeld held;
-  while (!bytes.empty()) {
-    const ssize_t written = CurrentFileCalls().Write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The new version of a file, beside it in the same folder under a name of its own; removed
 // again unless it replaced the file.
@@ -234,6 +224,36 @@ FileHandle OpenOwnFileForReading(const std::string& path) {
   return file;
 }
 
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  FileSizeSignalHeld held;
+  while (!bytes.empty()) {
+    const ssize_t written = CurrentFileCalls().Write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+FileHandle OpenOwnFileForUpdate(const FilePlace& place, bool create, bool& created) {
+  created = false;
+  if (!place.exists && !create) {
+    errno = ENOENT;
+    return FileHandle();
+  }
+  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | (place.exists ? 0 : O_CREAT | O_EXCL);
+  FileHandle file(openat(place.folder.Get(), place.name.c_str(), flags, 0600));
+  if (!file.Valid()) return file;
+  // Checked again once open, in case the file was swapped for something else in between.
+  struct stat info {};
+  if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || !IsOwn(info)) {
+    errno = EINVAL;
+    return FileHandle();
+  }
+  created = !place.exists;
+  return file;
+}
+
 Replaced ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   const std::optional<FilePlace> place = FindOwnFilePlace(path);
   if (!place) return Replaced::CannotCreate;
@@ -245,7 +265,7 @@ Replaced ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   if (!temporary.Created()) return Replaced::CannotCreate;
   const mode_t mode = place->exists ? place->mode : 0666 & ~CurrentUmask();
   if (fchmod(temporary.Handle(), mode) != 0) return Replaced::CannotCreate;
-  if (!WriteAll(temporary.Handle(), bytes) || CurrentFileCalls().Sync(temporary.Handle()) != 0 ||
+  if (!WriteAllBytes(temporary.Handle(), bytes) || CurrentFileCalls().Sync(temporary.Handle()) != 0 ||
       temporary.Close() != 0) {
     return Replaced::CannotWrite;
   }

@@ -77,6 +77,15 @@ std::optional<FilePlace> FindOwnFilePlace(const std::string& path);
 // device is ever opened. Raises EUnsafePlace; an invalid handle when it cannot be opened.
 FileHandle OpenOwnFileForReading(const std::string& path);
 
+// Opens the file of a place FindOwnFilePlace found for reading and writing, or creates it (mode
+// 0600, never through a link) when the place holds none and create is set; created tells which.
+// No FIFO or device is ever opened. An invalid handle, errno set, when it cannot be.
+FileHandle OpenOwnFileForUpdate(const FilePlace& place, bool create, bool& created);
+
+// Writes every byte through the seam, the file-size signal held back; false (errno set) when
+// not all could be written.
+bool WriteAllBytes(int fd, std::string_view bytes);
+
 enum class Replaced { Done, CannotCreate, CannotWrite };
 // Replaces the file at path by bytes as a whole: they go into a temporary file beside it, which
 // is synced and then renamed over it, and the rename is synced too, so that a fault, a kill or

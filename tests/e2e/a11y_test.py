@@ -9,7 +9,7 @@ by the text it shows and holding it as its text, the baby's picture has a name; 
 banner's text changes four seconds after the start, the banner tells assistive technology so,
 and the test prints every event that one new text raises: the name change, and the text
 change as the old text deleted and the new one inserted; the new-baby dialog is a dialog and its
-name field has a name.
+name field has a name; the diary, opened with the menu key, shows its table and figures by name.
 
 Needs Debian's python3-pyatspi (with the python3 it belongs to), at-spi2-core, dbus-daemon, Xvfb.
 """
@@ -32,6 +32,9 @@ HINTS = ["餵食", "換尿布", "加減衣服", "吃奶嘴", "存檔", "抱抱",
 FIRST_BANNER = "幸福的母親,正準備迎接新生命的來臨......    "
 GREETING = "新生命終於降臨到這個世界.....   "
 NAME_FIELD = "寶寶的乳名"
+DIARY = "寶寶日記"
+DIARY_TABLE = "日記的數字"
+DIARY_COLUMNS = ["日子", "健康", "食物", "舒服", "滿意", "發生的事"]
 
 
 class TestFailure(Exception):
@@ -155,6 +158,42 @@ def main():
         check(len(dialogs) == 1, f"the new-baby dialog's role: {[n.getRoleName() for n in app if n is not None]}")
         check(field.name == NAME_FIELD, f"the name field is named {field.name!r}")
         print("  the dialog's name field is named", flush=True)
+
+        # The baby is named, and its diary opened from the menu key: its figures and its table
+        # reach a screen reader.
+        def xdotool(*args):
+            return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=20).stdout
+
+        dialog = xdotool("search", "--onlyvisible", "--name", "輸入寶寶的乳名").split()
+        check(dialog, "the new-baby dialog's window is not found")
+        xdotool("windowfocus", "--sync", dialog[0])
+        xdotool("type", "--delay", "80", "Mei")
+        xdotool("mousemove", "--window", dialog[0], "93", "131")  # OK
+        xdotool("click", "1")
+        diary = None
+        deadline = time.monotonic() + 10
+        while diary is None and time.monotonic() < deadline:
+            main_window = [w for w in xdotool("search", "--onlyvisible", "--name", "^Lumio$").split()]
+            if main_window and not xdotool("search", "--onlyvisible", "--name", "輸入寶寶的乳名").split():
+                xdotool("windowfocus", "--sync", main_window[0])
+                xdotool("key", "--delay", "100", "Menu", "Down", "Return")
+                time.sleep(0.5)
+            diary = next((node for node in app if node is not None and node.name == DIARY), None)
+        check(diary is not None, f"no window {DIARY!r} after the menu key; windows {[n.name for n in app if n]}")
+        nodes = list(descendants(diary))
+        tables = [node for node in nodes if node.getRoleName() == "table"]
+        check([t.name for t in tables] == [DIARY_TABLE], f"the diary's tables are {[t.name for t in tables]}")
+        table = tables[0].queryTable()
+        headers = [table.getColumnDescription(i) for i in range(table.nColumns)]
+        check(headers == DIARY_COLUMNS, f"the diary's table has the columns {headers}")
+        figures = [node.name for node in nodes if node.name.startswith("出生第幾天")]
+        check("出生第幾天 第 1 天" in figures, f"the day's figure reads {figures}")
+        unnamed = [node.getRoleName() for node in nodes
+                   if not node.name and node.getRoleName() not in ("filler", "panel", "page tab list", "label",
+                                                                   "table cell", "column header", "scroll bar",
+                                                                   "layered pane")]
+        check(not unnamed, f"controls of the diary without a name: {unnamed}")
+        print(f"  the diary's table ({', '.join(headers)}) and figures are named", flush=True)
     except TestFailure as error:
         print(f"FAIL: {error}", file=sys.stderr)
         if lumio:

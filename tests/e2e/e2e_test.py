@@ -12,7 +12,9 @@ A player's sessions, driven with xdotool:
      picture, without any error box; closing the window ends the program with status 0.
   2. The save file is there: the program asks whether to go on with it; the player answers
      OK; no new-baby dialog appears and nothing is written. The player feeds the baby and
-     saves: the file holds the fed baby. Alt+F10 brings up the "Information" box; once it is
+     saves: the file holds the fed baby, and the diary beside it the same, after the new baby of
+     run 1. A right click on the baby opens its menu, 寶寶日記 the diary window with its chart;
+     Escape closes it; the menu key opens the menu again, and 關於 Lumio the About box. Alt+F10 brings up the "Information" box; once it is
      answered the banner is green. The program closes cleanly.
   3. Game mode on a resumed baby: play opens it (the care buttons turn disabled), a head-turn
      game and a picture game are played with the mouse (the play button shows the stop glyph
@@ -49,6 +51,9 @@ BANNER_TOP, BANNER_HEIGHT = 140, 20
 FEED_POINT = (17, 17)
 SAVE_POINT = (140 + 17, 17)
 EXHIBITION_TITLE = "Information"
+DIARY_TITLE = "寶寶日記"
+ABOUT_TITLE = "關於 Lumio"
+HEALTH_COLOUR = (0xd5, 0x5e, 0x00)  # the chart's line and legend for health
 GREEN = (0, 128, 0)
 # Places in the new-baby dialog's client area (centre points of the controls).
 FIELD_POINT = (33 + 60, 15 + 12)
@@ -679,6 +684,7 @@ class Session:
         self.shot("resumed")
         check(self.read_save() == before, "resuming changed the save file")
         self.feed_and_save(before, answered)
+        self.diary()
         self.exhibition()
 
         self.close_through_window()
@@ -706,6 +712,62 @@ class Session:
         check(not self.boxes(), "a box titled \"Lumio\" appeared after feeding and saving")
         self.shot("fed-and-saved")
         print(f"  fed and saved: food {int(lines[2])}", flush=True)
+
+    def read_diary(self):
+        """The diary's records as lists of fields, each line's checksum checked."""
+        records = []
+        with open(os.path.join(self.data_home, "TAVEN", "Lumio.Diary"), "rb") as f:
+            for line in f.read().decode("ascii").split("\n")[:-1]:
+                text, crc = line.rsplit(" ", 1)
+                check(f"{zlib.crc32(text.encode()):08x}" == crc, f"diary line {line!r} fails its checksum")
+                records.append(text.split(" "))
+        return records
+
+    def diary(self):
+        """The diary holds the saved baby; the menu on the baby opens it and the About box."""
+        records = self.read_diary()
+        kinds = [record[0] for record in records]
+        check(records[0] == ["LUMIO-DIARY", "1"], f"the diary begins {records[0]!r}")
+        check(kinds[1] == "BABY" and records[1][2] == "born" and bytes.fromhex(records[1][8]) == b"Mei",
+              f"the diary's first baby is {records[1]!r}, not run 1's new baby")
+        check(kinds[-1] == "SAVE", f"the diary ends in {records[-1]!r}, not in a save")
+        saved = [line.decode() for line in self.read_save().split(b"\r\n")[:5]]
+        check(records[-1][2:7] == saved, f"the diary's last save {records[-1]!r} is not the save file's {saved!r}")
+        check(["CARE", *saved[:1]] == records[-2][:2] and records[-2][6] == "feed",
+              f"the feeding before the save is not in the diary: {records[-2]!r}")
+        check(kinds.count("TICK") == 1, f"the diary holds {kinds.count('TICK')} ticks; only run 2's was saved")
+
+        main = self.main_id()
+        self.x.run("xdotool", "mousemove", "--window", str(main), str(ANIM_LEFT + 52), str(ANIM_TOP + 52))
+        self.x.run("xdotool", "click", "3")
+        self.x.caught_up(main)  # the menu is up once the click has been served
+        self.shot("baby-menu")
+        self.x.key("Down", "Return")
+        window = wait_for(lambda: self.x.windows_named(DIARY_TITLE), 5, f"the window \"{DIARY_TITLE}\"",
+                          guard=self.lumio.ensure_alive)[0]
+        self.x.caught_up(window)  # painted: its first paint comes before the answer
+        self.shot("diary")
+        _, _, width, height = self.x.geometry(window)
+        check(HEALTH_COLOUR in set(self.x.window_colours(window, 0, 0, width, height)),
+              "the diary window shows no chart of the health")
+        check(not self.boxes(), "a box titled \"Lumio\" came up with the diary")
+        self.x.focus(window)
+        self.x.key("Escape")
+        wait_for(lambda: not self.x.windows_named(DIARY_TITLE), 5, "the diary to close on Escape",
+                 guard=self.lumio.ensure_alive)
+
+        self.x.focus(self.main_id())
+        self.x.key("Menu")
+        self.x.caught_up(self.main_id())
+        self.x.key("Down", "Down", "Return")
+        about = wait_for(lambda: self.x.windows_named(ABOUT_TITLE), 5, f"the \"{ABOUT_TITLE}\" box",
+                         guard=self.lumio.ensure_alive)[0]
+        self.shot("about")
+        self.x.focus(about)
+        self.x.key("Return")
+        wait_for(lambda: not self.x.windows_named(ABOUT_TITLE), 5, "the About box to close",
+                 guard=self.lumio.ensure_alive)
+        print("  the diary holds the saved baby; menu, diary window and About box opened and closed", flush=True)
 
     def exhibition(self):
         main = self.main_id()

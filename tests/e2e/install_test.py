@@ -69,7 +69,8 @@ def check_installed_files(prefix):
                 os.path.join(share, "applications", f"{APP_ID}.desktop"),
                 os.path.join(share, "metainfo", f"{APP_ID}.metainfo.xml"),
                 os.path.join(share, "man", "man6", "Lumio.6"),
-                os.path.join(share, "doc", "Lumio", "LICENSE")]
+                os.path.join(share, "doc", "Lumio", "LICENSE"),
+                os.path.join(share, "doc", "Lumio", "docs", "screenshot.png")]  # the README's picture
     expected += [os.path.join(share, "lumio", f"{n}.bmp") for n in range(4001, 4023)]
     expected += [os.path.join(share, "lumio", name) for name in ("B5.bmp", "BStop.bmp", "1111.wav", "1116.wav")]
     for path in expected:

@@ -1,0 +1,65 @@
+#include "diary/BabyMenu.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+
+#include "diary/DiaryWindow.h"
+
+namespace diary {
+
+namespace {
+
+QPointer<QMenu> menu;
+
+class MenuOpener : public QObject {
+ public:
+  explicit MenuOpener(QWidget* baby) : QObject(baby), baby_(baby) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) {
+      auto* asked = static_cast<QContextMenuEvent*>(event);
+      // A right click counts on the picture only; the menu key anywhere in its window.
+      if (asked->reason() == QContextMenuEvent::Mouse && watched != baby_) return false;
+      Open(asked->reason() == QContextMenuEvent::Mouse ? asked->globalPos() : AtTheBaby());
+      return true;
+    }
+    // The key comes up to the window when the focused button has no use for it.
+    if (event->type() == QEvent::KeyPress && watched == baby_->window() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
+      Open(AtTheBaby());
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPoint AtTheBaby() const { return baby_->mapToGlobal(baby_->rect().center()); }
+
+  void Open(QPoint at) {
+    if (!menu) {
+      QWidget* window = baby_->window();
+      menu = new QMenu(window);
+      menu->setAccessibleName(QString::fromUtf8("寶寶的選單"));
+      menu->addAction(QString::fromUtf8("寶寶日記"), [] { OpenDiaryWindow(); });
+      menu->addAction(QString::fromUtf8("關於 Lumio"), [window] { ShowAbout(window); });
+    }
+    // Not exec(): no loop of the menu's own, the game goes on exactly as before while it is open.
+    menu->popup(at);
+  }
+
+  QWidget* baby_;
+};
+
+}  // namespace
+
+void AttachBabyMenu(QWidget* baby) {
+  auto* opener = new MenuOpener(baby);
+  baby->installEventFilter(opener);
+  baby->window()->installEventFilter(opener);
+}
+
+QMenu* BabyMenu() { return menu; }
+
+}  // namespace diary

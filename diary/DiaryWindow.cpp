@@ -1,0 +1,340 @@
+#include "diary/DiaryWindow.h"
+
+#include <malloc.h>
+
+#include <QAbstractItemView>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/BabyState.h"
+#include "app/MainWindow.h"
+#include "diary/Diary.h"
+#include "diary/DiaryChart.h"
+#include "store/SaveFile.h"
+#include "toolkit/Application.h"
+#include "toolkit/Text.h"
+
+#ifndef LUMIO_VERSION
+#define LUMIO_VERSION "?"
+#endif
+
+namespace diary {
+
+namespace {
+
+QPointer<DiaryWindow> openWindow;
+
+QString Date(std::int64_t seconds) {
+  const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds);
+  const RegionalFormats& formats = App().Formats();
+  return formats.shortDate.isEmpty() ? moment.date().toString(Qt::ISODate)
+                                     : formats.locale.toString(moment.date(), formats.shortDate);
+}
+
+QString NameOf(const Baby& baby) { return QString::fromStdString(Utf8FromBig5(baby.beginning.name)); }
+
+QString ListedAs(const Baby& baby) {
+  QString line = QString("%1  %2 – %3").arg(NameOf(baby), Date(baby.beginning.time),
+                                            Date(baby.ended ? baby.endedAt : baby.lastSaved));
+  if (!baby.ended) return line + QString::fromUtf8(" (現在的寶寶)");
+  return line + (baby.endReason == EndReason::Lost ? QString::fromUtf8(" (被帶走了)") : QString::fromUtf8(" (換了新寶寶)"));
+}
+
+}  // namespace
+
+// One figure of the summary: large, with what it counts beneath.
+class SummaryFigure : public QFrame {
+ public:
+  SummaryFigure(const QString& caption, QRgb accent, QWidget* parent) : QFrame(parent), caption_(caption) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette tinted = palette();
+    const QColor base = tinted.color(QPalette::Base);
+    const QColor tint = QColor::fromRgb(accent);
+    // A wash of the accent over the base: light on a light palette, dark on a dark one.
+    tinted.setColor(QPalette::Window, QColor((base.red() * 7 + tint.red()) / 8, (base.green() * 7 + tint.green()) / 8,
+                                             (base.blue() * 7 + tint.blue()) / 8));
+    setPalette(tinted);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(0);
+    value_ = new QLabel(this);
+    QFont large = value_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    value_->setFont(large);
+    QPalette ink = value_->palette();
+    ink.setColor(QPalette::WindowText, base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
+    value_->setPalette(ink);
+    auto* below = new QLabel(caption, this);
+    value_->setAlignment(Qt::AlignCenter);
+    below->setAlignment(Qt::AlignCenter);
+    layout->addWidget(value_);
+    layout->addWidget(below);
+  }
+  void Show(const QString& value, const QString& spoken) {
+    value_->setText(value);
+    setAccessibleName(caption_ + " " + spoken);
+  }
+  QString Value() const { return value_->text(); }
+
+ private:
+  QString caption_;
+  QLabel* value_;
+};
+
+// The chosen baby's entries as a table: the same figures as the chart, for a screen reader too.
+class EntryTable : public QAbstractTableModel {
+ public:
+  void SetBaby(const Baby* baby) {
+    beginResetModel();
+    baby_ = baby;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->entries.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 6; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (baby_ && role == Qt::TextAlignmentRole && index.column() >= 1 && index.column() <= 4) {
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    }
+    if (!baby_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    const Entry& entry = baby_->entries[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+      case 0: return QString::fromUtf8("第%1天").arg(DayOfAge(entry.age));
+      case 1: return QString("%1%").arg(entry.needs.health);
+      case 2: return QString("%1%").arg(entry.needs.food);
+      case 3: return QString("%1%").arg(entry.needs.comfort);
+      case 4: return QString("%1%").arg(entry.needs.satisfaction);
+      default: return WhatHappened(entry);
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == 0) return QString::fromUtf8("日子");
+    if (section <= 4) return NeedName(section - 1);
+    return QString::fromUtf8("發生的事");
+  }
+
+ private:
+  const Baby* baby_ = nullptr;
+};
+
+struct DiaryWindow::Held {
+  DiaryRead read;
+  int shown = -1;
+};
+
+DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QString::fromUtf8("寶寶日記"));
+  setAccessibleName(QString::fromUtf8("寶寶日記"));
+
+  auto* layout = new QVBoxLayout(this);
+  babies_ = new QComboBox(this);
+  babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
+  babies_->view()->setAccessibleName(QString::fromUtf8("寶寶們的日記"));
+  figures_ = new QWidget(this);
+  auto* row = new QHBoxLayout(figures_);
+  row->setContentsMargins(0, 0, 0, 0);
+  days_ = new SummaryFigure(QString::fromUtf8("出生第幾天"), 0xff0072b2, figures_);
+  feeds_ = new SummaryFigure(QString::fromUtf8("餵奶"), 0xff009e73, figures_);
+  games_ = new SummaryFigure(QString::fromUtf8("遊戲贏 / 輸"), kWonColor, figures_);
+  cries_ = new SummaryFigure(QString::fromUtf8("哭了 / 很厲害"), kCryColor, figures_);
+  doctor_ = new SummaryFigure(QString::fromUtf8("看醫生"), kDoctorColor, figures_);
+  for (SummaryFigure* figure : {days_, feeds_, games_, cries_, doctor_}) row->addWidget(figure, 1);
+  summary_ = new QLabel(this);
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  unsaved_ = new QLabel(this);
+  unsaved_->setWordWrap(true);
+  tabs_ = new QTabWidget(this);
+  chart_ = new DiaryChart(tabs_);
+  table_ = new QTableView(tabs_);
+  model_ = new EntryTable;
+  table_->setModel(model_);
+  table_->setAccessibleName(QString::fromUtf8("日記的數字"));
+  table_->verticalHeader()->hide();
+  // Rows as tall as a line, and columns as wide as their figures, so that all six fit the width
+  // (measured from the font, not from the rows: a long life has thousands).
+  const QFontMetrics metrics = table_->fontMetrics();
+  table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+  table_->horizontalHeader()->resizeSection(0, metrics.horizontalAdvance(QString::fromUtf8("第000天")) + 16);
+  for (int column = 1; column <= 4; ++column) {
+    table_->horizontalHeader()->resizeSection(column, metrics.horizontalAdvance(QString::fromUtf8("100%滿")) + 16);
+  }
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tabs_->addTab(chart_, QString::fromUtf8("圖表"));
+  tabs_->addTab(table_, QString::fromUtf8("表格"));
+  layout->addWidget(babies_);
+  layout->addWidget(figures_);
+  layout->addWidget(summary_);
+  layout->addWidget(tabs_, 1);
+  layout->addWidget(unsaved_);
+  // As large as it reads best, but never larger than the screen it opens on.
+  QSize size(620, 480);
+  if (const QScreen* on = Form1 ? Form1->screen() : screen()) {
+    size = size.boundedTo(on->availableGeometry().size() * 0.95);
+  }
+  resize(size);
+
+  connect(babies_, &QComboBox::currentIndexChanged, this, [this](int index) { ShowBaby(index); });
+  Reload();
+}
+
+DiaryWindow::~DiaryWindow() {
+  chart_->SetBaby(nullptr);
+  model_->SetBaby(nullptr);
+  delete model_;
+  delete held_;
+  // The diary's records and the window's widgets were most of the heap it grew by: give it back,
+  // once the widgets, which go after this body, are gone too.
+  QMetaObject::invokeMethod(qApp, [] { malloc_trim(0); }, Qt::QueuedConnection);
+}
+
+void DiaryWindow::Reload() {
+  held_->read = Recorder::Instance().Read(DiaryReader::kKeepLast);
+  held_->shown = static_cast<int>(held_->read.babies.size()) - 1;
+  const QSignalBlocker quiet(babies_);
+  babies_->clear();
+  // The newest first: the baby there is now, then the earlier ones.
+  for (int i = static_cast<int>(held_->read.babies.size()) - 1; i >= 0; --i) {
+    babies_->addItem(ListedAs(held_->read.babies[static_cast<std::size_t>(i)]), i);
+  }
+  babies_->setEnabled(babies_->count() > 1);
+  ShowBaby(0);
+  const std::size_t unsaved = Recorder::Instance().Unsaved();
+  unsaved_->setText(unsaved == 0 ? QString()
+                                 : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記:存檔後才會記下。").arg(unsaved));
+  unsaved_->setVisible(unsaved != 0);
+}
+
+void DiaryWindow::ShowBaby(int row) {
+  if (held_->read.babies.empty()) {
+    chart_->SetBaby(nullptr);
+    model_->SetBaby(nullptr);
+    figures_->hide();
+    summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。"));
+    summary_->show();
+    return;
+  }
+  const int index = babies_->itemData(row).toInt();
+  if (index != held_->shown) {
+    // Only one baby's entries are held at a time.
+    chart_->SetBaby(nullptr);
+    model_->SetBaby(nullptr);
+    DiaryRead again = Recorder::Instance().Read(index);
+    if (again.babies.size() == held_->read.babies.size()) {
+      held_->read = std::move(again);
+      held_->shown = index;
+    }
+  }
+  const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
+  chart_->SetBaby(baby);
+  model_->SetBaby(baby);
+  figures_->setVisible(baby != nullptr);
+  if (baby) {
+    days_->Show(QString::number(DayOfAge(baby->lastAge)), QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
+    feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
+    games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
+                 QString::fromUtf8("贏了 %1 次,輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
+    cries_->Show(QString("%1 / %2").arg(baby->cries).arg(baby->hardCries),
+                 QString::fromUtf8("哭了 %1 次,哭得很厲害 %2 次").arg(baby->cries).arg(baby->hardCries));
+    doctor_->Show(QString::number(baby->doctorVisits), QString::fromUtf8("%1 次").arg(baby->doctorVisits));
+  }
+  const QString summary = baby ? Summary() : QString();
+  figures_->setAccessibleName(summary);
+  chart_->setAccessibleDescription(summary);
+  // The figures say it at a glance; the sentence stays only for what they cannot show.
+  summary_->setText(baby ? Remarks(*baby) : QString());
+  summary_->setVisible(!summary_->text().isEmpty());
+}
+
+std::vector<QString> DiaryWindow::Figures() const {
+  if (figures_->isHidden()) return {};
+  return {days_->Value(), feeds_->Value(), games_->Value(), cries_->Value(), doctor_->Value()};
+}
+
+QString DiaryWindow::Remarks(const Baby& baby) {
+  QString text;
+  if (baby.takenAway || (baby.ended && baby.endReason == EndReason::Lost)) {
+    text += QString::fromUtf8("後來被帶走了。");
+  } else if (baby.ended) {
+    text += QString::fromUtf8("後來換了新的寶寶。");
+  }
+  if (!baby.beginning.born) text += QString::fromUtf8("日記從出生第 %1 天才開始記。").arg(DayOfAge(baby.beginning.age));
+  return text;
+}
+
+QString DiaryWindow::Summary() const {
+  if (held_->shown < 0 || held_->read.babies.empty()) return summary_->text();
+  const Baby& baby = held_->read.babies[static_cast<std::size_t>(held_->shown)];
+  QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天," : "%1 出生第 %2 天,") +
+                  QString::fromUtf8("餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。"))
+                     .arg(NameOf(baby))
+                     .arg(DayOfAge(baby.lastAge))
+                     .arg(baby.feeds)
+                     .arg(baby.gamesWon)
+                     .arg(baby.gamesLost)
+                     .arg(baby.cries)
+                     .arg(baby.hardCries)
+                     .arg(baby.doctorVisits);
+  return text + Remarks(baby);
+}
+
+void DiaryWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+DiaryWindow* OpenDiaryWindow() {
+  if (!openWindow) {
+    openWindow = new DiaryWindow;
+  } else {
+    openWindow->Reload();
+  }
+  openWindow->show();
+  openWindow->raise();
+  openWindow->activateWindow();
+  return openWindow;
+}
+
+DiaryWindow* OpenedDiaryWindow() { return openWindow; }
+
+QString AboutText() {
+  return QString::fromUtf8(
+             "Lumio %1\n一個需要你照顧的小寶寶。\n\n授權: GPL-3.0-or-later\n\n存檔: %2\n日記: %3\n\n"
+             "說明書: 在終端機輸入 man 6 Lumio")
+      .arg(LUMIO_VERSION, QString::fromStdString(SaveFilePath()), QString::fromStdString(DiaryFilePath()));
+}
+
+void ShowAbout(QWidget* over) {
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8("關於 Lumio"), AboutText(),
+                              QMessageBox::Ok, over);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box->show();
+}
+
+}  // namespace diary

@@ -1,0 +1,843 @@
+// The baby's diary, played as a player would on the manual clock: what the ticks, the care and the
+// games leave in it once saved, a baby lost and a new one begun, the file under kills, write faults
+// and damage, the chart drawn offscreen, and the menu and window that show it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QToolTip>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/BabyState.h"
+#include "app/MainWindow.h"
+#include "diary/BabyMenu.h"
+#include "diary/Diary.h"
+#include "diary/DiaryChart.h"
+#include "diary/DiaryWindow.h"
+#include "sim/Random.h"
+#include "store/NewBabyDialog.h"
+#include "tests/Fixtures.h"
+#include "toolkit/PrivateFiles.h"
+
+namespace fs = std::filesystem;
+using namespace diary;
+
+namespace {
+
+constexpr std::int64_t kStartSeconds = 1766390000;  // the wall clock when the manual clock reads 0
+
+// A record as the file holds it, without its checksum: what a test compares.
+std::string Unsealed(const std::string& line) { return line.substr(0, line.size() - 10); }
+std::vector<std::string> Described(const std::vector<Entry>& entries) {
+  std::vector<std::string> lines;
+  for (const Entry& entry : entries) lines.push_back(Unsealed(EntryLine(entry)));
+  return lines;
+}
+
+ModalResult Cancel(const BoxRecord&) { return ModalResult::Cancel; }
+ModalResult Ok(const BoxRecord&) { return ModalResult::Ok; }
+
+class DiaryTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    Recorder::Instance().Reset();
+    Recorder::Instance().SetReporter([this](const QString& text) { reports.push_back(text.toStdString()); });
+    App().SetWallClock([this] { return QDateTime::fromSecsSinceEpoch(kStartSeconds + clock.Now() / 1000); });
+    DrawEventNumber = [] { return 0; };  // a smile: nothing changes, nothing is played
+    folder = dataHome / "TAVEN";
+  }
+  void TearDown() override {
+    if (DiaryWindow* window = OpenedDiaryWindow()) delete window;
+    App().SetWallClock(nullptr);
+    Recorder::Instance().Reset();
+    GameTest::TearDown();
+  }
+
+  fs::path DiaryFile() const { return folder / "Lumio.Diary"; }
+  DiaryRead Diary(int keep = DiaryReader::kKeepLast) const { return ReadDiary(ReadBytes(DiaryFile()), keep); }
+  void Press(int button) { Form1->Button(button)->click(); }
+  // The new-baby dialog, answered with this name and OK.
+  void NameTheNewBaby(const std::string& name) {
+    dialogs.modalScripts.push_back([name](TForm& form) {
+      auto& dialog = static_cast<TForm2&>(form);
+      dialog.Edit1->setText(QString::fromStdString(name));
+      dialog.Button1->click();
+    });
+  }
+
+  fs::path folder;
+  std::vector<std::string> reports;
+};
+
+// ---- what is recorded, and when
+
+TEST_F(DiaryTest, TicksCareAndGamesReachTheDiaryOnlyWithTheSave) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");  // its first tick runs at once: age 101, needs 66
+  Press(1);                                    // fed: food 86
+  Press(8);                                    // the status report is no care: not recorded
+  Advance(25000);                              // after the report's longer wait, age 102: 62 82 62 62
+  EXPECT_FALSE(fs::exists(DiaryFile())) << "nothing reaches the diary before a save";
+
+  Press(10);  // game mode: food 62
+  Press(9);   // the head-turn game
+  Advance(350);
+  Press(9);   // the guess
+  const bool won = BabyState.Satisfaction == 72;
+  ASSERT_TRUE(won || BabyState.Satisfaction == 52);
+  Press(10);  // game mode closes with a tick: age 103
+  Press(2);   // comfort 58 < 85: the diaper is changed
+  Press(5);   // save
+
+  ASSERT_TRUE(dialogs.ErrorTexts().empty());
+  const std::string saved = ReadBytes(SaveFile());
+  EXPECT_TRUE(saved.starts_with("103\r\n")) << "the save file is written as always";
+  const DiaryRead diary = Diary();
+  ASSERT_EQ(diary.state, DiaryRead::State::Whole);
+  ASSERT_EQ(diary.babies.size(), 1u);
+  const Baby& mei = diary.babies[0];
+  EXPECT_EQ(mei.beginning.name, "Mei");
+  EXPECT_FALSE(mei.beginning.born) << "its diary begins with the save it was resumed from";
+  EXPECT_EQ(mei.beginning.age, 100);
+  EXPECT_EQ(mei.beginning.needs, (NeedValues{70, 70, 70, 70}));
+  const std::string game = won ? "GAME 102 62 62 62 72 headturn won" : "GAME 102 62 62 62 52 headturn lost";
+  const int s = won ? 68 : 48;  // satisfaction after the closing tick
+  EXPECT_EQ(Described(mei.entries),
+            (std::vector<std::string>{
+                "TICK 101 66 66 66 66 E0 0", "CARE 101 66 86 66 66 feed", "TICK 102 62 82 62 62 E0 0", game,
+                "TICK 103 58 58 58 " + std::to_string(s) + " E0 0",
+                "CARE 103 63 58 100 " + std::to_string(s + 5) + " diaper"}));
+  EXPECT_EQ(mei.lastAge, 103);
+  EXPECT_EQ(mei.lastNeeds, (NeedValues{63, 58, 100, static_cast<std::int16_t>(s + 5)}));
+  EXPECT_EQ(mei.lastSaved, kStartSeconds + clock.Now() / 1000);
+  EXPECT_EQ(mei.feeds, 1);
+  EXPECT_EQ(mei.gamesWon + mei.gamesLost, 1);
+
+  // Ticks after the save are not in the diary until the next save, which only adds to the file.
+  const std::string firstDiary = ReadBytes(DiaryFile());
+  Advance(15000);
+  EXPECT_EQ(ReadBytes(DiaryFile()), firstDiary);
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 1u);
+  Press(5);
+  const std::string secondDiary = ReadBytes(DiaryFile());
+  EXPECT_TRUE(secondDiary.starts_with(firstDiary));
+  EXPECT_EQ(Diary().babies[0].ticks, 4);
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 0u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(DiaryTest, TheNewBabyDialogBeginsTheDiaryAndItsFirstTickFollows) {
+  NameTheNewBaby("Lin");
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.modalShowings, 1);
+  DiaryRead diary = Diary();
+  ASSERT_EQ(diary.babies.size(), 1u);
+  EXPECT_TRUE(diary.babies[0].beginning.born);
+  EXPECT_EQ(diary.babies[0].beginning.name, "Lin");
+  EXPECT_EQ(diary.babies[0].beginning.speed, "Normal");
+  EXPECT_EQ(diary.babies[0].beginning.age, 1);
+  EXPECT_EQ(diary.babies[0].beginning.needs, (NeedValues{55, 55, 55, 55}));
+  EXPECT_EQ(diary.babies[0].beginning.time, kStartSeconds + 4);
+
+  Advance(30000);  // the first tick loads the file
+  Press(5);
+  diary = Diary();
+  ASSERT_EQ(diary.babies.size(), 1u) << "the same baby, saved again";
+  EXPECT_EQ(Described(diary.babies[0].entries), std::vector<std::string>{"TICK 2 51 51 51 51 E0 0"});
+}
+
+TEST_F(DiaryTest, ABabyTakenAwayKeepsItsDiaryAndTheNewOneBeginsItsOwn) {
+  ResumeBaby({20, 20, 20, 20}, "Mei", "100");  // 101: 16 each, crying hard
+  Press(5);
+  dialogs.answers.push_back(Ok);      // the loss
+  dialogs.answers.push_back(Cancel);  // not the saved baby again
+  NameTheNewBaby("Lin");
+  Advance(4 * 15000);  // 102 .. 105: taken away at 0
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, "養育不當,被法院判決取消監護權...");
+  Advance(4000);
+  ASSERT_EQ(dialogs.modalShowings, 1);
+
+  const DiaryRead diary = Diary(0);
+  ASSERT_EQ(diary.babies.size(), 2u);
+  const Baby& mei = diary.babies[0];
+  EXPECT_EQ(mei.beginning.name, "Mei");
+  EXPECT_TRUE(mei.ended);
+  EXPECT_EQ(mei.endReason, EndReason::Lost);
+  EXPECT_EQ(mei.endedAt, kStartSeconds + 4 + 60 + 4);
+  // What was not saved is not in the diary: the four ticks up to the loss.
+  EXPECT_EQ(Described(mei.entries), std::vector<std::string>{"TICK 101 16 16 16 16 BIGCRY 0"});
+  const Baby& lin = diary.babies[1];
+  EXPECT_EQ(lin.beginning.name, "Lin");
+  EXPECT_TRUE(lin.beginning.born);
+  EXPECT_FALSE(lin.ended);
+  EXPECT_TRUE(lin.entries.empty()) << "kept for the first baby only";
+}
+
+TEST_F(DiaryTest, ABabyTakenAwayAndResumedGoesOnFromItsSaveWithoutTheLostTicks) {
+  ResumeBaby({20, 20, 20, 20}, "Mei", "100");
+  Press(5);
+  dialogs.answers.push_back(Ok);  // the loss
+  dialogs.answers.push_back(Ok);  // the saved baby again
+  Advance(4 * 15000 + 4000);      // lost at 105, resumed from 101: its tick makes 102
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  Press(5);
+  const DiaryRead diary = Diary();
+  ASSERT_EQ(diary.babies.size(), 1u);
+  EXPECT_FALSE(diary.babies[0].ended);
+  EXPECT_FALSE(diary.babies[0].takenAway);
+  EXPECT_EQ(Described(diary.babies[0].entries),
+            (std::vector<std::string>{"TICK 101 16 16 16 16 BIGCRY 0", "TICK 102 12 12 12 12 BIGCRY 0"}));
+}
+
+TEST_F(DiaryTest, ASaveOfAnotherBabyEndsTheOpenDiaryAndBeginsOne) {
+  // The diary's open baby is Mei; the save holds Bo, as written by a build without the diary.
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  dialogs.boxes.clear();
+  Recorder::Instance().Reset();
+  ResumeBaby({50, 50, 50, 50}, "Bo", "300");
+  Press(5);
+  const DiaryRead diary = Diary(0);
+  ASSERT_EQ(diary.babies.size(), 2u);
+  EXPECT_EQ(diary.babies[0].endReason, EndReason::Replaced);
+  EXPECT_EQ(diary.babies[1].beginning.name, "Bo");
+  EXPECT_EQ(diary.babies[1].beginning.age, 300);
+  EXPECT_FALSE(diary.babies[1].beginning.born);
+}
+
+TEST_F(DiaryTest, AFailedSaveWritesNoDiaryAndKeepsWhatItWouldHaveWritten) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  const std::string before = ReadBytes(DiaryFile());
+  fs::remove(SaveFile());
+  fs::create_directory(SaveFile());  // the save cannot replace a folder
+  Advance(15000);
+  Press(5);
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(ReadBytes(DiaryFile()), before);
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 1u);
+  fs::remove(SaveFile());
+  Press(5);
+  EXPECT_EQ(Diary().babies[0].ticks, 2);
+}
+
+// ---- the file under kills and write faults
+
+// Appends batches of five ticks and a save, each following the last one the file holds.
+std::string FiveTicks(const Baby* open) {
+  std::string batch;
+  const int from = open ? open->lastAge : 0;
+  if (!open) batch += BeginningLine({kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"});
+  for (int age = from + 1; age <= from + 5; ++age) {
+    batch += EntryLine({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {50, 50, 50, 50}});
+  }
+  return batch + SaveLine(kStartSeconds, static_cast<std::int16_t>(from + 5), {50, 50, 50, 50});
+}
+
+// The diary holds whole batches only, ticks 1 .. lastAge one after another.
+::testing::AssertionResult WholeBatches(const DiaryRead& diary) {
+  if (diary.state == DiaryRead::State::Damaged) return ::testing::AssertionFailure() << "damaged: " << diary.why;
+  // Killed before its first batch was whole, the file reads as begun and empty.
+  if (diary.babies.empty()) return ::testing::AssertionSuccess();
+  if (diary.babies.size() != 1) return ::testing::AssertionFailure() << diary.babies.size() << " babies";
+  const Baby& baby = diary.babies[0];
+  if (baby.lastAge % 5 != 0 || baby.ticks != baby.lastAge) {
+    return ::testing::AssertionFailure() << baby.ticks << " ticks up to " << baby.lastAge;
+  }
+  for (std::size_t i = 0; i < baby.entries.size(); ++i) {
+    if (baby.entries[i].age != static_cast<int>(i) + 1) return ::testing::AssertionFailure() << "tick " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(DiaryTest, ABatchCutShortAtAnyByteIsLeftOutAndCutAwayByTheNextSave) {
+  fs::create_directories(folder);
+  DiaryStore first(DiaryFilePath());
+  ASSERT_TRUE(first.Append(FiveTicks, kStartSeconds).written);
+  const std::string whole = ReadBytes(DiaryFile());
+  const std::string next = FiveTicks(&ReadDiary(whole).babies[0]);
+  // A kill leaves the part written; a power cut may leave a block of zeros after it as well.
+  for (std::size_t cut = 0; cut < 2 * next.size(); ++cut) {
+    const bool zeros = cut >= next.size();
+    SCOPED_TRACE("cut after " + std::to_string(cut % next.size()) + " bytes" + (zeros ? ", then zeros" : ""));
+    WriteBytes(DiaryFile(), whole + next.substr(0, cut % next.size()) + (zeros ? std::string(4096, '\0') : ""));
+    const DiaryRead read = ReadDiary(ReadBytes(DiaryFile()));
+    ASSERT_TRUE(WholeBatches(read));
+    EXPECT_EQ(read.goodEnd, whole.size());
+    EXPECT_EQ(read.babies[0].lastAge, 5);
+    DiaryStore later(DiaryFilePath());
+    ASSERT_TRUE(later.Append(FiveTicks, kStartSeconds).written);
+    EXPECT_EQ(ReadBytes(DiaryFile()), whole + next);
+  }
+}
+
+TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
+  fs::create_directories(folder);
+  std::mt19937 random(21);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      DiaryStore store(DiaryFilePath());
+      const ssize_t ignored = write(ready[1], "r", 1);
+      (void)ignored;
+      for (;;) store.Append(FiveTicks, kStartSeconds);
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    volatile unsigned spin = 0;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 300000)(random); i > 0; --i) spin = spin + 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!fs::exists(DiaryFile())) continue;
+    ASSERT_TRUE(WholeBatches(Diary())) << "after kill " << attempt;
+  }
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Diary"});
+}
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(DiaryTest, ADiaryThatCannotBeWrittenKeepsItsEarlierBytesAndTriesAgainAtTheNextSave) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  const std::string before = ReadBytes(DiaryFile());
+  for (int tick = 0; tick < 3; ++tick) {
+    Advance(15000);
+    // Room for the save file, not for the diary's new records: the save works, the diary does not.
+    FileSizeLimit limit(before.size() + 40);
+    Press(5);
+  }
+  EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the save itself worked";
+  EXPECT_EQ(ReadBytes(DiaryFile()), before);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Lumio.Diary", "Lumio.Lst"}));
+  ASSERT_EQ(reports.size(), 1u) << "told once, not at every save";
+  EXPECT_NE(reports[0].find("寶寶日記 " + DiaryFile().string() + " 現在無法寫入"), std::string::npos) << reports[0];
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGXFSZ));
+
+  Press(5);
+  EXPECT_EQ(Diary().babies[0].ticks, 4) << "the resume tick and the three kept in memory";
+}
+
+TEST_F(DiaryTest, AFullDiskOrAReadOnlyFileSystemLeavesTheDiaryAsItWas) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  Advance(15000);
+  const std::string before = ReadBytes(DiaryFile());
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      std::string result;
+      const std::string saveBytes = ReadBytes(SaveFile());
+      if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        result = "skip";
+      } else {
+        WriteBytes(SaveFile(), saveBytes);
+        WriteBytes(DiaryFile(), before);
+        if (readOnly) {
+          mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        } else {
+          const int filler = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+          const std::string block(4096, 'f');
+          while (write(filler, block.data(), block.size()) > 0) {
+          }
+          while (write(filler, block.data(), 1) > 0) {
+          }
+          close(filler);
+        }
+        // More than the room left in the file's last page, so that the disk's being full counts.
+        for (int tick = 0; tick < 200; ++tick) Recorder::Instance().Tick(false, false);
+        Recorder::Instance().Saved();  // as if the save had got through
+        result = ReadBytes(DiaryFile()) == before ? "unchanged" : "changed";
+        result += " " + std::to_string(reports.size()) + " " + std::to_string(Recorder::Instance().Unsaved());
+      }
+      const ssize_t ignored = write(report[1], result.data(), result.size());
+      (void)ignored;
+      _exit(0);
+    }
+    close(report[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    if (result == "skip") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(result, "unchanged 1 201");
+  }
+}
+
+// ---- a damaged or foreign diary
+
+TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
+  const std::string babyLine = BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"});
+  const std::string rest =
+      EntryLine({Kind::Tick, 3, false, 2, {50, 50, 50, 50}}) + SaveLine(kStartSeconds, 2, {50, 50, 50, 50});
+  const std::string good = HeaderLine() + babyLine + rest;
+  auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
+    return bytes.replace(bytes.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool setAside;
+  };
+  const std::vector<Case> cases = {
+      {"another program's file", "[settings]\nvolume=3\n", true},
+      {"binary bytes", std::string("\x7f" "ELF\0\1\2\n\3", 9), true},
+      {"a number altered", replaced(good, "TICK 2 50", "TICK 2 90"), true},
+      {"its first record lost", HeaderLine() + rest, true},
+      {"a record in the middle cut", replaced(good, "E3 0", "E"), true},
+      {"the first line cut short while begun", "LUMIO-DIA", false},
+      {"empty", "", false},
+      {"a batch cut short", good + "TICK 3 46 46", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    reports.clear();
+    dialogs.boxes.clear();
+    Recorder::Instance().Reset();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+    WriteBytes(DiaryFile(), test.bytes);
+    Press(5);
+    Advance(15000);
+    Press(5);
+
+    EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the game goes on as always";
+    EXPECT_TRUE(ReadBytes(SaveFile()).starts_with("102\r\n"));
+    const DiaryRead diary = Diary();
+    ASSERT_EQ(diary.state, DiaryRead::State::Whole) << diary.why;
+    std::vector<std::string> files = FilesIn(folder);
+    if (test.setAside) {
+      ASSERT_EQ(files.size(), 3u);
+      const std::string aside = files[1];
+      EXPECT_TRUE(aside.starts_with("Lumio.Diary.damaged-")) << aside;
+      EXPECT_EQ(ReadBytes(folder / aside), test.bytes) << "kept as it was";
+      EXPECT_EQ(reports, std::vector<std::string>{SetAsideSentence(DiaryFile().string(), (folder / aside).string())
+                                                      .toStdString()});
+      ASSERT_EQ(diary.babies.size(), 1u);
+      EXPECT_FALSE(diary.babies[0].beginning.born) << "begun anew for the baby there is";
+    } else {
+      EXPECT_EQ(files, (std::vector<std::string>{"Lumio.Diary", "Lumio.Lst"}));
+      EXPECT_TRUE(reports.empty());
+    }
+    ASSERT_FALSE(diary.babies.empty());
+    EXPECT_EQ(diary.babies.back().lastAge, 102);
+  }
+  const std::string sentence = SetAsideSentence("/d/Lumio.Diary", "/d/Lumio.Diary.damaged-1").toStdString();
+  EXPECT_EQ(sentence,
+            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記,已改名為 /d/Lumio.Diary.damaged-1 保留下來,並開始一本新的日記。");
+}
+
+TEST_F(DiaryTest, AFifoOrAFolderInTheDiarysPlaceIsLeftAloneAndNeverWaitedFor) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  ASSERT_EQ(mkfifo(DiaryFile().c_str(), 0600), 0);
+  Press(5);
+  Press(5);
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(DiaryFile())));
+  EXPECT_EQ(reports.size(), 1u);
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(window->Babies()->count(), 0);
+  fs::remove(DiaryFile());
+  fs::create_directory(DiaryFile());
+  Press(5);
+  EXPECT_TRUE(fs::is_directory(DiaryFile()));
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 1u) << "kept for a save that can write it";
+}
+
+// Another user, whom files can be given to when the tests run as root.
+constexpr uid_t kSomeoneElse = 65534;
+bool GiveAway(const fs::path& path) { return geteuid() == 0 && lchown(path.c_str(), kSomeoneElse, kSomeoneElse) == 0; }
+
+TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
+  const fs::path elsewhere = workDir / "elsewhere";
+  const std::string kept = HeaderLine() + BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"}) +
+                           SaveLine(kStartSeconds, 1, {55, 55, 55, 55});
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: it needs rights the test does not have
+    std::function<std::string()> refusal;
+    fs::path kept;               // the file that must stay as it was
+  };
+  const std::vector<Case> cases = {
+      {"the diary is someone else's", [&] { return GiveAway(DiaryFile()); },
+       [&] { return NotYoursText(DiaryFile().string()); }, DiaryFile()},
+      {"the diary links into a folder open to all",
+       [&] {
+         fs::permissions(elsewhere, fs::perms(01777));
+         WriteBytes(elsewhere / "diary", kept);
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "diary", DiaryFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText(elsewhere.string()); }, elsewhere / "diary"},
+      {"the diary links to someone else's file",
+       [&] {
+         WriteBytes(elsewhere / "diary", kept);
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "diary", DiaryFile());
+         return GiveAway(elsewhere / "diary");
+       },
+       [&] { return NotYoursText((elsewhere / "diary").string()); }, elsewhere / "diary"},
+  };
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Recorder::Instance().Reset();  // each case a run of its own, told afresh
+    reports.clear();
+    Advance(15000);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    WriteBytes(DiaryFile(), kept);
+    if (!test.make()) continue;  // giving files to another user needs root
+    Press(5);
+    Press(5);
+    EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the save itself is the player's";
+    EXPECT_EQ(ReadBytes(test.kept), kept) << "neither written nor set aside";
+    ASSERT_EQ(reports.size(), 1u) << "told once";
+    EXPECT_NE(reports[0].find(test.refusal()), std::string::npos) << reports[0];
+    EXPECT_EQ(OpenDiaryWindow()->Babies()->count(), 0) << "nor read";
+    delete OpenedDiaryWindow();
+    EXPECT_EQ(Recorder::Instance().Unsaved(), 1u) << "kept for a save that can write it";
+  }
+}
+
+// Makes the diary's writes or syncs fail; a write may first get half of its bytes through.
+class FailingDiaryCalls : public FileCalls {
+ public:
+  FailingDiaryCalls(fs::path diary, std::string failing) : diary_(std::move(diary)), failing_(std::move(failing)) {
+    UseFileCalls(this);
+  }
+  ~FailingDiaryCalls() override { UseFileCalls(nullptr); }
+  ssize_t Write(int fd, const void* bytes, std::size_t count) override {
+    if (!IsDiary(fd)) return FileCalls::Write(fd, bytes, count);
+    if (failing_ == "half a write" && count > 1 && !halfDone_) {
+      halfDone_ = true;
+      return FileCalls::Write(fd, bytes, count / 2);
+    }
+    if (failing_ == "write" || failing_ == "half a write") return errno = ENOSPC, -1;
+    return FileCalls::Write(fd, bytes, count);
+  }
+  int Sync(int fd) override {
+    if (failing_ == "sync" && IsDiary(fd)) return errno = EIO, -1;
+    return FileCalls::Sync(fd);
+  }
+
+ private:
+  bool IsDiary(int fd) const {
+    struct stat info {};
+    struct stat diary {};
+    return fstat(fd, &info) == 0 && stat(diary_.c_str(), &diary) == 0 && info.st_ino == diary.st_ino &&
+           info.st_dev == diary.st_dev;
+  }
+  fs::path diary_;
+  std::string failing_;
+  bool halfDone_ = false;
+};
+
+TEST_F(DiaryTest, AWriteOrSyncOfTheDiaryThatFailsCutsItBackAndKeepsTheRecordsForTheNextSave) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  int ticks = 1;
+  for (const char* failing : {"write", "half a write", "sync"}) {
+    SCOPED_TRACE(failing);
+    Recorder::Instance().Reset();  // each case a run of its own, told afresh
+    reports.clear();
+    const std::string before = ReadBytes(DiaryFile());
+    {
+      FailingDiaryCalls calls(DiaryFile(), failing);
+      Advance(15000);
+      Press(5);
+    }
+    EXPECT_TRUE(dialogs.ErrorTexts().empty()) << "the save itself worked";
+    EXPECT_EQ(ReadBytes(DiaryFile()), before);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("現在無法寫入"), std::string::npos) << reports[0];
+    EXPECT_EQ(Recorder::Instance().Unsaved(), 1u);
+    Press(5);
+    const DiaryRead read = Diary();
+    ASSERT_EQ(read.babies.size(), 1u);
+    EXPECT_EQ(read.babies[0].ticks, ++ticks) << "with the tick kept in memory";
+  }
+}
+
+TEST_F(DiaryTest, OpeningTheDiaryOnADamagedFileSetsItAsideToo) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  WriteBytes(DiaryFile(), "not a diary\n");
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(window->Babies()->count(), 0);
+  EXPECT_FALSE(fs::exists(DiaryFile()));
+  window->Reload();
+  EXPECT_EQ(reports.size(), 1u) << "reported once";
+}
+
+// ---- the chart, drawn offscreen
+
+Baby ChartBaby() {
+  Baby baby;
+  baby.beginning = {kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"};
+  for (int age = 0; age <= 48; ++age) {
+    baby.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {80, 60, 40, 20}});
+  }
+  baby.entries.push_back({Kind::Tick, kCried, false, 8, {80, 60, 40, 20}});
+  baby.entries.push_back({Kind::Tick, kCriedHard, false, 24, {80, 60, 40, 20}});
+  baby.entries.push_back({Kind::Care, static_cast<std::uint8_t>(Care::Doctor), false, 16, {80, 60, 40, 20}});
+  baby.entries.push_back({Kind::Game, 0, true, 32, {80, 60, 40, 20}});
+  baby.entries.push_back({Kind::Game, 1, false, 40, {80, 60, 40, 20}});
+  baby.lastAge = 48;
+  return baby;
+}
+
+// Whether any pixel within one of the point (in widget pixels) has exactly this colour.
+bool ColourNear(const QImage& image, QPointF at, QRgb colour) {
+  const qreal ratio = image.devicePixelRatio();
+  const int cx = static_cast<int>(at.x() * ratio), cy = static_cast<int>(at.y() * ratio);
+  for (int y = cy - 1; y <= cy + 1; ++y) {
+    for (int x = cx - 1; x <= cx + 1; ++x) {
+      if (image.valid(x, y) && (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000)) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(DiaryTest, TheChartDrawsTheNeedsAndTheMarksWhereTheyBelongAtOneAndTwoTimes) {
+  const Baby baby = ChartBaby();
+  for (const qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE("ratio " + std::to_string(ratio));
+    DiaryChart chart;
+    chart.resize(560, 320);
+    chart.SetBaby(&baby);
+    QImage image(QSize(560, 320) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    chart.render(&image);
+
+    const int values[4] = {80, 60, 40, 20};
+    for (int need = 0; need < 4; ++need) {
+      for (int age : {4, 20, 44}) {
+        EXPECT_TRUE(ColourNear(image, chart.PointAt(age, values[need]), NeedColor(need).rgb()))
+            << NeedName(need).toStdString() << " at age " << age;
+      }
+      // Nothing of a need where its value is not.
+      EXPECT_FALSE(ColourNear(image, chart.PointAt(20, values[need] + 10), NeedColor(need).rgb()));
+    }
+    const qreal cryRow = chart.MarkRow(0).center().y();
+    const qreal otherRow = chart.MarkRow(1).center().y();
+    EXPECT_TRUE(ColourNear(image, {chart.PointAt(8, 0).x(), cryRow}, kCryColor));
+    EXPECT_TRUE(ColourNear(image, {chart.PointAt(24, 0).x(), cryRow}, kHardCryColor));
+    EXPECT_TRUE(ColourNear(image, {chart.PointAt(16, 0).x(), otherRow}, kDoctorColor));
+    EXPECT_TRUE(ColourNear(image, {chart.PointAt(32, 0).x(), otherRow}, kWonColor));
+    EXPECT_TRUE(ColourNear(image, {chart.PointAt(40, 0).x(), otherRow}, kLostColor));
+    EXPECT_FALSE(ColourNear(image, {chart.PointAt(12, 0).x(), cryRow}, kCryColor)) << "no cry at 12";
+    // The plot spans the ages: day 1 at the left edge, the last tick at the right.
+    EXPECT_DOUBLE_EQ(chart.PointAt(0, 0).x(), chart.PlotArea().left());
+    EXPECT_DOUBLE_EQ(chart.PointAt(48, 100).x(), chart.PlotArea().right());
+    EXPECT_DOUBLE_EQ(chart.PointAt(48, 100).y(), chart.PlotArea().top());
+    EXPECT_EQ(chart.EntryNear(chart.PointAt(16, 0).x()), 51) << "the doctor's visit, recorded after its tick";
+  }
+
+  // Hovering shows the values of the nearest moment.
+  DiaryChart chart;
+  chart.resize(560, 320);
+  chart.SetBaby(&baby);
+  chart.show();
+  const QPoint at = chart.PointAt(32, 50).toPoint();
+  QHelpEvent hover(QEvent::ToolTip, at, chart.mapToGlobal(at));
+  QApplication::sendEvent(&chart, &hover);
+  EXPECT_EQ(QToolTip::text().toStdString(), "第3天\n健康 80%  食物 60%  舒服 40%  滿意 20%\n猜頭轉向:贏了");
+  QToolTip::hideText();
+}
+
+TEST_F(DiaryTest, ALongLifeIsDrawnByItsDaysMeans) {
+  // 100 days of food going from 20 to 80 and back at every tick: each day's mean is 50.
+  Baby baby;
+  baby.beginning = {kStartSeconds, true, 0, {50, 50, 50, 50}, "Mei", "Slow"};
+  for (int age = 1; age <= 1600; ++age) {
+    const auto food = static_cast<std::int16_t>(age % 2 ? 20 : 80);
+    baby.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {90, food, 10, 30}});
+  }
+  baby.lastAge = 1600;
+  DiaryChart chart;
+  chart.resize(560, 320);
+  chart.SetBaby(&baby);
+  QImage image(560, 320, QImage::Format_RGB32);
+  chart.render(&image);
+  const QRgb food = NeedColor(1).rgb();
+  int atMean = 0, atEnds = 0;
+  for (int age = 100; age <= 1500; age += 50) {
+    atMean += ColourNear(image, chart.PointAt(age, 50), food);
+    atEnds += ColourNear(image, chart.PointAt(age, 20), food) + ColourNear(image, chart.PointAt(age, 80), food);
+  }
+  EXPECT_EQ(atMean, 29);
+  EXPECT_EQ(atEnds, 0);
+  EXPECT_TRUE(ColourNear(image, chart.PointAt(800, 90), NeedColor(0).rgb()));
+}
+
+TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(1);
+  Press(5);
+  DiaryWindow* window = OpenDiaryWindow();
+  const QAbstractItemModel* table = window->Table()->model();
+  ASSERT_EQ(table->rowCount(), 2);
+  ASSERT_EQ(table->columnCount(), 6);
+  auto cell = [&](int row, int column) { return table->index(row, column).data().toString().toStdString(); };
+  EXPECT_EQ(table->headerData(1, Qt::Horizontal).toString().toStdString(), "健康");
+  EXPECT_EQ(cell(0, 0), "第7天");
+  EXPECT_EQ(cell(1, 2), "86%");
+  EXPECT_EQ(cell(1, 5), "餵奶");
+  EXPECT_EQ(window->Summary().toStdString(),
+            "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
+            "日記從出生第 7 天才開始記。");
+  EXPECT_EQ(window->Figures(), (std::vector<QString>{"7", "1", "0 / 0", "0 / 0", "0"}));
+}
+
+// ---- the menu and the window
+
+TEST_F(DiaryTest, TheBabysMenuOpensTheDiaryWhichIsNotModalAndClosesWithEscape) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  EXPECT_EQ(BabyMenu(), nullptr) << "made when first asked for";
+
+  // A right click on a button is no way to the menu.
+  QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(5, 5), Form1->BitBtn1->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(Form1->BitBtn1, &onButton);
+  EXPECT_TRUE(BabyMenu() == nullptr || !BabyMenu()->isVisible());
+
+  QContextMenuEvent onBaby(QContextMenuEvent::Mouse, QPoint(50, 50), Form1->Animated1->mapToGlobal(QPoint(50, 50)));
+  QApplication::sendEvent(Form1->Animated1, &onBaby);
+  QMenu* menu = BabyMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "寶寶日記");
+  EXPECT_EQ(menu->actions()[1]->text().toStdString(), "關於 Lumio");
+  menu->hide();
+
+  // The menu key, while a button of the window has the focus.
+  const std::string banner = BannerText();
+  QApplication::setActiveWindow(Form1);
+  Form1->BitBtn3->setFocus();
+  QTest::keyClick(Form1->windowHandle(), Qt::Key_Menu);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(BannerText(), banner) << "the focused button was not pressed";
+  menu->actions()[0]->trigger();
+  menu->hide();
+
+  DiaryWindow* window = OpenedDiaryWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle().toStdString(), "寶寶日記");
+  EXPECT_FALSE(window->isModal());
+  EXPECT_EQ(window->windowModality(), Qt::NonModal);
+  EXPECT_EQ(window->Babies()->count(), 1);
+  EXPECT_TRUE(window->Babies()->itemText(0).startsWith("Mei"));
+
+  // The game goes on while it is open.
+  const std::int16_t age = BabyState.AgeTicks;
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, age + 1);
+  Press(1);
+  EXPECT_EQ(Recorder::Instance().Unsaved(), 2u);
+
+  QTest::keyClick(window, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenedDiaryWindow(), nullptr) << "let go when closed";
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+
+  // The About text says where the files are and how to reach the manual.
+  const std::string about = AboutText().toStdString();
+  EXPECT_NE(about.find("GPL-3.0-or-later"), std::string::npos);
+  EXPECT_NE(about.find(SaveFile().string()), std::string::npos);
+  EXPECT_NE(about.find(DiaryFile().string()), std::string::npos);
+  EXPECT_NE(about.find("man 6 Lumio"), std::string::npos);
+}
+
+TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
+  ResumeBaby({20, 20, 20, 20}, "Mei", "100");
+  Press(5);
+  dialogs.answers.push_back(Ok);
+  dialogs.answers.push_back(Cancel);
+  NameTheNewBaby("Lin");
+  Advance(4 * 15000 + 4000);
+  DiaryWindow* window = OpenDiaryWindow();
+  ASSERT_EQ(window->Babies()->count(), 2);
+  const QString date = App().Formats().locale.toString(QDateTime::fromSecsSinceEpoch(kStartSeconds).date(),
+                                             App().Formats().shortDate);
+  EXPECT_TRUE(window->Babies()->itemText(0).startsWith("Lin")) << "the baby there is now first";
+  EXPECT_TRUE(window->Babies()->itemText(0).endsWith("(現在的寶寶)"));
+  EXPECT_TRUE(window->Babies()->itemText(1).startsWith("Mei"));
+  EXPECT_TRUE(window->Babies()->itemText(1).endsWith("(被帶走了)"));
+  EXPECT_NE(window->Babies()->itemText(1).indexOf(date), -1) << window->Babies()->itemText(1).toStdString();
+  window->Babies()->setCurrentIndex(1);
+  EXPECT_EQ(window->Table()->model()->rowCount(), 1) << "Mei's one saved tick";
+  EXPECT_EQ(window->Summary().toStdString(),
+            "Mei 活到出生第 7 天,餵了 0 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 1 次,看了 0 次醫生。"
+            "後來被帶走了。日記從出生第 7 天才開始記。");
+  window->Babies()->setCurrentIndex(0);
+  EXPECT_TRUE(window->Summary().startsWith("Lin 出生第 1 天")) << window->Summary().toStdString();
+}
+
+TEST_F(DiaryTest, AnEmptyDiarySaysHowItFillsAndTheWindowFitsTheScreen) {
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(window->Babies()->count(), 0);
+  EXPECT_TRUE(window->Figures().empty());
+  EXPECT_EQ(window->Summary().toStdString(), "日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。");
+  const QSize room = window->screen()->availableGeometry().size();
+  EXPECT_LE(window->width(), room.width());
+  EXPECT_LE(window->height(), room.height());
+}
+
+}  // namespace
