@@ -108,7 +108,8 @@ class TBanner : public QWidget {
 
   // Shared with the drawing thread, under shared_: each step there adds pixels_ to offset_,
   // wraps it and reads where the band is on the sheet. The step takes shared_ inside the
-  // drawer's lock, so the event loop never holds shared_ while it calls into the surface.
+  // drawer's lock, so the event loop must not hold shared_ while it calls into the surface (and
+  // does not).
   mutable std::mutex shared_;
   int textWidth_ = 1;
   int offset_ = 0;

@@ -75,8 +75,8 @@ class TAnimated : public TGraphicControl {
 
   // Shared with the drawing thread, under shared_. StepOnDrawingThread reads all of them and
   // writes frame_ and play_ (a play that does not loop ends); of onChangeFrame_ it reads only
-  // whether there is one. It takes shared_ inside the drawer's lock, so the event loop never
-  // holds shared_ while it calls into the surface. Without a drawing thread the lock is
+  // whether there is one. It takes shared_ inside the drawer's lock, so the event loop must not
+  // hold shared_ while it calls into the surface (and does not). Without a drawing thread the lock is
   // uncontended.
   mutable std::mutex shared_;
   std::int16_t frameCount_ = 1;
