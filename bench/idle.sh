@@ -4,6 +4,8 @@
 #           pixmaps and does one copy per 20 ms banner step and one per 300 ms frame (floor.c);
 #   empty   an empty Qt 6 window of the same size (empty_window.cpp);
 #   label   a Qt 6 window showing one Chinese text in the banner's face (label_window.cpp);
+#   text    the same window with its text laid out before it is shown (label_window --text-first),
+#           only timed for its start: the label finds its font after it maps, Lumio before;
 #   Lumio   the real program with a resumed baby (the question box answered OK).
 #
 # Each round starts every program in turn, alone on one private Xvfb display, and measures:
@@ -65,7 +67,7 @@ if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >"$tmp/cmake.log" 2>&1 ||
     { cat "$tmp/cmake.log" >&2; die "cmake configure failed"; }
 fi
-cmake --build "$build_dir" -j8 --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
+cmake --build "$build_dir" -j6 --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
   { tail -40 "$tmp/build.log" >&2; die "build failed"; }
 [[ -x "$build_dir/Lumio" ]] || die "no Lumio executable in $build_dir"
 [[ -f "$build_dir/4001.bmp" ]] || die "no generated pictures in $build_dir"
@@ -190,6 +192,7 @@ launch() {
     floor) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/floor" >"$log" 2>&1 & ;;
     empty) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/empty_window" >"$log" 2>&1 & ;;
     label) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/label_window" >"$log" 2>&1 & ;;
+    text) env "${program_env[@]}" "$tmp/mapwatch" "$map_file" "$tmp/label_window" --text-first >"$log" 2>&1 & ;;
   esac
 }
 
@@ -265,6 +268,7 @@ for round in $(seq "$rounds"); do
     for i in "${!programs[@]}"; do
       start_only "${programs[$(((i + round + k - 1) % ${#programs[@]}))]}" "$round" "$k"
     done
+    start_only text "$round" "$k"
   done
 done
 
@@ -302,6 +306,11 @@ END {
   printf "  Lumio RSS without its sound helper / label RSS %5.2f  (the helper %.1f MiB)\n",
          (m["Lumio", 5] - m["Lumio", 10]) / m["label", 5], m["Lumio", 10]
   printf "  Lumio start / label start        %5.2f  (aim <= 1.30)\n", r_start
+  if (starts["text"]) {
+    m["text", 7] = median("text", 7)
+    printf "  Lumio start / start of the label with its text laid out first %5.2f  (that one %.1f ms [%.1f-%.1f])\n",
+           m["Lumio", 7] / m["text", 7], m["text", 7], lo["text", 7], hi["text", 7]
+  }
   printf "  Lumio wake-ups / floor wake-ups  %5.2f\n", m["Lumio", 4] / m["floor", 4]
   # The speed of the machine drifts over a run; a round measures Lumio and the floor minutes apart at most.
   for (i = 1; i <= count["floor"]; ++i) floor_cpu[v["floor", 9, i]] = v["floor", 2, i]

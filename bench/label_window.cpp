@@ -1,10 +1,17 @@
 // A reference for the idle benchmark: a window of Lumio's size that shows one Chinese text in
 // the banner's face on the banner's band, and does nothing else.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QWidget>
 
+#include <cstring>
+
+// With --text-first its text is laid out before the window is shown, as a window does that maps
+// with its text drawn (Lumio's banner): without it Qt finds the font only when it first paints,
+// after the map, so its exec-to-mapped time leaves the font's finding out.
 int main(int argc, char** argv) {
+  const bool textFirst = argc > 1 && std::strcmp(argv[1], "--text-first") == 0;
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle("label");
@@ -18,6 +25,7 @@ int main(int argc, char** argv) {
   label.setAutoFillBackground(true);
   label.setStyleSheet("background: #0000ff; color: #ffffff;");
   label.setGeometry(0, 140, 177, 20);
+  if (textFirst) (void)QFontMetrics(font).horizontalAdvance(label.text());
   window.show();
   return app.exec();
 }
