@@ -38,15 +38,28 @@ ProgramStart::SoundHelperStarted::SoundHelperStarted() {
   App().PrepareAudio();
 }
 
-ProgramStart::QtStarted::QtStarted(const SoundHelperStarted&, int& argc, char** argv) : application(argc, argv) {
-  desktopNameHidden.reset();
+ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&)
+    : desktopNameHidden(std::in_place) {
+  PutStartupIdLastInEnvironment();
 }
 
-ProgramStart::FontConfiguration::FontConfiguration(const QtStarted&) : thread([] { FcInit(); }) {}
+ProgramStart::FontConfiguration::FontConfiguration(const EnvironmentReadyForQt&) : thread([] { FcInit(); }) {}
 
 void ProgramStart::FontConfiguration::Wait() {
   if (thread.joinable()) thread.join();
 }
 
+ProgramStart::QtStarted::QtStarted(const FontConfiguration&, int& argc, char** argv) : application(argc, argv) {}
+
+ProgramStart::DesktopNameBack::DesktopNameBack(const QtStarted&, FontConfiguration& fonts,
+                                               EnvironmentReadyForQt& environment) {
+  fonts.Wait();
+  environment.desktopNameHidden.reset();
+}
+
 ProgramStart::ProgramStart(int& argc, char** argv)
-    : qt_(soundHelper_, argc, argv), fontConfiguration_(qt_), window_(qt_.application) {}
+    : environment_(soundHelper_),
+      fontConfiguration_(environment_),
+      qt_(fontConfiguration_, argc, argv),
+      desktopNameBack_(qt_, fontConfiguration_, environment_),
+      window_(qt_.application) {}

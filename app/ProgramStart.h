@@ -43,8 +43,6 @@ class ProgramStart {
   QApplication& Application() { return qt_.application; }
   // The application font's family, looked up beside the window's making; waits for it, once.
   QString ApplicationFontFamily() { return window_.ApplicationFontFamily(); }
-  // Waits until the font configuration has been read.
-  void WaitForFontConfiguration() { fontConfiguration_.Wait(); }
 
  private:
   // 1. Before any thread runs: the environment the sound helpers get is copied (Qt changes it
@@ -53,25 +51,35 @@ class ProgramStart {
   struct SoundHelperStarted {
     SoundHelperStarted();
   };
-  // 2. Qt's application object, made while the desktop's name is hidden from Qt; the name is
-  // back before any thread of ours starts.
-  struct QtStarted {
-    QtStarted(const SoundHelperStarted& helper, int& argc, char** argv);
-    std::optional<DesktopNameHiddenFromQt> desktopNameHidden{std::in_place};
-    QApplication application;
+  // 2. The environment as Qt may change it while other threads read it: the desktop's name
+  // hidden from Qt, and the startup id, which Qt takes out, put where its removal moves nothing.
+  struct EnvironmentReadyForQt {
+    explicit EnvironmentReadyForQt(const SoundHelperStarted& helper);
+    std::optional<DesktopNameHiddenFromQt> desktopNameHidden;
   };
-  // 3. Beside the window's making: the font configuration, which the first text needs, read on
-  // a thread of its own; Qt finds it in place and does not read it again.
+  // 3. Beside Qt's start: the font configuration, which the first text needs, read on a thread
+  // of its own; it takes about as long as Qt's start, and Qt finds it in place.
   struct FontConfiguration {
-    explicit FontConfiguration(const QtStarted& qt);
+    explicit FontConfiguration(const EnvironmentReadyForQt& environment);
     ~FontConfiguration() { Wait(); }
     void Wait();
     std::thread thread;
   };
+  // 4. Qt's application object. Once it is made and the font configuration read, nothing else
+  // reads the environment, and the desktop's name is put back.
+  struct QtStarted {
+    QtStarted(const FontConfiguration& fonts, int& argc, char** argv);
+    QApplication application;
+  };
+  struct DesktopNameBack {
+    DesktopNameBack(const QtStarted& qt, FontConfiguration& fonts, EnvironmentReadyForQt& environment);
+  };
 
   SoundHelperStarted soundHelper_;
-  QtStarted qt_;
+  EnvironmentReadyForQt environment_;
   FontConfiguration fontConfiguration_;
-  // 4. Also beside the window's making: see WindowPreparation.
+  QtStarted qt_;
+  DesktopNameBack desktopNameBack_;
+  // 5. Beside the window's making: see WindowPreparation.
   WindowPreparation window_;
 };

@@ -1,7 +1,6 @@
 // Program start: the main window, the event loop, exit code 0.
 #include <QApplication>
 #include <QFont>
-#include <malloc.h>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -21,9 +20,6 @@ int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
   // of ending the program; set before any thread exists, so that it holds for all of them.
   std::signal(SIGXFSZ, SIG_IGN);
-  // One malloc arena: the drawing and Qt's threads allocate little, and an arena each kept
-  // about 0.6 MiB resident for it.
-  mallopt(M_ARENA_MAX, 1);
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
@@ -43,7 +39,6 @@ int main(int argc, char** argv) {
   QFont font = QApplication::font();
   font.setFamilies({start.ApplicationFontFamily(), "AR PL UMing TW"});
   QApplication::setFont(font);
-  start.WaitForFontConfiguration();
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   desktop::LockBeforeEverySave(&lock);

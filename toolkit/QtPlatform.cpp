@@ -107,6 +107,15 @@ DesktopNameHiddenFromQt::~DesktopNameHiddenFromQt() {
   PutBack("DESKTOP_SESSION", session_);
 }
 
+void PutStartupIdLastInEnvironment() {
+  const char* id = std::getenv("DESKTOP_STARTUP_ID");
+  if (id == nullptr) return;
+  const std::string kept = id;
+  // A name that is not there is added at the end.
+  unsetenv("DESKTOP_STARTUP_ID");
+  setenv("DESKTOP_STARTUP_ID", kept.c_str(), 1);
+}
+
 void UseStyleReadingButtonIconsDirectly() { QApplication::setStyle(new StyleReadingButtonIconsDirectly); }
 
 std::unique_ptr<TimerBackend> QtScheduler::CreateTimer(std::function<void()> onExpiry) {

@@ -24,7 +24,14 @@ class QtDialogs : public Dialogs {
 // Qt 6.4 loads its GTK 3 platform theme, and GTK and LLVM with it (some 70 MB), whenever
 // XDG_CURRENT_DESKTOP names GNOME, XFCE or another GTK desktop, whatever QT_QPA_PLATFORMTHEME
 // asks for. Lumio's look is its own, so while one of these lives (around the making of the
-// application object, before any other thread runs) the desktop's name is hidden from Qt.
+// application object; made and ended while no other thread reads the environment) the desktop's
+// name is hidden from Qt.
+// Qt's xcb plugin takes DESKTOP_STARTUP_ID out of the environment while the application object
+// is made, the only change Qt makes to it then. Put last, its removal moves no other entry, so a
+// thread that reads the environment meanwhile (fontconfig's start) never misses one. Call before
+// any thread is started.
+void PutStartupIdLastInEnvironment();
+
 class DesktopNameHiddenFromQt {
  public:
   DesktopNameHiddenFromQt();
