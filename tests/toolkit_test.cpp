@@ -28,6 +28,7 @@
 
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/QtPlatform.h"
 #include "toolkit/RegionalFormats.h"
 #include "toolkit/SoundPlayer.h"
 #include "toolkit/TBanner.h"
@@ -1161,3 +1162,36 @@ TEST(SoundHelper, DoesNotUseTheSessionBus) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+}  // namespace
+
+// Qt takes DESKTOP_STARTUP_ID out while fontconfig's thread reads the environment: with the entry
+// last, the removal shifts no other entry under the reader.
+TEST(StartupId, GoesLastSoThatItsRemovalMovesNoOtherEntry) {
+  unsetenv("DESKTOP_STARTUP_ID");
+  const std::vector<std::string> without = Environment();
+  PutStartupIdLastInEnvironment();
+  EXPECT_EQ(Environment(), without) << "no startup id: nothing changes";
+
+  setenv("DESKTOP_STARTUP_ID", "menu-42_TIME1234", 1);
+  setenv("LUMIO_SET_AFTER_THE_ID", "1", 1);
+  PutStartupIdLastInEnvironment();
+  std::vector<std::string> entries = Environment();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back(), "DESKTOP_STARTUP_ID=menu-42_TIME1234");
+  char** before = environ;
+  std::vector<char*> pointers(environ, environ + entries.size() - 1);
+  unsetenv("DESKTOP_STARTUP_ID");
+  EXPECT_EQ(environ, before) << "removing the last entry keeps the array";
+  EXPECT_EQ(std::vector<char*>(environ, environ + pointers.size()), pointers) << "and every other entry in its place";
+  EXPECT_EQ(environ[pointers.size()], nullptr);
+  unsetenv("LUMIO_SET_AFTER_THE_ID");
+}
