@@ -32,20 +32,15 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 echo "== building Lumio in $build_dir"
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >"$tmp/cmake.log" 2>&1 ||
-    { cat "$tmp/cmake.log" >&2; die "cmake configure failed"; }
-fi
-cmake --build "$build_dir" -j6 --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
-  { tail -40 "$tmp/build.log" >&2; die "build failed"; }
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+build_for_bench "$repo" "$build_dir" "$tmp" Lumio lumio_assets || die "build failed"
 echo "== building the reference and the clicker"
 gcc -std=gnu11 -O2 "$here/sound_reference.c" -o "$tmp/sound_reference" $(pkg-config --cflags --libs sdl2) ||
   die "cannot build the reference"
 gcc -std=gnu11 -O2 -pthread "$here/click_to_sound.c" -o "$tmp/click_to_sound" \
   $(pkg-config --cflags --libs xcb xcb-xtest) || die "cannot build the clicker (libxcb-xtest0-dev)"
 
-# shellcheck source=bench/xvfb.sh
-source "$here/xvfb.sh"
 start_private_xvfb 180 199 "$tmp/xvfb.log" || die "no free X display for Xvfb"
 xpid="$XVFB_PID"
 echo "== Xvfb on $XVFB_DISPLAY; $rounds rounds; load: $(cut -d' ' -f1-3 /proc/loadavg)"

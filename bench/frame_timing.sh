@@ -34,16 +34,10 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 echo "== building in $build_dir"
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >"$tmp/cmake.log" 2>&1 ||
-    { cat "$tmp/cmake.log" >&2; die "cmake configure failed"; }
-fi
-jobs="$(nproc)"; (( jobs > 8 )) && jobs=8
-cmake --build "$build_dir" -j"$jobs" --target frame_timing >"$tmp/build.log" 2>&1 ||
-  { tail -40 "$tmp/build.log" >&2; die "build failed"; }
-
 # shellcheck source=bench/xvfb.sh
 source "$here/xvfb.sh"
+build_for_bench "$repo" "$build_dir" "$tmp" frame_timing || die "build failed"
+
 start_private_xvfb 140 179 "$tmp/xvfb.log" || die "no free X display for Xvfb"
 display="$XVFB_DISPLAY"
 xpid="$XVFB_PID"

@@ -63,12 +63,9 @@ trap 'exit 130' INT TERM
 
 # --- build -------------------------------------------------------------------------------
 echo "== building Lumio in $build_dir"
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >"$tmp/cmake.log" 2>&1 ||
-    { cat "$tmp/cmake.log" >&2; die "cmake configure failed"; }
-fi
-cmake --build "$build_dir" -j6 --target Lumio lumio_assets >"$tmp/build.log" 2>&1 ||
-  { tail -40 "$tmp/build.log" >&2; die "build failed"; }
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+build_for_bench "$repo" "$build_dir" "$tmp" Lumio lumio_assets || die "build failed"
 [[ -x "$build_dir/Lumio" ]] || die "no Lumio executable in $build_dir"
 [[ -f "$build_dir/4001.bmp" ]] || die "no generated pictures in $build_dir"
 
@@ -82,8 +79,6 @@ for program in empty_window label_window; do
 done
 
 # --- display -----------------------------------------------------------------------------
-# shellcheck source=bench/xvfb.sh
-source "$here/xvfb.sh"
 start_private_xvfb 90 130 "$tmp/xvfb.log" || die "no free X display for Xvfb"
 display="$XVFB_DISPLAY"
 xpid="$XVFB_PID"

@@ -25,10 +25,11 @@ build_dir="${BUILD_DIR:-$repo/build-bench}"
 die() { echo "sound_cost.sh: $*" >&2; exit 2; }
 command -v python3 >/dev/null || die "python3 is not installed"
 
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null || die "cmake configure failed"
-fi
-cmake --build "$build_dir" -j6 --target lumio-audio lumio_assets >/dev/null || die "build failed"
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+log_dir="$(mktemp -d "${TMPDIR:-/tmp}/lumio-sound-cost.XXXXXX")"
+trap 'rm -rf "$log_dir"' EXIT
+build_for_bench "$repo" "$build_dir" "$log_dir" lumio-audio lumio_assets || die "build failed"
 
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null python3 - "$build_dir/lumio-audio" "$build_dir/1106.wav" \
