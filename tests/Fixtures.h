@@ -2,6 +2,7 @@
 // What every suite shares: the manual clock, scripted boxes, recorded audio, a fresh working
 // folder holding the generated pictures and sounds, and a fresh data folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QImage>
 #include <deque>
@@ -79,6 +80,22 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 
 // The folder the build wrote the pictures and sounds into.
 std::filesystem::path GeneratedAssets();
+
+// Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
+// SIGXFSZ keeps its default action, as in the program: the save must hold it back itself.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
 
 class GameTest : public ::testing::Test {
  protected:

@@ -323,20 +323,6 @@ TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Diary"});
 }
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
 TEST_F(DiaryTest, ADiaryThatCannotBeWrittenKeepsItsEarlierBytesAndTriesAgainAtTheNextSave) {
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   Press(5);

@@ -66,21 +66,6 @@ std::string Repeated(const std::string& piece, int times) {
 }
 
 
-// Lowers the file-size limit for the test's duration; a write past it fails with EFBIG even for root.
-// SIGXFSZ keeps its default action, as in the program: the save must hold it back itself.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 using SaveFileFormat = GameTest;
 
