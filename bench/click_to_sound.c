@@ -5,13 +5,19 @@
 // Lumio (a resumed baby) is played a picture game in every round: Play opens game mode (its
 // sound 1113 plays), Right starts the picture game, Play stops it and the result's sound (1106
 // or 1101) is the one timed, from the release of the button. Rounds take turns: in a "silence"
-// round the previous sound has ended 400 ms before that press (the device still open, playing
-// silence); in a "cut" round the press comes while 1113 still plays and cuts it off; in an
-// "asleep" round the device has closed (no byte has come for 500 ms) and opens for the press; in
-// a "cold" round no sound helper runs (it has been killed and reaped, as when it was let go a
-// minute after the last sound), so the press starts a new one that loads SDL and opens the device.
+// round the previous sound has ended 30 ms before the Right click and the press follows within
+// about a tenth of a second, while the device that played it is still open; in a "cut" round
+// the press comes while 1113 still plays and cuts it off; in an "asleep" round the device has
+// closed (no byte has come for 500 ms) and opens for the press; in a "cold" round no sound
+// helper runs (it has been killed and reaped, as when it was let go a minute after the last
+// sound), so the press starts a new one that loads SDL and opens the device.
 // Lumio is started anew every four rounds, so that the baby stays happy enough to play, and
 // again whenever it refuses to.
+//
+// A player's press has nothing to do with a running device's buffer clock, and a sound queued on
+// one that runs starts only at its next write (SDL's disk driver writes two 1024-sample buffers
+// every 46 ms). Each timed press therefore comes after a random extra wait of up to two buffers,
+// or every press would meet that clock at one same phase and the median would say only which.
 //
 // The reference (sound_reference.c) keeps its device open and queues the same wave on a key
 // press: after silence, and while the wave still plays. Rounds of the two alternate.
@@ -44,6 +50,9 @@ static double Now(void) {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+// A random extra wait before a timed press: 0 to two buffers of 1024 samples at 44.1 kHz.
+static double RandomPhaseMs(void) { return drand48() * 2 * 1024 * 1000.0 / 44100; }
 
 static void SleepMs(double ms) {
   struct timespec t = {(time_t)(ms / 1000), (long)((ms - (time_t)(ms / 1000) * 1000) * 1e6)};
@@ -410,6 +419,10 @@ int main(int argc, char** argv) {
   char* lumio = argv[3];
   char* reference = argv[4];
   signal(SIGPIPE, SIG_IGN);
+  // The phases differ from run to run; the seed is printed so that a run can be repeated.
+  const long seed = getenv("PHASE_SEED") ? atol(getenv("PHASE_SEED")) : (long)time(NULL);
+  srand48(seed);
+  printf("random phase seed %ld (PHASE_SEED)\n", seed);
   x = xcb_connect(NULL, NULL);
   if (xcb_connection_has_error(x)) Die("no display");
   root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -467,12 +480,13 @@ int main(int argc, char** argv) {
       SleepMs(1500);
       continue;
     }
-    if (!cut) AwaitQuiet(&lumioStream, 400);
+    const int soon = cut || !(asleep || cold);  // the press while a sound plays or just after
+    if (!cut) AwaitQuiet(&lumioStream, asleep || cold ? 400 : 30);
     if (asleep) AwaitClosed(&lumioStream, 500);
     if (cold) KillHelpers(lumioPid);
     SleepMs(cut ? 80 : 0);
     Click(window, kButtonCentre[kRight][0], kButtonCentre[kRight][1]);
-    SleepMs(cut ? 80 : 300);
+    SleepMs((cut ? 80 : soon ? 40 : 300) + RandomPhaseMs());
     from = Count(&lumioStream);
     const double pressed = Click(window, kButtonCentre[kPlay][0], kButtonCentre[kPlay][1]);
     const char* which = "none";
@@ -498,6 +512,7 @@ int main(int argc, char** argv) {
       PressKey(referenceWindow, 0x20);
       SleepMs(200);
     }
+    SleepMs(RandomPhaseMs());
     from = Count(&referenceStream);
     const double sent = PressKey(referenceWindow, 0x20);
     const double arrived = AwaitSound(&referenceStream, from, &results[0], 1, 3000, NULL);

@@ -6,6 +6,7 @@
 # Usage: bench/click_to_sound.sh
 # Environment:
 #   BUILD_DIR   build folder (default <repo>/build-bench, configured Release when new)
+#   PHASE_SEED  seed of the random waits before each timed press (default: the time)
 #   ROUNDS      rounds, in turn after silence, cutting a sound, with the device asleep and with no
 #               helper running (default 80)
 # Exit status: 0 when measured, 2 on a set-up failure.
