@@ -3,10 +3,11 @@
 # resource usage: SDL's disk driver writing to /dev/null, in real time. Three ways a sound comes,
 # in interleaved rounds:
 #   cold    a new helper for the sound: it starts, loads SDL, opens the device, plays, closes the
-#           device after its 1.5 s and leaves (what every sound cost when each had its own helper);
+#           device after its 0.2 s tail and leaves (what every sound cost when each had its own helper);
 #   asleep  a sound to a helper that is loaded but whose device has closed (sounds 3 s apart, as a
 #           resumed baby's come): the device opens, plays and closes again;
-#   burst   a sound to a helper whose device is still open (sounds 0.5 s apart, as in a game).
+#   burst   a sound that cuts the one still playing (sounds 0.5 s apart, as in a game): its own
+#           device opens and the one before closes.
 # A reused sound's cost is the CPU of a helper that played N sounds less that of one that played
 # one, over N - 1. Prints the median and range of each and the ratios to the cold sound.
 #
@@ -55,8 +56,8 @@ def run(count, apart):
             sys.exit(f"sound_cost: the helper answered {answer!r}")
         if n + 1 < count:
             time.sleep(max(0.0, apart - (time.monotonic() - started)))
-    # The sound (0.9 s) and the device's 1.5 s open after it, then a little more.
-    time.sleep(0.9 + 1.5 + 0.3)
+    # The sound (0.9 s) and the device's 0.2 s tail after it, then a little more.
+    time.sleep(0.9 + 0.2 + 0.3)
     ours.close()
     _, status, usage = os.wait4(pid, 0)
     if status != 0:
@@ -74,7 +75,7 @@ for round in range(rounds):
 print()
 print(f"{'CPU of one sound':24} {'median ms':>10} {'min':>8} {'max':>8} {'/ cold':>8}")
 c = statistics.median(cold)
-for name, values in (("cold (new helper)", cold), ("reused, device asleep", asleep), ("reused, device open", burst)):
+for name, values in (("cold (new helper)", cold), ("reused, device asleep", asleep), ("reused, cutting", burst)):
     m = statistics.median(values)
     print(f"{name:24} {m:10.2f} {min(values):8.2f} {max(values):8.2f} {m / c:8.2f}")
 EOF

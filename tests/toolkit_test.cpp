@@ -864,6 +864,41 @@ TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
   EXPECT_FALSE(watchdog.Fired());
 }
 
+// A new sound never waits behind what a running device still has to write (up to two buffers
+// of the sound it cuts, or of silence after one that has just ended): the first buffer written
+// for it carries it. SDL's disk driver starts its file anew with each device it opens.
+TEST_F(SoundTest, EachSoundIsInTheFirstBufferWrittenForIt) {
+  Watchdog watchdog;
+  constexpr std::size_t kOneBuffer = 1024 * 2;  // samples of both channels
+  // Where sound begins in what was heard, its own leading silence left out; npos if not heard.
+  auto beginning = [&](const std::vector<std::int16_t>& sound) {
+    const std::size_t found = Find(Heard(raw), sound);
+    if (found == std::string::npos) return found;
+    const auto audible = std::find_if(sound.begin(), sound.end(), [](std::int16_t s) { return s != 0; });
+    return found - static_cast<std::size_t>(audible - sound.begin());
+  };
+  SoundPlayer audio(kHelper);
+  const std::vector<std::int16_t> first = StereoSamples(startSound), cutting = StereoSamples(shortSound),
+                                  following = StereoSamples(GeneratedAssets() / "1101.wav");
+  audio.Open(startSound);
+  audio.Play();
+  ASSERT_TRUE(HeardFrom(first));
+
+  audio.Open(shortSound);
+  audio.Play();
+  ASSERT_TRUE(HeardFrom(cutting));
+  EXPECT_LT(beginning(cutting), kOneBuffer) << "the sound waited behind the one it cut";
+
+  // Once all of it has been written, the next comes while its device is still open.
+  ASSERT_TRUE(Until([&] { return Heard(raw).size() >= beginning(cutting) + cutting.size(); }));
+  audio.Open((GeneratedAssets() / "1101.wav").string());
+  audio.Play();
+  ASSERT_TRUE(HeardFrom(following));
+  EXPECT_LT(beginning(following), kOneBuffer) << "the sound waited behind the silence after the one before";
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(watchdog.Fired());
+}
+
 // A sound that cannot be played fails its handler at once, through the standard error report,
 // and the sound before it has been cut off; the helper goes on with the next sound.
 TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {

@@ -62,20 +62,16 @@ struct SdlLibrary {
 
 SdlLibrary sdl;
 bool initialised = false;
-SDL_AudioDeviceID device = 0;
-std::vector<Uint8> sound;  // the sound being played, in the device's format
+SDL_AudioDeviceID device = 0;  // the one that plays, or played last
 
 namespace protocol = audio_protocol;
 
-// Samples a buffer: 23 ms, so that a sound starts within a few milliseconds of being asked
-// for. Fewer gain little: SDL's disk driver, for one, rebuffers anything under 1024 samples into
-// 1024, at half again the CPU.
+// Samples a buffer: 23 ms. Fewer cost more and start no sooner: SDL's disk driver, for one,
+// gathers smaller buffers into 1024 samples before it writes the first, at half again the CPU.
 constexpr Uint16 kBufferSamples = 1024;
-// The device stays open this long after the queue has run dry: sounds come in bursts (a game,
-// a care action and its answer), and an open device starts the next within one buffer, where
-// opening it anew may cost a whole buffer more. Closed, its thread stops; each second open
-// costs about half a millisecond of CPU.
-constexpr int kDrainMs = 1500;
+// A device stays open this long after its queue has run dry, so that what the device and the
+// sound server still hold is heard to its end before the device closes (closing drops it).
+constexpr int kTailMs = 200;
 
 std::string SdlError() {
   const char* text = sdl.GetError();
@@ -99,29 +95,49 @@ std::string Initialise() {
   return {};
 }
 
-// Empty when the device is open, else the audio system's text.
-std::string OpenDevice() {
-  if (device != 0) return {};
-  if (std::string error = Initialise(); !error.empty()) return error;
+// A device opened for exactly this format (SDL converts to the hardware's), or 0 with the
+// audio system's text in error.
+SDL_AudioDeviceID OpenNewDevice(std::string& error) {
+  if (error = Initialise(); !error.empty()) return 0;
   SDL_AudioSpec wanted{};
   wanted.freq = protocol::kRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = protocol::kChannels;
   wanted.samples = kBufferSamples;
-  // Exactly this format, whatever the hardware's (SDL converts): the sound is ready before the
-  // device opens, and queued the moment it is.
   sdl.ClearError();
-  device = sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  return device == 0 ? SdlError() : std::string();
+  const SDL_AudioDeviceID opened = sdl.OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (opened == 0) error = SdlError();
+  return opened;
+}
+
+// Empty when a device is open, else the audio system's text.
+std::string OpenDevice() {
+  if (device != 0) return {};
+  std::string error;
+  device = OpenNewDevice(error);
+  return error;
+}
+
+// Waits for the device's thread to end: up to two buffers.
+void Close(SDL_AudioDeviceID closing) {
+  if (closing != 0) sdl.CloseAudioDevice(closing);
 }
 
 // Stops the device's thread; the audio system stays loaded for the next sound.
 void CloseDevice() {
-  if (device == 0) return;
-  sdl.CloseAudioDevice(device);
+  Close(device);
   device = 0;
-  std::vector<Uint8>().swap(sound);
+  // What the sounds' reading and SDL's queue took goes back to the system between sounds.
   malloc_trim(0);
+}
+
+// Silences the device at once: what it still holds is not heard.
+void Silence(SDL_AudioDeviceID playing) {
+  if (playing == 0) return;
+  sdl.LockAudioDevice(playing);
+  sdl.ClearQueuedAudio(playing);
+  sdl.UnlockAudioDevice(playing);
+  sdl.PauseAudioDevice(playing, 1);
 }
 
 // Empty when the samples were converted into sound, else SDL's text.
@@ -162,10 +178,7 @@ void Answer(char kind, const std::string& text) {
   send(protocol::kSocketFd, message.data(), message.size(), MSG_NOSIGNAL);
 }
 
-void Cut() {
-  if (device == 0) return;
-  sdl.ClearQueuedAudio(device);
-}
+void Cut() { Silence(device); }
 
 void WarmUp() {
   if (std::string error = OpenDevice(); !error.empty()) {
@@ -175,6 +188,11 @@ void WarmUp() {
   Answer(protocol::kPlaying, std::to_string(protocol::kBytesPerSecond) + " 0");
 }
 
+// Each sound gets a device opened for it. SDL runs an open device one or two buffers ahead of
+// what is heard, so a sound queued on one that already runs waits behind that silence or the
+// sound it cuts (up to 46 ms), while a new device's first buffer is the sound. The one that
+// played before is silenced first and closed once the new one plays; where the system allows
+// one open device only, it is closed before the new one opens.
 void Play(const std::string& path) {
   Cut();
   if (std::string error = Initialise(); !error.empty()) {
@@ -187,21 +205,25 @@ void Play(const std::string& path) {
     Answer(protocol::kBadSound, error);
     return;
   }
-  if (std::string error = OpenDevice(); !error.empty()) {
+  std::string error;
+  SDL_AudioDeviceID opened = OpenNewDevice(error);
+  if (opened == 0 && device != 0) {
+    CloseDevice();
+    opened = OpenNewDevice(error);
+  }
+  if (opened == 0) {
     Answer(protocol::kNoDevice, error);
     return;
   }
-  sound.swap(next);
-  sdl.LockAudioDevice(device);
-  sdl.ClearQueuedAudio(device);
-  sdl.QueueAudio(device, sound.data(), static_cast<Uint32>(sound.size()));
-  sdl.UnlockAudioDevice(device);
-  sdl.PauseAudioDevice(device, 0);
-  Answer(protocol::kPlaying, std::to_string(protocol::kBytesPerSecond) + " " + std::to_string(sound.size()));
+  sdl.QueueAudio(opened, next.data(), static_cast<Uint32>(next.size()));
+  sdl.PauseAudioDevice(opened, 0);
+  Answer(protocol::kPlaying, std::to_string(protocol::kBytesPerSecond) + " " + std::to_string(next.size()));
+  Close(device);  // the one before, silenced above
+  device = opened;
 }
 
 // Milliseconds until the device should be looked at again, -1 when it is closed. Once the queue
-// has been empty for kDrainMs the device closes.
+// has been empty for kTailMs the device closes.
 int LookAtDevice() {
   static std::optional<std::chrono::steady_clock::time_point> emptySince;
   if (device == 0) {
@@ -216,7 +238,7 @@ int LookAtDevice() {
   const auto now = std::chrono::steady_clock::now();
   if (!emptySince) emptySince = now;
   const auto empty = std::chrono::duration_cast<std::chrono::milliseconds>(now - *emptySince).count();
-  if (empty < kDrainMs) return static_cast<int>(kDrainMs - empty);
+  if (empty < kTailMs) return static_cast<int>(kTailMs - empty);
   CloseDevice();
   emptySince.reset();
   return -1;
