@@ -35,7 +35,11 @@ QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
 
 ProgramStart::SoundHelperStarted::SoundHelperStarted() {
   SoundHelperClient::KeepEnvironment();
-  App().PrepareAudio();
+  thread = std::thread([] { App().PrepareAudio(); });
+}
+
+void ProgramStart::SoundHelperStarted::Wait() {
+  if (thread.joinable()) thread.join();
 }
 
 ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&)
@@ -57,9 +61,12 @@ ProgramStart::DesktopNameBack::DesktopNameBack(const QtStarted&, FontConfigurati
   environment.desktopNameHidden.reset();
 }
 
+ProgramStart::SoundHelperReady::SoundHelperReady(const DesktopNameBack&, SoundHelperStarted& helper) { helper.Wait(); }
+
 ProgramStart::ProgramStart(int& argc, char** argv)
     : environment_(soundHelper_),
       fontConfiguration_(environment_),
       qt_(fontConfiguration_, argc, argv),
       desktopNameBack_(qt_, fontConfiguration_, environment_),
+      soundHelperReady_(desktopNameBack_, soundHelper_),
       window_(qt_.application) {}

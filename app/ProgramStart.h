@@ -46,10 +46,14 @@ class ProgramStart {
 
  private:
   // 1. Before any thread runs: the environment the sound helpers get is copied (Qt changes it
-  // while it starts), and the start sound's helper begins to load SDL and open the device, in a
-  // process of its own, while Qt starts.
+  // while it starts). Then the start sound's helper is started from a thread of its own, since
+  // starting a process waits for its exec; it loads SDL and opens the device in its own process
+  // while Qt starts.
   struct SoundHelperStarted {
     SoundHelperStarted();
+    ~SoundHelperStarted() { Wait(); }
+    void Wait();
+    std::thread thread;
   };
   // 2. The environment as Qt may change it while other threads read it: the desktop's name
   // hidden from Qt, and the startup id, which Qt takes out, put where its removal moves nothing.
@@ -74,12 +78,17 @@ class ProgramStart {
   struct DesktopNameBack {
     DesktopNameBack(const QtStarted& qt, FontConfiguration& fonts, EnvironmentReadyForQt& environment);
   };
+  // 5. The start sound's helper is running, so that the window's first sound finds it.
+  struct SoundHelperReady {
+    SoundHelperReady(const DesktopNameBack& qt, SoundHelperStarted& helper);
+  };
 
   SoundHelperStarted soundHelper_;
   EnvironmentReadyForQt environment_;
   FontConfiguration fontConfiguration_;
   QtStarted qt_;
   DesktopNameBack desktopNameBack_;
-  // 5. Beside the window's making: see WindowPreparation.
+  SoundHelperReady soundHelperReady_;
+  // 6. Beside the window's making: see WindowPreparation.
   WindowPreparation window_;
 };

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
@@ -35,10 +36,17 @@ int main(int argc, char** argv) {
   application.setApplicationName(App().TitleText());
   desktop::LoadQtTranslation(application);
   desktop::SetApplicationIcon();
-  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK font loads.
-  QFont font = QApplication::font();
-  font.setFamilies({start.ApplicationFontFamily(), "AR PL UMing TW"});
-  QApplication::setFont(font);
+  // Chinese text in boxes and the dialog comes from the banner's face too, so no second CJK
+  // font loads. The family is looked up beside the window's making and the window does not wait
+  // for it: the font is set once the window is shown, or before a box that comes sooner.
+  bool applicationFontSet = false;
+  const auto setApplicationFont = [&start, &applicationFontSet] {
+    if (std::exchange(applicationFontSet, true)) return;
+    QFont font = QApplication::font();
+    font.setFamilies({start.ApplicationFontFamily(), "AR PL UMing TW"});
+    QApplication::setFont(font);
+  };
+  App().BeforeFirstBox(setApplicationFont);
   std::optional<desktop::InstanceLock> lock;
   if (!desktop::TakeInstanceLock(lock)) return 1;
   desktop::LockBeforeEverySave(&lock);
@@ -51,6 +59,8 @@ int main(int argc, char** argv) {
   QObject::connect(Form1, &TForm::Closed, &application, &QApplication::quit);
   // The new-baby dialog is made by the start-up sequence, 4 s on, if it asks for it.
   Form1->show();
+  setApplicationFont();
+  App().BeforeFirstBox(nullptr);
   application.exec();
 
   // The drawing thread reads the widgets: it ends before they go.

@@ -178,6 +178,27 @@ TEST(ApplicationTitle, DerivedFromTheExecutableName) {
   App().SetTitleFromExecutable("/usr/games/Lumio");
 }
 
+// What the program's boxes need and the main window does not (the application font) is made
+// ready once, before the first of Qt's boxes, also one that comes before the window shows; a
+// test's own boxes never run it. In a fresh process, since Qt's boxes are made once a run.
+TEST(ApplicationBoxes, ThePreparationForTheFirstBoxRunsOnceBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int runs = 0;
+        ScriptedDialogs scripted;
+        App().SetDialogs(&scripted);
+        App().BeforeFirstBox([&runs] { ++runs; });
+        App().GetDialogs();
+        const bool notForTestBoxes = runs == 0;
+        App().SetDialogs(nullptr);
+        App().GetDialogs();
+        App().GetDialogs();
+        std::exit(notForTestBoxes && runs == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(InOutError, MessagesFollowTheCode) {
   EXPECT_EQ(EInOutError(5).Message(), "File access denied");
   EXPECT_EQ(EInOutError(3).Message(), "Invalid filename");

@@ -34,7 +34,10 @@ Scheduler& Application::GetScheduler() {
 
 Dialogs& Application::GetDialogs() {
   if (dialogs_) return *dialogs_;
-  if (!qtDialogs_) qtDialogs_ = std::make_unique<QtDialogs>();
+  if (!qtDialogs_) {
+    if (beforeFirstBox_) std::exchange(beforeFirstBox_, nullptr)();
+    qtDialogs_ = std::make_unique<QtDialogs>();
+  }
   return *qtDialogs_;
 }
 

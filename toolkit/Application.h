@@ -89,6 +89,9 @@ class Application {
     return GetDialogs().MessageBox(text, caption, buttons, icon);
   }
   void ShowModal(TForm& form) { GetDialogs().ShowModal(form); }
+  // Runs once, just before the program's first box or dialog is made (never for a test's
+  // boxes): what boxes need and the main window does not, such as the application font.
+  void BeforeFirstBox(std::function<void()> prepare) { beforeFirstBox_ = std::move(prepare); }
 
   // The date and time of day; tests fix them through the seam.
   void SetWallClock(std::function<QDateTime()> now) { wallClock_ = std::move(now); }
@@ -129,6 +132,7 @@ class Application {
   QPointer<TForm> mainForm_;
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
+  std::function<void()> beforeFirstBox_;
   std::unique_ptr<AudioOutput> soundPlayer_;
   std::function<QDateTime()> wallClock_;
   std::optional<RegionalFormats> formats_;
