@@ -8,8 +8,8 @@
 // frame for a second, as between two games, so that every game starts its frames at another
 // moment of the banner's steps. A bare QTimer (Qt::PreciseTimer, 50 ms, an empty handler) runs
 // beside it, started half a period later so that the two never fall due together. The bare timer's step is taken
-// when its event has been handled; the animation's when the event loop hears of the new frame,
-// which the drawing thread has shown on the display before it tells. A step's due time follows the precise timer's own rule: one period after
+// when its event has been handled; the animation's when the drawing thread showed the frame on
+// the display, as the notice of the new frame tells the event loop. A step's due time follows the precise timer's own rule: one period after
 // the previous due time, or one period after the previous step when that came a whole period late.
 //
 // Usage: frame_timing [seconds] [aim] [games]    (defaults 60, 1.2 and 4; the display is the
@@ -151,11 +151,11 @@ int main(int argc, char** argv) {
   std::vector<Series> played;
   Series* playing = nullptr;
   Series bare{"bare timer", {}, {}, {}, {}};
-  // The drawing thread shows a frame and then tells the event loop: the notice's handling is
-  // the latest moment the frame can have reached the screen.
+  // The drawing thread shows a frame and then tells the event loop: the step is the moment it
+  // showed it, which the notice carries (the event loop may hear of it later).
   animated->SetOnChangeFrame([&](TAnimated* sender) {
     if (!playing) return;
-    playing->steps.push_back(Clock::now());
+    playing->steps.push_back(sender->FrameShownAt());
     playing->frames.push_back(sender->Frame());
   });
   QTimer bareTimer;

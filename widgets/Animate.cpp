@@ -117,6 +117,7 @@ void TAnimated::SetFrame(std::int16_t frame) {
     if (next == frame_) return;
     frame_ = next;
   }
+  toldFrameShownAt_ = std::chrono::steady_clock::now();
   if (onChangeFrame_) onChangeFrame_(this);
   // Shown now rather than scheduled: a scheduled repaint may be merged or come after a click
   // that is already queued, and the games judge a click by the frame the player saw.
@@ -198,14 +199,17 @@ QRect TAnimated::StepOnDrawingThread() {
   if (ends) play_ = false;
   const bool lookStale = lookStale_;
   const bool notify = changed && onChangeFrame_;
+  // The drawer shows the frame as soon as this returns.
+  const std::chrono::steady_clock::time_point shownAt = std::chrono::steady_clock::now();
   if (lookStale || notify || ends) {
     QMetaObject::invokeMethod(
         this,
-        [this, lookStale, notify, ends] {
+        [this, lookStale, notify, ends, shownAt] {
           // Unless the play was started again meanwhile.
           if (ends && !Play()) StopSteps();
           if (lookStale) Invalidate();
           if (notify) {
+            toldFrameShownAt_ = shownAt;
             App().Dispatch([this] {
               if (onChangeFrame_) onChangeFrame_(this);
             });

@@ -8,6 +8,7 @@
 // play that does not loop. Elsewhere (the tests' manual clock, other platforms) a TTimer of the
 // control's own steps them on the event loop.
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ class TAnimated : public TGraphicControl {
 
   // Called on the event loop after every change of frame.
   void SetOnChangeFrame(std::function<void(TAnimated* sender)> handler);
+  // In that handler: when the frame it is told of was put on the screen, by the drawing thread
+  // as it showed it (the event loop may hear of it later), or as the event loop set it.
+  std::chrono::steady_clock::time_point FrameShownAt() const { return toldFrameShownAt_; }
 
   // Whether the frames are being stepped (playing with an interval above 0).
   bool Stepping() const { return stepTimer_ != nullptr || serverSteps_; }
@@ -97,6 +101,7 @@ class TAnimated : public TGraphicControl {
   TColor transparentColor_ = -1;
   std::unique_ptr<TTimer> stepTimer_;
   bool serverSteps_ = false;
+  std::chrono::steady_clock::time_point toldFrameShownAt_;
 
   QImage prepared_;
   qint64 preparedKey_ = 0;
