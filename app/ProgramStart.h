@@ -47,8 +47,8 @@ class ProgramStart {
  private:
   // 1. Before any thread runs: the environment the sound helpers get is copied (Qt changes it
   // while it starts). Then the start sound's helper is started from a thread of its own, since
-  // starting a process waits for its exec; it loads SDL and opens the device in its own process
-  // while Qt starts.
+  // starting a process waits for its exec; it loads SDL and starts the audio system in its own
+  // process while Qt starts.
   struct SoundHelperStarted {
     SoundHelperStarted();
     ~SoundHelperStarted() { Wait(); }

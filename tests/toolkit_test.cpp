@@ -862,6 +862,9 @@ TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
   audio.Play();
   ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
   const pid_t helper = audio.HelperProcess();
+  // Cut once it is heard: SDL's disk driver gives each device a write position of its own in the
+  // one file, and a device whose first write is still to come would write over the next sound.
+  ASSERT_TRUE(HeardFrom(StereoSamples(startSound)));
   audio.Open(shortSound);
   audio.Play();
   ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
@@ -930,6 +933,7 @@ TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {
   player.Open();
   player.Play();
   ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
+  ASSERT_TRUE(HeardFrom(StereoSamples(startSound)));  // the next cuts a sound that plays
   const std::string missing = (folder.path / "nothing.wav").string();
   bool handlerWentOn = false;
   App().Dispatch([&] {
@@ -1169,12 +1173,15 @@ TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
     dup2(saved, STDERR_FILENO);
     close(saved);
     ASSERT_EQ(started, "");
-    ASSERT_TRUE(helper.Send("W"));
-    pollfd answer{helper.SocketFd(), POLLIN, 0};
-    ASSERT_EQ(poll(&answer, 1, 10000), 1);
-    std::string message;
-    ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
-    EXPECT_EQ(message.substr(0, 1), "K");
+    // The driver speaks when a device opens: for a sound.
+    for (const std::string request : {std::string("W"), "S" + (GeneratedAssets() / "1106.wav").string()}) {
+      ASSERT_TRUE(helper.Send(request));
+      pollfd answer{helper.SocketFd(), POLLIN, 0};
+      ASSERT_EQ(poll(&answer, 1, 10000), 1);
+      std::string message;
+      ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
+      EXPECT_EQ(message.substr(0, 1), "K") << request;
+    }
     helper.CloseSocket();
     pollfd ended{helper.ProcessFd(), POLLIN, 0};
     ASSERT_EQ(poll(&ended, 1, 10000), 1);

@@ -12,7 +12,7 @@ inline constexpr int kSocketFd = 3;
 inline constexpr std::size_t kMaxMessage = 65536;
 
 // Requests of the game.
-inline constexpr char kWarmUp = 'W';  // load the audio system and open the device; answered
+inline constexpr char kWarmUp = 'W';  // load the audio system and start it; answered
 inline constexpr char kPlay = 'S';    // + a wave file's path: cut off what plays, play the file; answered
 inline constexpr char kCut = 'C';     // cut off what plays; not answered
 

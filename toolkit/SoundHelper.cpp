@@ -110,14 +110,6 @@ SDL_AudioDeviceID OpenNewDevice(std::string& error) {
   return opened;
 }
 
-// Empty when a device is open, else the audio system's text.
-std::string OpenDevice() {
-  if (device != 0) return {};
-  std::string error;
-  device = OpenNewDevice(error);
-  return error;
-}
-
 // Waits for the device's thread to end: up to two buffers.
 void Close(SDL_AudioDeviceID closing) {
   if (closing != 0) sdl.CloseAudioDevice(closing);
@@ -180,8 +172,10 @@ void Answer(char kind, const std::string& text) {
 
 void Cut() { Silence(device); }
 
+// No device is opened ahead: the first sound opens its own, and one left open beside it would
+// only write silence next to it.
 void WarmUp() {
-  if (std::string error = OpenDevice(); !error.empty()) {
+  if (std::string error = Initialise(); !error.empty()) {
     Answer(protocol::kNoDevice, error);
     return;
   }

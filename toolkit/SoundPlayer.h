@@ -42,7 +42,7 @@ class SoundPlayer : public AudioOutput {
   // the helper can play. Reads only the file's headers, and never blocks on what is not a file.
   static void CheckWave(const std::string& path);
 
-  // Starts a helper that loads the audio system and opens the device while the rest of the
+  // Starts a helper that loads the audio system and starts it while the rest of the
   // program starts; the first Play takes it over. Safe on another thread before the event loop
   // runs. Returns the helper's process, 0 when it could not be started (Play then starts one).
   static pid_t Prepare(const std::string& helper = SoundHelperClient::InstalledProgram());
