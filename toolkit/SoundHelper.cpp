@@ -66,8 +66,9 @@ SDL_AudioDeviceID device = 0;  // the one that plays, or played last
 
 namespace protocol = audio_protocol;
 
-// Samples a buffer: 23 ms. Fewer cost more and start no sooner: SDL's disk driver, for one,
-// gathers smaller buffers into 1024 samples before it writes the first, at half again the CPU.
+// Samples a buffer: 23 ms. Fewer cost more and start later: SDL's disk driver, for one,
+// gathers two smaller buffers into each write, so a device's first write comes a buffer late,
+// at twice the CPU of a sound.
 constexpr Uint16 kBufferSamples = 1024;
 // A device stays open this long after its queue has run dry, so that what the device and the
 // sound server still hold is heard to its end before the device closes (closing drops it).

@@ -199,8 +199,9 @@ QRect TAnimated::StepOnDrawingThread() {
   if (ends) play_ = false;
   const bool lookStale = lookStale_;
   const bool notify = changed && onChangeFrame_;
-  // The drawer shows the frame as soon as this returns.
-  const std::chrono::steady_clock::time_point shownAt = std::chrono::steady_clock::now();
+  // The drawer shows the frame as soon as this returns; the moment goes with the notice only.
+  const std::chrono::steady_clock::time_point shownAt =
+      notify ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   if (lookStale || notify || ends) {
     QMetaObject::invokeMethod(
         this,
