@@ -233,7 +233,8 @@ void DiaryChart::paintEvent(QPaintEvent*) {
   int bucket = 1;
   if (ticks * 3 > plot.width()) {
     bucket = kTicksPerDay;
-    while ((lastAge_ - firstAge_) / bucket * 3 > plot.width()) bucket += kTicksPerDay;
+    const auto widthOf = [&](int size) { return (lastAge_ - firstAge_) / size * 3; };  // whole buckets
+    while (widthOf(bucket) > plot.width()) bucket += kTicksPerDay;
   }
   for (int need = 0; need < 4; ++need) {
     QPolygonF line;

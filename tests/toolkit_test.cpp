@@ -1181,7 +1181,7 @@ TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
     close(saved);
     ASSERT_EQ(started, "");
     // The driver speaks when a device opens: for a sound.
-    for (const std::string request : {std::string("W"), "S" + (GeneratedAssets() / "1106.wav").string()}) {
+    for (const std::string& request : {std::string("W"), "S" + (GeneratedAssets() / "1106.wav").string()}) {
       ASSERT_TRUE(helper.Send(request));
       pollfd answer{helper.SocketFd(), POLLIN, 0};
       ASSERT_EQ(poll(&answer, 1, 10000), 1);

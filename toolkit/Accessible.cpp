@@ -25,6 +25,8 @@ class FormAccessible : public QAccessibleWidget {
 // changes; it has no caret and no selection.
 class BannerAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
+  // Both bases name a text(): the widget's for its name and description, the interface's for a range.
+  using QAccessibleWidget::text;
   explicit BannerAccessible(TBanner* banner) : QAccessibleWidget(banner, QAccessible::StatusBar) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {

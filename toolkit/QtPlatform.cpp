@@ -28,6 +28,8 @@ class QtTimerBackend : public TimerBackend {
     timer_->stop();
     timer_->deleteLater();
   }
+  QtTimerBackend(const QtTimerBackend&) = delete;
+  QtTimerBackend& operator=(const QtTimerBackend&) = delete;
   void Start(int periodMs) override { timer_->start(periodMs); }
   void Stop() override { timer_->stop(); }
 
@@ -45,6 +47,8 @@ class QtDescriptorWatch : public DescriptorWatch {
     notifier_->setEnabled(false);
     notifier_->deleteLater();
   }
+  QtDescriptorWatch(const QtDescriptorWatch&) = delete;
+  QtDescriptorWatch& operator=(const QtDescriptorWatch&) = delete;
 
  private:
   QSocketNotifier* notifier_;

@@ -13,7 +13,7 @@ LUMIO_TEST_PACKAGES=(
   python3 xvfb xdotool x11-utils x11-apps libxcb-xtest0-dev
   desktop-file-utils appstream
   python3-pyatspi at-spi2-core dbus-daemon
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format cppcheck
 )
 
 lumio_install_packages() {
