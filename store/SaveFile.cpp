@@ -1,11 +1,11 @@
 #include "store/SaveFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -138,9 +138,10 @@ void WriteLines(const TOutline& list, const std::string& path) {
 void RemoveLeftoverSaveFiles() { RemoveLeftoverTemporaryFiles(SaveFilePath()); }
 
 bool SaveFileExists() {
-  // Exactly the name the loader reads, so that existing and loadable never disagree.
-  struct stat info {};
-  return stat(SaveFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  // Found exactly as the loader finds it, so that existing and loadable never disagree, also
+  // where the whole path would be too long to name at once.
+  const std::optional<FilePlace> place = FindOwnFilePlace(SaveFilePath());
+  return place && place->exists;
 }
 
 std::int16_t ReadInteger(const Text& kept) {

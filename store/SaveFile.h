@@ -50,7 +50,8 @@ void SetBeforeWritingLines(std::function<void()> check);
 // Removes the temporary files that saves cut short by a kill left in the folder the save is
 // written into, and nothing else.
 void RemoveLeftoverSaveFiles();
-// Whether the save file exists as an ordinary file.
+// Whether the save file exists as an ordinary file that LoadLines would open. Raises
+// EUnsafePlace when it is in a place that is refused.
 bool SaveFileExists();
 
 // The strict integer conversion of a kept line: leading spaces, one sign, decimal digits or
