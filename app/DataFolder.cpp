@@ -36,7 +36,9 @@ std::string DataFolderPath() {
   } else {
     // With no home at all (a user the system does not know, and no HOME) this is a folder in the
     // root, which the making of it then reports by name.
-    base = HomeFolder() + "/.local/share";
+    std::string home = HomeFolder();
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    base = home + "/.local/share";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return (base == "/" ? "" : base) + "/TAVEN";
