@@ -517,6 +517,28 @@ TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
          return GiveAway(elsewhere / "diary");
        },
        [&] { return NotYoursText((elsewhere / "diary").string()); }, elsewhere / "diary"},
+      {"the diary links on through someone else's link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return GiveAway(elsewhere / "shared" / "diary");
+       },
+       [&] { return NotYoursText((elsewhere / "shared" / "diary").string()); }, elsewhere / "notes.txt"},
+      {"the diary links on through the player's own link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText((elsewhere / "shared").string()); }, elsewhere / "notes.txt"},
   };
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   for (const Case& test : cases) {
