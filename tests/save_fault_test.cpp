@@ -684,12 +684,17 @@ TEST_F(SaveFaultTest, ALinkChainThroughAFolderOpenToAllIsRefusedAtTheHopThatIsNo
   const fs::path victim = workDir / "victim";
   struct Case {
     const char* what;
-    bool othersLink;  // the link in the shared folder is someone else's
+    fs::perms sharedRights;
+    bool othersLink;    // the link in the shared folder is someone else's
+    bool othersFolder;  // the shared folder is someone else's
     std::function<std::string()> refusal;
   };
   const std::vector<Case> cases = {
-      {"someone else's link", true, [&] { return NotYoursText((shared / "lumio.lst").string()); }},
-      {"the player's own link", false, [&] { return OthersMayWriteText(shared.string()); }},
+      {"someone else's link", fs::perms(0777), true, false,
+       [&] { return NotYoursText((shared / "lumio.lst").string()); }},
+      {"the player's own link", fs::perms(0777), false, false, [&] { return OthersMayWriteText(shared.string()); }},
+      {"the player's own link in someone else's folder", fs::perms(0755), false, true,
+       [&] { return NotYoursText(shared.string()); }},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -697,12 +702,13 @@ TEST_F(SaveFaultTest, ALinkChainThroughAFolderOpenToAllIsRefusedAtTheHopThatIsNo
     fs::remove_all(victim);
     fs::create_directories(shared);
     fs::create_directories(victim);
-    fs::permissions(shared, fs::perms(0777));
+    fs::permissions(shared, test.sharedRights);
     WriteBytes(victim / "thesis.txt", "the thesis");
     fs::remove(SaveFile());
     fs::create_symlink(shared / "lumio.lst", SaveFile());
     fs::create_symlink(victim / "thesis.txt", shared / "lumio.lst");
     if (test.othersLink && !GiveAway(shared / "lumio.lst")) continue;  // giving files away needs root
+    if (test.othersFolder && !GiveAway(shared)) continue;
 
     EXPECT_EQ(Save(), "EUnsafePlace: " + test.refusal());
     TOutline list{"kept"};

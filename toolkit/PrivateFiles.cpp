@@ -28,7 +28,8 @@ constexpr std::string_view kTemporaryMark = ".lumio-save-";
 constexpr std::size_t kTemporaryDigits = 16;
 
 bool IsOwn(const struct stat& info) { return info.st_uid == geteuid(); }
-// A link may also be the system's: root could change anything on the way anyway.
+// A link, or the folder that holds one, may also be the system's: root could change anything on
+// the way anyway.
 bool IsTrustedLink(const struct stat& info) { return IsOwn(info) || info.st_uid == 0; }
 bool OthersMayWrite(const struct stat& info) { return (info.st_mode & 022) != 0; }
 
@@ -127,6 +128,8 @@ std::optional<Reached> Follow(const std::string& path, bool create = false, std:
       if (!IsTrustedLink(info)) throw EUnsafePlace(NotYoursText(placeShown));
       struct stat around {};
       if (fstat(folder.Get(), &around) != 0) return fail(errno, Shown(shown));
+      // Whoever may write into the folder could put another link of the player's in its place.
+      if (!IsTrustedLink(around)) throw EUnsafePlace(NotYoursText(Shown(shown)));
       if (OthersMayWrite(around)) throw EUnsafePlace(OthersMayWriteText(Shown(shown)));
       // Read through the descriptor: the text is that of the link just checked.
       char target[PATH_MAX];

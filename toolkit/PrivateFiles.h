@@ -7,8 +7,9 @@
 // A path is followed one name at a time through descriptors, never by its whole text, so that
 // no name can be swapped between a check and its use and no path is too long to follow. Every
 // link on the way must be the player's own (or the system's: root's) and stand in a folder
-// that nobody else may write into (no group or other write right, sticky or not); at most 40
-// links are followed. Real folders on the way are not judged: only the place reached is.
+// of theirs (or root's) that nobody else may write into (no group or other write right, sticky
+// or not); at most 40 links are followed. Real folders on the way are not judged: only the
+// place reached is, and where it holds a file, the folder that holds it.
 #include <sys/types.h>
 
 #include <optional>
