@@ -12,6 +12,7 @@
 #include "app/BabyState.h"
 #include "app/DataFolder.h"
 #include "app/MainWindow.h"
+#include "store/NewBabyDialog.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"
 
@@ -173,7 +174,13 @@ std::int16_t ReadInteger(const Text& kept) {
 
 void ReadSaveLines(int lastLine) {
   TOutline& lines = Form1->Outline1;
-  LoadLines(lines, SaveFilePath());
+  try {
+    LoadLines(lines, SaveFilePath());
+  } catch (const EUnsafePlace&) {
+    // A new baby named where nothing may be written was never written: it comes from the dialog.
+    if (BabyState.LoadPending != Text("Yes") || !Form2) throw;
+    lines = Form2->Outline1;
+  }
 
   static const Text kDefaultName = Big5("寶寶");
   struct Number {

@@ -61,4 +61,5 @@ std::int16_t ReadInteger(const Text& kept);
 
 // Loads the main window's list from the save file and stores lines 1 .. lastLine (6 or 7) into
 // BabyState one by one: age, the four needs, the name (shorter than 2 bytes becomes "寶寶") and the speed.
+// A new baby pending in a refused place, which the dialog could not write, comes from the dialog's list.
 void ReadSaveLines(int lastLine);

@@ -1065,7 +1065,8 @@ TEST_F(SaveFaultTest, ADataFolderPathBeyondWhatTheSystemTakesAtOnceKeepsTheBaby)
   EXPECT_TRUE(readSave().starts_with("121\r\n")) << readSave();
 }
 
-// A save in a refused place is never offered: the player is told once why, and greets a new baby.
+// A save in a refused place is never offered: the player is told once why, and a new baby comes
+// that plays, unsaved.
 TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyComes) {
   const fs::path shared = workDir / "shared";
   struct Case {
@@ -1101,12 +1102,29 @@ TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyCome
     fs::create_directories(folder);
     WriteBytes(SaveFile(), kEarlierSave);
     if (!test.make()) continue;  // giving files away needs root
+    dialogs.modalScripts.push_back([](TForm&) {
+      Form2->Edit1->setText("Lan");
+      Form2->RadioButton3->click();
+      Form2->Button1->click();
+    });
     StartProgram();
     Advance(4000);
     EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{test.refusal() + "."});
     for (const BoxRecord& box : dialogs.boxes) EXPECT_NE(box.text, kResumeQuestion);
     EXPECT_EQ(dialogs.modalShowings, 1) << "the new-baby dialog";
+    EXPECT_FALSE(Form2->isVisible()) << "its OK closed it";
     EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+    // The new baby plays, unsaved: its first tick takes what the dialog held, and no box comes.
+    Advance(30000 + 15000 * 3);
+    EXPECT_EQ(BabyState.LoadPending, Text("No"));
+    EXPECT_EQ(Utf8(BabyState.BabyName), "Lan");
+    EXPECT_EQ(BabyState.Decay[0], 2) << "slow, as chosen";
+    EXPECT_EQ(BabyState.AgeTicks, 1 + 4);
+    EXPECT_EQ(dialogs.ErrorTexts().size(), 1u) << "told once";
+    EXPECT_EQ(dialogs.boxes.size(), 1u) << "and nothing else came";
+    // A save the player asks for says why it cannot be.
+    Form1->BitBtn5->click();
+    EXPECT_EQ(dialogs.ErrorTexts(), (std::vector<std::string>{test.refusal() + ".", test.refusal() + "."}));
     EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
   }
 }
