@@ -1018,10 +1018,10 @@ TEST_F(SaveFaultTest, ADataFolderPathBeyondWhatTheSystemTakesAtOnceKeepsTheBaby)
     }
     return at;
   };
-  auto readSave = [&] {
+  auto readSave = [&](const char* name = "Lumio.Lst") {
     const int at = openFolder(DataFolderPath());
     std::string bytes;
-    const int file = at < 0 ? -1 : openat(at, "Lumio.Lst", O_RDONLY | O_CLOEXEC);
+    const int file = at < 0 ? -1 : openat(at, name, O_RDONLY | O_CLOEXEC);
     char buffer[256];
     for (ssize_t count; file >= 0 && (count = read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, count);
     if (file >= 0) close(file);
@@ -1063,6 +1063,8 @@ TEST_F(SaveFaultTest, ADataFolderPathBeyondWhatTheSystemTakesAtOnceKeepsTheBaby)
   Form1->BitBtn5->click();
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
   EXPECT_TRUE(readSave().starts_with("121\r\n")) << readSave();
+  const std::string diary = readSave("Lumio.Diary");
+  EXPECT_NE(diary.find("SAVE"), std::string::npos) << "the diary is kept there too: " << diary;
 }
 
 // A save in a refused place is never offered: the player is told once why, and a new baby comes
