@@ -153,8 +153,13 @@ bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
     // baby can be read or written there. A folder that stands there but cannot be opened (no
     // rights on it or on the way to it) could become usable while this run goes on, unlocked:
     // it is locked below, and refused when it cannot be.
-    struct stat info {};
-    const bool standsThere = stat(folder.c_str(), &info) == 0 ? S_ISDIR(info.st_mode) : errno == EACCES;
+    bool standsThere = false;
+    try {
+      // Looked at as the saves would find it, one name at a time.
+      standsThere = OpenOwnFolder(folder).Valid() || errno == EACCES;
+    } catch (const EUnsafePlace&) {
+      return true;
+    }
     if (!standsThere) return true;
   }
   lock.emplace(folder);
