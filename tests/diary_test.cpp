@@ -313,8 +313,10 @@ TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
+    // A stretch of work as long as a few appends with their syncs, so that the kill lands anywhere
+    // in them, also the first one's making of the file.
     volatile unsigned spin = 0;
-    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 300000)(random); i > 0; --i) spin = spin + 1;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 8000000)(random); i > 0; --i) spin = spin + 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     if (!fs::exists(DiaryFile())) continue;
