@@ -1,12 +1,32 @@
 #include "app/DataFolder.h"
 
-#include <sys/stat.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"
+
+namespace {
+
+// The home folder: HOME when it is an absolute path, else the one the system keeps for the user.
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
 
 std::string DataFolderPath() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -14,19 +34,17 @@ std::string DataFolderPath() {
   if (dataHome && dataHome[0] == '/') {
     base = dataHome;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.local/share";
+    // With no home at all (a user the system does not know, and no HOME) this is a folder in the
+    // root, which the making of it then reports by name.
+    std::string home = HomeFolder();
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    base = home + "/.local/share";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/TAVEN";
+  return (base == "/" ? "" : base) + "/TAVEN";
 }
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 int InOutCodeFor(int error) {
   switch (error) {
@@ -40,28 +58,29 @@ int InOutCodeFor(int error) {
     case EDQUOT: return io_code::kDiskFull;
     case EMFILE:
     case ENFILE: return io_code::kTooManyOpenFiles;
-    case ENAMETOOLONG: return io_code::kInvalidFilename;
+    case ENAMETOOLONG:
+    case ELOOP: return io_code::kInvalidFilename;
     default: return error;
-  }
-}
-
-// Creates path and any missing parent, like mkdir -p, each private to the player.
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (!IsFolder(part) && mkdir(part.c_str(), 0700) != 0 && !(errno == EEXIST && IsFolder(part))) {
-      throw EInOutError(InOutCodeFor(errno));
-    }
-    if (slash == std::string::npos) return;
   }
 }
 
 }  // namespace
 
 void EnsureDataFolder(DataFolderCaller) {
-  // Creating by absolute path keeps the current folder, so a later restart still finds the assets.
+  // Made by its absolute path, one folder at a time: the current folder stays where it is, so a
+  // later restart still finds the assets.
   const std::string folder = DataFolderPath();
-  if (!IsFolder(folder)) MakeFolders(folder);
+  std::string failedAt;
+  if (const int error = MakeFolders(folder, failedAt); error != 0) throw EInOutError(InOutCodeFor(error), failedAt);
   // Made or found, it is the player's alone before anything is read or written in it.
-  if (const int error = MakeFolderPrivate(folder); error != 0) throw EInOutError(InOutCodeFor(error));
+  if (const int error = MakeFolderPrivate(folder); error != 0) throw EInOutError(InOutCodeFor(error), folder);
+}
+
+std::string DataFolderRefusal() {
+  try {
+    OpenOwnFolder(DataFolderPath());
+  } catch (const EUnsafePlace& refused) {
+    return refused.Message();
+  }
+  return {};
 }

@@ -1,19 +1,29 @@
 // Timer2, 4 s after the window is made: resume the saved baby or greet a new one, then start the
 // tick.
 #include "app/BabyState.h"
+#include "app/DataFolder.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
 #include "diary/Diary.h"
 #include "store/NewBabyDialog.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
+#include "toolkit/PrivateFiles.h"
 
 // Timer2, once, 4 s after the window is made (and after a lost baby): resumes the saved
 // baby or greets a new one.
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
   Text decision = "No";
-  if (SaveFileExists()) {
+  // Asked only for a save that can be read. One in a refused place is told once (the start has
+  // told it already when the data folder itself is refused) and a new baby is greeted.
+  bool saved = false;
+  try {
+    saved = SaveFileExists();
+  } catch (const EUnsafePlace& refused) {
+    if (refused.Message() != DataFolderRefusal()) App().ShowException(refused);
+  }
+  if (saved) {
     const ModalResult answer = App().MessageBox(QString::fromUtf8("已找到舊資料,是否延用..."), QStringLiteral("Lumio"),
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {

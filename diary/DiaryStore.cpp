@@ -193,7 +193,9 @@ DiaryStore::Outcome DiaryStore::Append(const std::function<std::string(const Bab
   const DiaryRead batchRead =
       ReadDiary(HeaderLine() + (hasOpen ? BeginningLine(open.beginning) : std::string()) + records,
                 DiaryReader::kKeepNone);
-  if (stat(path_.c_str(), &after) == 0 && after.st_size == start + static_cast<off_t>(bytes.size()) &&
+  // Through the folder it was written in, as the write went: never the whole path once more.
+  if (fstatat(opened.place->folder.Get(), opened.place->name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+      after.st_size == start + static_cast<off_t>(bytes.size()) &&
       batchRead.state == DiaryRead::State::Whole) {
     knownSize_ = after.st_size;
     knownDevice_ = after.st_dev;

@@ -11,6 +11,7 @@
 #include "diary/Diary.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
+#include "toolkit/PrivateFiles.h"
 
 TForm2* Form2 = nullptr;
 
@@ -89,9 +90,15 @@ void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, "Normal"); }
 void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
 
 void TForm2::WriteNewBaby() {
-  EnsureDataFolder(DataFolderCaller::NewBabyDialog);
-  Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
-  WriteLines(Outline1, SaveFilePath());
+  try {
+    EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+    Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
+    WriteLines(Outline1, SaveFilePath());
+  } catch (const EUnsafePlace&) {
+    // A refused place was told before the dialog came: the baby plays unsaved, from this list.
+    Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
+    return;
+  }
   diary::BabyBorn(Outline1);
 }
 

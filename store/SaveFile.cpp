@@ -1,17 +1,18 @@
 #include "store/SaveFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "app/BabyState.h"
 #include "app/DataFolder.h"
 #include "app/MainWindow.h"
+#include "store/NewBabyDialog.h"
 #include "toolkit/Errors.h"
 #include "toolkit/PrivateFiles.h"
 
@@ -138,9 +139,10 @@ void WriteLines(const TOutline& list, const std::string& path) {
 void RemoveLeftoverSaveFiles() { RemoveLeftoverTemporaryFiles(SaveFilePath()); }
 
 bool SaveFileExists() {
-  // Exactly the name the loader reads, so that existing and loadable never disagree.
-  struct stat info {};
-  return stat(SaveFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  // Found exactly as the loader finds it, so that existing and loadable never disagree, also
+  // where the whole path would be too long to name at once.
+  const std::optional<FilePlace> place = FindOwnFilePlace(SaveFilePath());
+  return place && place->exists;
 }
 
 std::int16_t ReadInteger(const Text& kept) {
@@ -172,7 +174,13 @@ std::int16_t ReadInteger(const Text& kept) {
 
 void ReadSaveLines(int lastLine) {
   TOutline& lines = Form1->Outline1;
-  LoadLines(lines, SaveFilePath());
+  try {
+    LoadLines(lines, SaveFilePath());
+  } catch (const EUnsafePlace&) {
+    // A new baby named where nothing may be written was never written: it comes from the dialog.
+    if (BabyState.LoadPending != Text("Yes") || !Form2) throw;
+    lines = Form2->Outline1;
+  }
 
   static const Text kDefaultName = Big5("寶寶");
   struct Number {

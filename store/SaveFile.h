@@ -50,7 +50,8 @@ void SetBeforeWritingLines(std::function<void()> check);
 // Removes the temporary files that saves cut short by a kill left in the folder the save is
 // written into, and nothing else.
 void RemoveLeftoverSaveFiles();
-// Whether the save file exists as an ordinary file.
+// Whether the save file exists as an ordinary file that LoadLines would open. Raises
+// EUnsafePlace when it is in a place that is refused.
 bool SaveFileExists();
 
 // The strict integer conversion of a kept line: leading spaces, one sign, decimal digits or
@@ -60,4 +61,5 @@ std::int16_t ReadInteger(const Text& kept);
 
 // Loads the main window's list from the save file and stores lines 1 .. lastLine (6 or 7) into
 // BabyState one by one: age, the four needs, the name (shorter than 2 bytes becomes "寶寶") and the speed.
+// A new baby pending in a refused place, which the dialog could not write, comes from the dialog's list.
 void ReadSaveLines(int lastLine);

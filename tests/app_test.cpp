@@ -209,7 +209,7 @@ TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
 TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
   WriteBytes(dataHome / "TAVEN", "in the way");
   StartProgram();
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(fs::current_path(), workDir);
 }
 

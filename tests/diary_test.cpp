@@ -313,8 +313,10 @@ TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
+    // A stretch of work as long as a few appends with their syncs, so that the kill lands anywhere
+    // in them, also the first one's making of the file.
     volatile unsigned spin = 0;
-    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 300000)(random); i > 0; --i) spin = spin + 1;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 8000000)(random); i > 0; --i) spin = spin + 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     if (!fs::exists(DiaryFile())) continue;
@@ -517,6 +519,28 @@ TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
          return GiveAway(elsewhere / "diary");
        },
        [&] { return NotYoursText((elsewhere / "diary").string()); }, elsewhere / "diary"},
+      {"the diary links on through someone else's link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return GiveAway(elsewhere / "shared" / "diary");
+       },
+       [&] { return NotYoursText((elsewhere / "shared" / "diary").string()); }, elsewhere / "notes.txt"},
+      {"the diary links on through the player's own link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText((elsewhere / "shared").string()); }, elsewhere / "notes.txt"},
   };
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   for (const Case& test : cases) {

@@ -540,7 +540,7 @@ TEST_F(NewBabyDialog, AFailedWriteOnClosingIsReportedAndTheDialogClosesAnyway) {
   fs::remove_all(dataHome / "TAVEN");
   WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
   Show([] { Form2->close(); });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_FALSE(Form2->isVisible());
   EXPECT_EQ(closings, 1);
 }
@@ -552,7 +552,7 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
     Form2->Edit1->setText("Mei");
     Form2->Button1->click();
   });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(Form2->Outline1.Line(6), Text("Baby")) << "the name is set only after the folder is there";
   EXPECT_TRUE(Form2->isVisible());
   EXPECT_EQ(closings, 0);

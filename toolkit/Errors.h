@@ -42,6 +42,8 @@ class ENoAudioDevice : public EMCIDeviceError {
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int code) : Exception(MessageFor(code)), code_(code) {}
+  // The message names the folder or file it is about: "File access denied: /the/folder".
+  EInOutError(int code, const std::string& path) : Exception(MessageFor(code) + ": " + path), code_(code) {}
   int Code() const { return code_; }
   static std::string MessageFor(int code);
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -25,28 +28,160 @@ constexpr std::string_view kTemporaryMark = ".lumio-save-";
 constexpr std::size_t kTemporaryDigits = 16;
 
 bool IsOwn(const struct stat& info) { return info.st_uid == geteuid(); }
+// A link, or the folder that holds one, may also be the system's: root could change anything on
+// the way anyway.
+bool IsTrustedLink(const struct stat& info) { return IsOwn(info) || info.st_uid == 0; }
 bool OthersMayWrite(const struct stat& info) { return (info.st_mode & 022) != 0; }
 
-// The folder and the name of a path; a bare name is in the current folder.
-std::pair<std::string, std::string> Split(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
+// As the kernel bounds a path's links.
+constexpr int kMostLinks = 40;
 
 bool IsPlainName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
 
-// Opens the folder at path, also through a link of the player's own. Raises EUnsafePlace when
-// the folder is someone else's or others may write into it; invalid when it cannot be opened.
-FileHandle OpenOwnFolder(const std::string& path) {
+// Paths as they are shown: "" stands for the root, "." for the current folder.
+std::string Shown(const std::string& folder) { return folder.empty() ? "/" : folder; }
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return folder + "/" + name;
+}
+std::string ParentOf(const std::string& folder) {
+  if (folder == "." || folder == ".." || folder.ends_with("/..")) return Joined(folder, "..");
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return folder.substr(0, slash);
+}
+
+FileHandle OpenPathOnly(int at, const char* name) { return FileHandle(openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)); }
+
+// Where a path leads, every link on the way followed and checked.
+struct Reached {
+  FileHandle folder;        // the folder that holds the last name (O_PATH)
+  std::string folderShown;
+  std::string name;         // the last name, no link; "." when the path ends in a folder
+  FileHandle at;            // what stands there (O_PATH); invalid when nothing does
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return FileHandle();
-  if (S_ISLNK(info.st_mode) && !IsOwn(info)) throw EUnsafePlace(NotYoursText(path));
-  FileHandle folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.Valid() || fstat(folder.Get(), &info) != 0) return FileHandle();
-  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(path));
-  if (OthersMayWrite(info)) throw EUnsafePlace(OthersMayWriteText(path));
-  return folder;
+  bool linked = false;      // the last name is where a link leads
+  std::string Shown() const { return name == "." ? folderShown : Joined(folderShown, name); }
+};
+
+// Follows path one name at a time. With create, a missing folder on the way (and at the end)
+// is made, mode 0700, unless a link's text names it: nothing is made where a link points. Raises EUnsafePlace for a link of
+// someone else's or in a folder others may write into; nullopt, errno set and failedAt the place
+// in question, when the way cannot be followed.
+std::optional<Reached> Follow(const std::string& path, bool create = false, std::string* failedAt = nullptr) {
+  auto fail = [&](int error, const std::string& place) -> std::optional<Reached> {
+    if (failedAt) *failedAt = place;
+    errno = error;
+    return std::nullopt;
+  };
+  if (path.empty()) return fail(ENOENT, path);
+  struct Name {
+    std::string text;
+    bool fromLink = false;  // a name of a link's text
+  };
+  std::vector<Name> pending;  // the names still to follow, the next one last
+  auto take = [&pending](std::string_view text, bool fromLink) {
+    std::vector<Name> names;
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t slash = text.find('/', from);
+      if (slash == std::string_view::npos) slash = text.size();
+      const std::string_view name = text.substr(from, slash - from);
+      if (!name.empty() && name != ".") names.push_back({std::string(name), fromLink});
+      from = slash + 1;
+    }
+    pending.insert(pending.end(), names.rbegin(), names.rend());
+  };
+  const bool absolute = path[0] == '/';
+  std::string shown = absolute ? "" : ".";
+  FileHandle folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return fail(errno, Shown(shown));
+  take(path, false);
+  bool linked = false;
+  int links = 0;
+  while (!pending.empty()) {
+    const Name name = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    const std::string placeShown = name.text == ".." ? ParentOf(shown) : Joined(shown, name.text);
+    FileHandle at = OpenPathOnly(folder.Get(), name.text.c_str());
+    if (!at.Valid() && errno == ENOENT && create && !name.fromLink && name.text != "..") {
+      if (mkdirat(folder.Get(), name.text.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno, Shown(placeShown));
+      at = OpenPathOnly(folder.Get(), name.text.c_str());
+    }
+    if (!at.Valid()) {
+      if (errno == ENOENT && last && !create && name.text != "..") {
+        // Nothing there yet: the place of a file to be made.
+        Reached reached;
+        reached.folder = std::move(folder);
+        reached.folderShown = Shown(shown);
+        reached.name = name.text;
+        reached.linked = linked || name.fromLink;
+        return reached;
+      }
+      // A link that leads nowhere stands in the way of a folder to be made.
+      return fail(errno == ENOENT && create && name.fromLink ? EEXIST : errno, Shown(placeShown));
+    }
+    struct stat info {};
+    if (fstat(at.Get(), &info) != 0) return fail(errno, Shown(placeShown));
+    if (S_ISLNK(info.st_mode)) {
+      if (++links > kMostLinks) return fail(ELOOP, placeShown);
+      if (!IsTrustedLink(info)) throw EUnsafePlace(NotYoursText(placeShown));
+      struct stat around {};
+      if (fstat(folder.Get(), &around) != 0) return fail(errno, Shown(shown));
+      // Whoever may write into the folder could put another link of the player's in its place.
+      if (!IsTrustedLink(around)) throw EUnsafePlace(NotYoursText(Shown(shown)));
+      if (OthersMayWrite(around)) throw EUnsafePlace(OthersMayWriteText(Shown(shown)));
+      // Read through the descriptor: the text is that of the link just checked.
+      char target[PATH_MAX];
+      const ssize_t size = readlinkat(at.Get(), "", target, sizeof target);
+      if (size < 0) return fail(errno, placeShown);
+      if (size == 0 || static_cast<std::size_t>(size) == sizeof target) {
+        return fail(size == 0 ? ENOENT : ENAMETOOLONG, placeShown);
+      }
+      if (target[0] == '/') {
+        folder = FileHandle(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        shown.clear();
+        if (!folder.Valid()) return fail(errno, "/");
+      }
+      if (last) linked = true;
+      take(std::string_view(target, static_cast<std::size_t>(size)), true);
+      continue;
+    }
+    if (last && name.text != "..") {
+      Reached reached;
+      reached.folder = std::move(folder);
+      reached.folderShown = Shown(shown);
+      reached.name = name.text;
+      reached.at = std::move(at);
+      reached.info = info;
+      reached.linked = linked;
+      return reached;
+    }
+    if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR, Shown(placeShown));
+    folder = std::move(at);
+    shown = placeShown;
+  }
+  // The path, or the last link's text, ends in a folder already reached ("/", ".", "..").
+  Reached reached;
+  reached.folderShown = Shown(shown);
+  reached.name = ".";
+  reached.at = OpenPathOnly(folder.Get(), ".");
+  if (!reached.at.Valid() || fstat(reached.at.Get(), &reached.info) != 0) return fail(errno, Shown(shown));
+  reached.linked = linked;
+  return reached;
+}
+
+// The folder that was reached, opened for reading, when it is the player's own and nobody else
+// may write into it.
+FileHandle OpenReachedFolder(const FileHandle& at, const struct stat& info, const std::string& shown) {
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return FileHandle();
+  }
+  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(shown));
+  if (OthersMayWrite(info)) throw EUnsafePlace(OthersMayWriteText(shown));
+  // "." of the descriptor is the very folder that was checked, whatever its name is now.
+  return FileHandle(openat(at.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 std::string RandomDigits() {
@@ -141,6 +276,8 @@ class TemporaryFile {
 ssize_t FileCalls::Write(int fd, const void* bytes, std::size_t count) { return write(fd, bytes, count); }
 int FileCalls::Sync(int fd) { return fsync(fd); }
 int FileCalls::Rename(int folder, const char* from, const char* to) { return renameat(folder, from, folder, to); }
+int FileCalls::ChangeMode(int fd, mode_t mode) { return fchmod(fd, mode); }
+int FileCalls::Lock(int fd, int operation) { return flock(fd, operation); }
 
 FileCalls& CurrentFileCalls() { return *currentCalls; }
 void UseFileCalls(FileCalls* calls) { currentCalls = calls ? calls : &systemCalls; }
@@ -168,46 +305,75 @@ std::string OthersMayWriteText(const std::string& path) {
   return "「" + path + "」別人也能寫入,Lumio 不會在那裡讀寫寶寶的資料";
 }
 
+FileHandle OpenOwnFolder(const std::string& path) {
+  std::optional<Reached> reached = Follow(path);
+  if (!reached) return FileHandle();
+  if (!reached->at.Valid()) {
+    errno = ENOENT;
+    return FileHandle();
+  }
+  return OpenReachedFolder(reached->at, reached->info, reached->Shown());
+}
+
+int MakeFolders(const std::string& path, std::string& failedAt) {
+  failedAt.clear();
+  const std::optional<Reached> reached = Follow(path, true, &failedAt);
+  if (!reached) return errno;
+  if (!S_ISDIR(reached->info.st_mode)) {
+    failedAt = reached->Shown();
+    return EEXIST;
+  }
+  return 0;
+}
+
 int MakeFolderPrivate(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return errno;
-  if (S_ISLNK(info.st_mode) && !IsOwn(info)) throw EUnsafePlace(NotYoursText(path));
-  FileHandle folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::optional<Reached> reached = Follow(path);
+  if (!reached) return errno;
+  if (!reached->at.Valid()) return ENOENT;
+  const struct stat& info = reached->info;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(reached->Shown()));
+  FileHandle folder(openat(reached->at.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.Valid()) return errno;
-  if (fstat(folder.Get(), &info) != 0) return errno;
-  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(path));
   if ((info.st_mode & 077) == 0) return 0;
   // Through the descriptor: the folder that was checked is the one made private.
-  if (fchmod(folder.Get(), info.st_mode & 07700) != 0 && OthersMayWrite(info)) {
-    throw EUnsafePlace(OthersMayWriteText(path));
+  if (CurrentFileCalls().ChangeMode(folder.Get(), info.st_mode & 07700) != 0 && OthersMayWrite(info)) {
+    throw EUnsafePlace(OthersMayWriteText(reached->Shown()));
   }
   return 0;
 }
 
 std::optional<FilePlace> FindOwnFilePlace(const std::string& path) {
-  auto [folderPath, name] = Split(path);
-  if (!IsPlainName(name)) return std::nullopt;
-  FilePlace place{OpenOwnFolder(folderPath), folderPath, name};
-  if (!place.folder.Valid()) return std::nullopt;
-  struct stat info {};
-  if (fstatat(place.folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return place;
+  // The folder the path names is judged first, so that a refused folder is told as such
+  // whatever stands in it.
+  const std::size_t slash = path.rfind('/');
+  if (!IsPlainName(slash == std::string::npos ? path : path.substr(slash + 1))) return std::nullopt;
+  if (!OpenOwnFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash)).Valid()) {
     return std::nullopt;
   }
-  std::string shown = path;
-  if (S_ISLNK(info.st_mode)) {
-    if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(path));
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) return std::nullopt;
-    shown = resolved;
-    auto [targetFolder, targetName] = Split(shown);
-    place = FilePlace{OpenOwnFolder(targetFolder), targetFolder, targetName};
-    if (!place.folder.Valid() || fstatat(place.folder.Get(), targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return std::nullopt;
-    }
+  std::optional<Reached> reached = Follow(path);
+  if (!reached) return std::nullopt;
+  if (!IsPlainName(reached->name)) {
+    errno = EISDIR;
+    return std::nullopt;
   }
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
-  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(shown));
+  // A link that leads nowhere: nothing is made where it points.
+  if (!reached->at.Valid() && reached->linked) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  struct stat around {};
+  if (fstat(reached->folder.Get(), &around) != 0) return std::nullopt;
+  FilePlace place{OpenReachedFolder(reached->folder, around, reached->folderShown), reached->folderShown,
+                  reached->name};
+  if (!place.folder.Valid()) return std::nullopt;
+  if (!reached->at.Valid()) return place;
+  const struct stat& info = reached->info;
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
+  if (!IsOwn(info)) throw EUnsafePlace(NotYoursText(reached->Shown()));
   place.exists = true;
   place.mode = info.st_mode & 07777;
   return place;

@@ -3,6 +3,13 @@
 // so that a fault or a kill never leaves half of one, and the clean-up of what a killed
 // replacement left behind. Whatever stands in a folder that others could change, or belongs to
 // someone else, is neither followed, read nor written: such a place is refused with EUnsafePlace.
+//
+// A path is followed one name at a time through descriptors, never by its whole text, so that
+// no name can be swapped between a check and its use and no path is too long to follow. Every
+// link on the way must be the player's own (or the system's: root's) and stand in a folder
+// of theirs (or root's) that nobody else may write into (no group or other write right, sticky
+// or not); at most 40 links are followed. Real folders on the way are not judged: only the
+// place reached is, and where it holds a file, the folder that holds it.
 #include <sys/types.h>
 
 #include <optional>
@@ -26,6 +33,9 @@ class FileCalls {
   virtual ssize_t Write(int fd, const void* bytes, std::size_t count);
   virtual int Sync(int fd);
   virtual int Rename(int folder, const char* from, const char* to);
+  virtual int ChangeMode(int fd, mode_t mode);
+  // flock(2), for the lock of the one running Lumio.
+  virtual int Lock(int fd, int operation);
 };
 FileCalls& CurrentFileCalls();
 // nullptr puts the system's calls back.
@@ -42,6 +52,8 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
   // The result of close(), which reports a write that failed late on some file systems.
   int Close();
 
@@ -52,6 +64,16 @@ class FileHandle {
 // The refusals' texts, each naming the place.
 std::string NotYoursText(const std::string& path);
 std::string OthersMayWriteText(const std::string& path);
+
+// Opens the folder at path for reading, found as FindOwnFilePlace finds a file's folder: the
+// player's own, with nobody else allowed to write into it. Raises EUnsafePlace; an invalid
+// handle, errno set, when it cannot be opened (nothing there, no folder, no rights).
+FileHandle OpenOwnFolder(const std::string& path);
+
+// Creates the folder at path and every missing folder on the way to it, each mode 0700, one
+// name at a time; a link that leads nowhere is not made to lead somewhere. Returns 0, or errno
+// with failedAt the folder that could not be made or reached. Raises EUnsafePlace.
+int MakeFolders(const std::string& path, std::string& failedAt);
 
 // Makes the folder at path (a link of the player's own to one too) private: the player's own,
 // mode 0700, so that nobody else can put anything into it. Raises EUnsafePlace when it is
