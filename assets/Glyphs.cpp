@@ -350,22 +350,54 @@ QImage DrawStopGlyph(int scale) {
   return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, StopSign, {}, scale) : QImage();
 }
 
-QImage DrawButtonGlyph(int button, int scale) {
-  if (scale != 1 && scale != 2) return {};
+namespace {
+
+struct ButtonLook {
+  QColor colour;
+  Drawing picture;
+  QColor pressedColour;
+};
+
+// The look of main-window button 1..11.
+ButtonLook LookOf(int button) {
   switch (button) {
-    case 1: return ToIndexed(ThreeLooks(kGreen, Bottle, {}, scale));
-    case 2: return ToIndexed(ThreeLooks(kBlue, Diaper, {}, scale));
-    case 3: return ToIndexed(ThreeLooks(kOrange, Shirt, {}, scale));
-    case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier, {}, scale));
-    case 5: return ThreeLooks(kSepia, ArrowIntoDiskette, {}, scale);
-    case 6: return ToIndexed(ThreeLooks(kPurple, Cradle, {}, scale));
-    case 7: return ToIndexed(ThreeLooks(kRed, Syringe, {}, scale));
-    case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier, {}, scale));
-    case 9: return ToIndexed(ThreeLooks(kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink, scale));
-    case 10: return ToIndexed(ThreeLooks(kMagenta, PelletDrum, {}, scale));
-    case 11: return ToIndexed(ThreeLooks(kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender, scale));
+    case 1: return {kGreen, Bottle, {}};
+    case 2: return {kBlue, Diaper, {}};
+    case 3: return {kOrange, Shirt, {}};
+    case 4: return {kYellow, Pacifier, {}};
+    case 5: return {kSepia, ArrowIntoDiskette, {}};
+    case 6: return {kPurple, Cradle, {}};
+    case 7: return {kRed, Syringe, {}};
+    case 8: return {kGolden, Magnifier, {}};
+    case 9: return {kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink};
+    case 10: return {kMagenta, PelletDrum, {}};
+    case 11: return {kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender};
   }
   return {};
+}
+
+}  // namespace
+
+QImage DrawButtonGlyph(int button, int scale) {
+  if (scale != 1 && scale != 2) return {};
+  const ButtonLook look = LookOf(button);
+  if (!look.picture) return {};
+  const QImage glyph = ThreeLooks(look.colour, look.picture, look.pressedColour, scale);
+  // The save button's arrow keeps its blends exact.
+  return button == 5 ? glyph : ToIndexed(glyph);
+}
+
+QImage DrawButtonPicture(int button, double side) {
+  const ButtonLook look = LookOf(button);
+  const int pixels = static_cast<int>(std::lround(side));
+  if (!look.picture || pixels <= 0) return {};
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(pixels / double(kSide), pixels / double(kSide));
+  look.picture(p, false);
+  return image;
 }
 
 }  // namespace art
