@@ -30,8 +30,6 @@ constexpr std::array<const char*, 6> kCares = {"餵奶", "換尿布", "換衣服
 
 // The days between labels of the day axis, the fewest that leave the labels room.
 constexpr std::array<int, 12> kDaySteps = {1, 2, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
-// The values between labels of the needs' axis.
-constexpr std::array<int, 4> kValueSteps = {10, 20, 25, 50};
 
 // A row's counts of a day, each with its colour: crying and the games have two.
 struct Count {
@@ -81,6 +79,7 @@ QString WhatHappened(const Entry& entry) {
 struct DiaryChart::Layout {
   QFont font;
   QRectF plot;
+  std::array<QRectF, 4> needs;
   std::array<QRectF, kRows> rows;
   int first = 0, span = 1;  // the first day of life shown, and how many days from it to the last
   int lowest = 0, highest = 100;
@@ -149,13 +148,18 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   laid.lowest = lowest;
   laid.highest = highest;
 
-  const qreal left =
-      std::ceil(std::max(metrics.horizontalAdvance(QStringLiteral("100%")), kIcon * 2 + 2)) + 12;
+  const qreal nameWidth = metrics.horizontalAdvance(NeedName(0)) + 4;
+  const qreal left = std::ceil(nameWidth + std::max(metrics.horizontalAdvance(QStringLiteral("100%")), kIcon * 2 + 2)) + 14;
   const qreal legendHeight = line + 8;
   const qreal bottom = line + 6 + int(kRows) * (kRowHeight + kRowGap) + 4 + legendHeight;
   laid.plot = QRectF(left, kTop, std::max<qreal>(width() - left - kRight, 40),
-                     std::max<qreal>(height() - kTop - bottom, 40));
+                     std::max<qreal>(height() - kTop - bottom, 4 * (2 * line + 4)));
   const QRectF& plot = laid.plot;
+  // The needs one above the other, so that their lines never cross; one range for all four.
+  const qreal gap = 6, each = (plot.height() - 3 * gap) / 4;
+  for (int need = 0; need < 4; ++need) {
+    laid.needs[static_cast<std::size_t>(need)] = QRectF(plot.left(), plot.top() + need * (each + gap), plot.width(), each);
+  }
   for (int row = 0; row < kRows; ++row) {
     laid.rows[static_cast<std::size_t>(row)] =
         QRectF(plot.left(), plot.bottom() + line + 6 + row * (kRowHeight + kRowGap), plot.width(), kRowHeight);
@@ -166,26 +170,33 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   }
   const qreal perDay = plot.width() / laid.span;
 
-  // The needs' axis: as many labels as leave a line and a half between them.
-  const qreal perValue = plot.height() / (highest - lowest);
-  int valueStep = kValueSteps.back();
-  for (int step : kValueSteps) {
-    if (step * perValue >= line * 1.6) {
-      valueStep = step;
-      break;
+  // Each need's name beside its plot, its range's ends (and middle, where there is room) inside
+  // the plot's height, so that no two plots' labels meet.
+  laid.values = {lowest, highest};
+  if (each >= 4 * line) laid.values.insert(laid.values.begin() + 1, (lowest + highest) / 2);
+  for (int need = 0; need < 4; ++need) {
+    const QRectF& area = laid.needs[static_cast<std::size_t>(need)];
+    laid.labels.push_back({QRectF(2, area.center().y() - line / 2, nameWidth, line), NeedName(need),
+                           Qt::AlignLeft | Qt::AlignVCenter, kNeedColors[static_cast<std::size_t>(need)]});
+    const qreal x = 2 + nameWidth, w = left - 8 - x;
+    for (int value : laid.values) {
+      const QString text = QString("%1%").arg(value);
+      if (value == highest) {
+        laid.labels.push_back({QRectF(x, area.top() - 2, w, line), text, Qt::AlignRight | Qt::AlignTop});
+      } else if (value == lowest) {
+        laid.labels.push_back({QRectF(x, area.bottom() - line + 2, w, line), text, Qt::AlignRight | Qt::AlignBottom});
+      } else {
+        laid.labels.push_back({QRectF(x, YOfValue(need, value) - line / 2, w, line), text, Qt::AlignRight | Qt::AlignVCenter});
+      }
     }
-  }
-  for (int value = (lowest + valueStep - 1) / valueStep * valueStep; value <= highest; value += valueStep) {
-    laid.values.push_back(value);
-    laid.labels.push_back({QRectF(0, YOfValue(value) - line / 2, left - 8, line), QString("%1%").arg(value)});
   }
 
   // The day axis: the days' names under their middles while they are wide, else under their
   // starts, never left of the plot (where the values' labels are) and never on each other.
-  const qreal nameWidth = metrics.horizontalAdvance(DayName(laid.first + laid.span)) + 4;
+  const qreal dayWidth = metrics.horizontalAdvance(DayName(laid.first + laid.span)) + 4;
   int dayStep = kDaySteps.back();
   for (int step : kDaySteps) {
-    if (step * perDay >= nameWidth + 10) {
+    if (step * perDay >= dayWidth + 10) {
       dayStep = step;
       break;
     }
@@ -242,18 +253,12 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
     }
   }
 
-  // The legend of the needs above the plot, of the marks beneath the rows.
-  qreal x = plot.left();
+  // How the needs are drawn, above their plots; the marks' legend beneath the rows.
   const qreal top = (kTop - line) / 2 - 1;
-  for (int need = 0; need < 4; ++need) {
-    laid.marks.push_back({QRectF(x, top + line / 2 - 5, 18, 10), -1 - need, 0});
-    const qreal width = metrics.horizontalAdvance(NeedName(need)) + 2;
-    laid.labels.push_back({QRectF(x + 22, top, width, line), NeedName(need)});
-    x += 22 + width + 12;
-  }
-  const QString how = QString::fromUtf8("線：每天的平均；淡色：最低到最高");
-  const qreal howWidth = metrics.horizontalAdvance(how) + 2;
-  if (x + howWidth <= width() - 2) laid.labels.push_back({QRectF(x + 4, top, howWidth, line), how});
+  laid.marks.push_back({QRectF(plot.left(), top + line / 2 - 5, 18, 10), -1, 0});
+  const QString how = QString::fromUtf8("線：每天的平均；淡色：當天最低到最高");
+  laid.labels.push_back({QRectF(plot.left() + 24, top, metrics.horizontalAdvance(how) + 2, line), how,
+                         Qt::AlignLeft | Qt::AlignVCenter});
 
   struct Item {
     int button;
@@ -262,7 +267,7 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   };
   const Item items[] = {{1, 0, "餵奶"},       {0, kCryColor, "哭了"},   {0, kHardCryColor, "哭得很厲害"},
                         {7, 0, "看醫生"},     {0, kWonColor, "遊戲贏了"}, {0, kLostColor, "輸了"}};
-  x = plot.left();
+  qreal x = plot.left();
   const qreal legendTop = laid.rows[kRows - 1].bottom() + 6;
   for (const Item& item : items) {
     const QString name = QString::fromUtf8(item.name);
@@ -271,7 +276,7 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
     const QRectF mark = item.button ? QRectF(x, legendTop + (line - kIcon) / 2, kIcon, kIcon)
                                     : QRectF(x + 3, legendTop + (line - 10) / 2, 10, 10);
     laid.marks.push_back({mark, item.button, item.colour});
-    laid.labels.push_back({QRectF(x + kIcon + 4, legendTop, width, line), name});
+    laid.labels.push_back({QRectF(x + kIcon + 4, legendTop, width, line), name, Qt::AlignLeft | Qt::AlignVCenter});
     x += kIcon + 4 + width + 12;
   }
   return laid;
@@ -288,16 +293,19 @@ qreal DiaryChart::XOfDay(qreal day) const {
   return laid.plot.left() + (day - laid.first) * laid.plot.width() / laid.span;
 }
 
-qreal DiaryChart::YOfValue(qreal value) const {
+qreal DiaryChart::YOfValue(int need, qreal value) const {
   const Layout& laid = *layout_;
+  const QRectF& area = laid.needs[static_cast<std::size_t>(std::clamp(need, 0, 3))];
   const qreal shown = std::clamp<qreal>(value, laid.lowest, laid.highest);
-  return laid.plot.bottom() - (shown - laid.lowest) * laid.plot.height() / (laid.highest - laid.lowest);
+  return area.bottom() - (shown - laid.lowest) * area.height() / (laid.highest - laid.lowest);
 }
 
-QPointF DiaryChart::PointAt(qreal day, qreal value) const {
+QPointF DiaryChart::PointAt(int need, qreal day, qreal value) const {
   Laid();
-  return {XOfDay(day), YOfValue(value)};
+  return {XOfDay(day), YOfValue(need, value)};
 }
+
+QRectF DiaryChart::NeedArea(int need) const { return Laid().needs[static_cast<std::size_t>(std::clamp(need, 0, 3))]; }
 
 int DiaryChart::DayAt(qreal x) const {
   const Layout& laid = Laid();
@@ -371,16 +379,19 @@ void DiaryChart::PaintGrid(QPainter& painter) const {
   const Layout& laid = *layout_;
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
-  for (int value : laid.values) {
-    const qreal y = YOfValue(value);
-    painter.drawLine(QPointF(laid.plot.left(), y), QPointF(laid.plot.right(), y));
-  }
-  for (int day : laid.days) {
-    const qreal x = XOfDay(day);
-    painter.drawLine(QPointF(x, laid.plot.top()), QPointF(x, laid.plot.bottom()));
+  for (int need = 0; need < 4; ++need) {
+    const QRectF& area = laid.needs[static_cast<std::size_t>(need)];
+    for (int value : laid.values) {
+      const qreal y = YOfValue(need, value);
+      painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    for (int day : laid.days) {
+      const qreal x = XOfDay(day);
+      painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
   }
   painter.setPen(QPen(palette().color(QPalette::Dark), 1));
-  painter.drawLine(laid.plot.bottomLeft(), laid.plot.bottomRight());
+  for (const QRectF& area : laid.needs) painter.drawLine(area.bottomLeft(), area.bottomRight());
 }
 
 // Each need's day means as a line, in a faint band from the day's lowest to its highest; a day
@@ -390,9 +401,9 @@ void DiaryChart::PaintNeeds(QPainter& painter) const {
   const qreal perDay = laid.plot.width() / laid.span;
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.save();
-  painter.setClipRect(laid.plot.adjusted(-3, -3, 3, 3));
   for (int need = 0; need < 4; ++need) {
     const auto n = static_cast<std::size_t>(need);
+    painter.setClipRect(laid.needs[n].adjusted(-3, -3, 3, 3));
     QColor faint = NeedColor(need);
     faint.setAlpha(40);
     std::size_t from = 0;
@@ -405,10 +416,10 @@ void DiaryChart::PaintNeeds(QPainter& painter) const {
       while (to < days_.size() && days_[to].ticks > 0 && days_[to].day == days_[to - 1].day + 1) ++to;
       QPolygonF means, band;
       for (std::size_t i = from; i < to; ++i) {
-        means << PointAt(days_[i].day + 0.5, days_[i].needs[n].mean);
-        band << PointAt(days_[i].day + 0.5, Shown(days_[i].needs[n].max));
+        means << PointAt(need, days_[i].day + 0.5, days_[i].needs[n].mean);
+        band << PointAt(need, days_[i].day + 0.5, Shown(days_[i].needs[n].max));
       }
-      for (std::size_t i = to; i-- > from;) band << PointAt(days_[i].day + 0.5, Shown(days_[i].needs[n].min));
+      for (std::size_t i = to; i-- > from;) band << PointAt(need, days_[i].day + 0.5, Shown(days_[i].needs[n].min));
       painter.setPen(Qt::NoPen);
       painter.setBrush(faint);
       if (means.size() == 1) {
@@ -477,13 +488,15 @@ void DiaryChart::PaintMarks(QPainter& painter) const {
 
 void DiaryChart::PaintLabels(QPainter& painter) const {
   const Layout& laid = *layout_;
-  painter.setPen(palette().color(QPalette::Text));
-  const std::size_t values = laid.values.size();
-  for (std::size_t i = 0; i < laid.labels.size(); ++i) {
-    const Label& label = laid.labels[i];
-    const Qt::Alignment alignment = i < values ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
-    painter.drawText(label.rect, alignment, label.text);
+  const QColor text = palette().color(QPalette::Text);
+  for (const Label& label : laid.labels) {
+    QFont font = laid.font;
+    font.setBold(label.colour != 0);
+    painter.setFont(font);
+    painter.setPen(label.colour ? QColor::fromRgb(label.colour) : text);
+    painter.drawText(label.rect, label.alignment, label.text);
   }
+  painter.setFont(laid.font);
 }
 
 void DiaryChart::PaintLegend(QPainter& painter) const {
@@ -491,14 +504,14 @@ void DiaryChart::PaintLegend(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (const Layout::Mark& mark : laid.marks) {
     if (mark.button > 0) {
-      painter.drawImage(mark.rect.topLeft(), ButtonPicture(mark.button, static_cast<int>(mark.rect.width()),
-                                                           devicePixelRatioF()));
+      painter.drawImage(mark.rect.topLeft(),
+                        ButtonTile(mark.button, static_cast<int>(mark.rect.width()), devicePixelRatioF()));
     } else if (mark.button < 0) {
       // A need: its band with its line through it.
-      QColor faint = NeedColor(-1 - mark.button);
+      QColor faint = palette().color(QPalette::Text);
       faint.setAlpha(40);
       painter.fillRect(mark.rect, faint);
-      painter.setPen(QPen(NeedColor(-1 - mark.button), 2, Qt::SolidLine, Qt::RoundCap));
+      painter.setPen(QPen(palette().color(QPalette::Text), 2, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(QPointF(mark.rect.left() + 1, mark.rect.center().y()),
                        QPointF(mark.rect.right() - 1, mark.rect.center().y()));
     } else {

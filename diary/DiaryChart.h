@@ -1,7 +1,7 @@
 #pragma once
-// The chart of a baby's four needs over its days: each day's mean as a line in a faint band from
-// its lowest to its highest, and beneath it one mark a day for the feeds, the crying, the
-// doctor's visits and the games, with their counts. Drawn with QPainter at any pixel ratio, from
+// The chart of a baby's four needs over its days, one above the other: each day's mean as a line
+// in a faint band from its lowest to its highest; beneath them one mark a day for the feeds, the
+// crying, the doctor's visits and the games, with their counts. Drawn with QPainter at any pixel ratio, from
 // the days' summaries alone, so that a year paints as fast as a week.
 #include <QColor>
 #include <QImage>
@@ -42,10 +42,11 @@ class DiaryChart : public QWidget {
   void SetDays(std::vector<DaySummary> days);
   const std::vector<DaySummary>& Days() const { return days_; }
 
-  // Where the plot of the needs lies, and where a value on a day (its index in Days() plus a
-  // fraction: .5 is its middle) is drawn, in widget pixels.
+  // Where the plots of the needs lie, together and each, and where a need's value on a day of
+  // life (DaySummary::day, plus a fraction: .5 is its middle) is drawn, in widget pixels.
   QRectF PlotArea() const;
-  QPointF PointAt(qreal day, qreal value) const;
+  QRectF NeedArea(int need) const;
+  QPointF PointAt(int need, qreal day, qreal value) const;
   // The values the plot's height spans.
   int Lowest() const;
   int Highest() const;
@@ -59,6 +60,8 @@ class DiaryChart : public QWidget {
   struct Label {
     QRectF rect;
     QString text;
+    Qt::Alignment alignment = Qt::AlignCenter;
+    QRgb colour = 0;  // 0: the palette's text colour
   };
   std::vector<Label> Labels() const;
 
@@ -77,7 +80,7 @@ class DiaryChart : public QWidget {
   struct Layout;
   const Layout& Laid() const;
   qreal XOfDay(qreal day) const;
-  qreal YOfValue(qreal value) const;
+  qreal YOfValue(int need, qreal value) const;
 
   void PaintBackdrop(QPainter& painter) const;
   void PaintGrid(QPainter& painter) const;

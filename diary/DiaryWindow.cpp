@@ -100,14 +100,18 @@ class SummaryFigure : public QWidget {
     painter.drawRoundedRect(card, 4, 4);
     const QPoint at(6, (height() - kSide) / 2);
     painter.drawImage(at, Picture(ratio));
+    const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
     QFont large = font();
-    large.setPixelSize(20);
     large.setBold(true);
+    // As large as fits: a long life's counts run to four digits.
+    for (int pixels = 20; pixels >= 12; --pixels) {
+      large.setPixelSize(pixels);
+      if (QFontMetrics(large).horizontalAdvance(value_) <= text.width()) break;
+    }
     painter.setFont(large);
     const QColor base = palette().color(QPalette::Base);
     const QColor tint = QColor::fromRgb(accent_);
     painter.setPen(base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
-    const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, value_);
     QFont small = font();
     small.setPixelSize(12);
@@ -126,14 +130,7 @@ class SummaryFigure : public QWidget {
       case Tile::Crying: return CryTile(kSide, ratio);
       case Tile::Button: break;
     }
-    // The button's own glyph, its normal look, drawn for the ratio.
-    const int scale = ratio > 1 ? 2 : 1;
-    QImage glyph = art::DrawButtonGlyph(button_, scale).copy(0, 0, kSide * scale, kSide * scale);
-    if (ratio != scale) {
-      glyph = glyph.scaled(QSize(kSide, kSide) * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    glyph.setDevicePixelRatio(ratio);
-    return glyph;
+    return ButtonTile(button_, kSide, ratio);
   }
 
   QString caption_;
@@ -246,7 +243,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   layout->addWidget(tabs_, 1);
   layout->addWidget(unsaved_);
   // As large as it reads best, but never larger than the screen it opens on.
-  QSize size(680, 560);
+  QSize size(700, 640);
   if (const QScreen* on = Form1 ? Form1->screen() : screen()) {
     size = size.boundedTo(on->availableGeometry().size() * 0.95);
   }

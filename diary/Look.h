@@ -27,6 +27,12 @@ QFont DiaryFont(const QFont& base);
 // The picture of a main-window button (1..11) without its background: side x side logical
 // pixels, drawn for the ratio given.
 QImage ButtonPicture(int button, int side, qreal ratio);
+// A main-window button's normal look, its picture on its colour in its black frame, as a tile of
+// side x side logical pixels for the ratio given.
+QImage ButtonTile(int button, int side, qreal ratio);
+// A main-window button's normal look, its picture on its colour in its black frame, as a tile of
+// side x side logical pixels for the ratio given.
+QImage ButtonTile(int button, int side, qreal ratio);
 // Lumio's icon, side x side logical pixels, drawn for the ratio given.
 QImage IconPicture(int side, qreal ratio);
 

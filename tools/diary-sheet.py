@@ -130,8 +130,11 @@ def main():
     env.pop("XDG_CURRENT_DESKTOP", None)
     scale = float(args.scale)
 
+    # xdotool matches names with the C library's regular expressions: in a locale it has.
+    tools_env = dict(env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
     def xdo(*command):
-        return subprocess.run(["xdotool", *command], env=env, capture_output=True, text=True).stdout
+        return subprocess.run(["xdotool", *command], env=tools_env, capture_output=True, text=True).stdout
 
     def wait(predicate, what, timeout=15):
         end = time.monotonic() + timeout
@@ -144,6 +147,11 @@ def main():
         with open(args.out + ".failed.png", "wb") as out:
             out.write(png(*root))
         raise SystemExit(f"diary-sheet: no {what}; the screen is in {args.out}.failed.png")
+
+    def named(title):
+        """The visible windows of that title (compared here: xdotool's patterns miss hanzi in C)."""
+        return [w for w in xdo("search", "--onlyvisible", "--name", ".").split()
+                if xdo("getwindowname", w).strip() == title]
 
     def geometry(wid):
         return {k: int(v) for k, v in (line.split("=") for line in xdo("getwindowgeometry", "--shell", wid).split())}
@@ -173,7 +181,7 @@ def main():
         xdo("mousemove_relative", "--", str(int(30 * scale)), str(int(8 * scale)))
         time.sleep(0.3)
         xdo("click", "1")
-        diary = wait(lambda: xdo("search", "--onlyvisible", "--name", "^寶寶日記").split(), "diary window")[0]
+        diary = wait(lambda: named("寶寶日記"), "diary window")[0]
         time.sleep(1.5)
         shots.append(shot(diary))
         # A day in the chart's middle, hovered until its figures show.
@@ -197,7 +205,7 @@ def main():
         xdo("mousemove_relative", "--", str(int(30 * scale)), str(int(24 * scale)))
         time.sleep(0.3)
         xdo("click", "1")
-        about = wait(lambda: xdo("search", "--onlyvisible", "--name", "關於 Lumio").split(), "About box")[0]
+        about = wait(lambda: named("關於 Lumio"), "About box")[0]
         time.sleep(1)
         shots.append(shot(about))
         with open(args.out, "wb") as out:
