@@ -25,12 +25,16 @@ constexpr int kIconSide = 64;
 // Lumio's icon, drawn at each paint for the screen's ratio so that it is sharp at 2x too.
 class IconView : public QWidget {
  public:
-  explicit IconView(QWidget* parent) : QWidget(parent) { setFixedSize(kIconSide, kIconSide); }
+  explicit IconView(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kIconSide, kIconSide);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), IconPicture(kIconSide, devicePixelRatioF()));
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.drawImage(QPoint(0, 0), IconPicture(kIconSide, painter.device()->devicePixelRatioF()));
   }
 };
 

@@ -505,7 +505,7 @@ void DiaryChart::PaintLegend(QPainter& painter) const {
   for (const Layout::Mark& mark : laid.marks) {
     if (mark.button > 0) {
       painter.drawImage(mark.rect.topLeft(),
-                        ButtonTile(mark.button, static_cast<int>(mark.rect.width()), devicePixelRatioF()));
+                        ButtonTile(mark.button, static_cast<int>(mark.rect.width()), painter.device()->devicePixelRatioF()));
     } else if (mark.button < 0) {
       // A need: its band with its line through it.
       QColor faint = palette().color(QPalette::Text);

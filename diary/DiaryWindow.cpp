@@ -79,6 +79,7 @@ class SummaryFigure : public QWidget {
   SummaryFigure(const QString& caption, Tile tile, int button, QRgb accent, QWidget* parent)
       : QWidget(parent), caption_(caption), tile_(tile), button_(button), accent_(accent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   void Show(const QString& value, const QString& spoken) {
     value_ = value;
@@ -92,7 +93,8 @@ class SummaryFigure : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::Mid), 1));

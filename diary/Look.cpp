@@ -30,7 +30,7 @@ QFont DiaryFont(const QFont& base) {
   // A CJK face with Latin letters of its own design keeps them; the Ming face's are too small.
   const bool ownLatin = family.contains(QStringLiteral("CJK")) && !family.startsWith(QStringLiteral("AR PL"));
   QStringList families;
-  if (!ownLatin) families << QStringLiteral("DejaVu Serif");
+  if (!ownLatin) families << QStringLiteral("DejaVu Sans");
   families << family << QStringLiteral("AR PL UMing TW") << QStringLiteral("Noto Serif CJK TC")
            << QStringLiteral("Noto Sans CJK TC");
   font.setFamilies(families);
@@ -82,7 +82,7 @@ void Header::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgb(kBannerBlue));
   const int margin = (height() - kHeaderIcon) / 2;
-  painter.drawImage(QPoint(margin + 4, margin), IconPicture(kHeaderIcon, devicePixelRatioF()));
+  painter.drawImage(QPoint(margin + 4, margin), IconPicture(kHeaderIcon, painter.device()->devicePixelRatioF()));
   painter.setFont(TitleFont());
   painter.setPen(QColor::fromRgb(kBannerText));
   const QRect text(margin + 4 + kHeaderIcon + 10, 0, width() - kHeaderIcon - 2 * margin - 18, height());
