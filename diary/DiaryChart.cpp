@@ -541,7 +541,15 @@ bool DiaryChart::event(QEvent* event) {
       event->ignore();
       return true;
     }
-    QToolTip::showText(help->globalPos(), DayText(day), this);
+    // In the diary's own faces: a tip's own font would set the digits in the Ming face's thin Latin.
+    const QFont face = Laid().font;
+    QString families;
+    for (const QString& family : face.families()) families += QString("'%1',").arg(family);
+    families.chop(1);
+    QToolTip::showText(help->globalPos(),
+                       QString("<p style=\"white-space:pre; font-family:%1\">%2</p>")
+                           .arg(families, DayText(day).toHtmlEscaped()),
+                       this);
     return true;
   }
   return QWidget::event(event);

@@ -758,7 +758,8 @@ TEST_F(DiaryTest, TheChartDrawsEachDaysMeansAndCountsWhereTheyBelongAtOneAndTwoT
   const QPoint at = chart.PointAt(0, 3.5, 60).toPoint();
   QHelpEvent hover(QEvent::ToolTip, at, chart.mapToGlobal(at));
   QApplication::sendEvent(&chart, &hover);
-  EXPECT_EQ(QToolTip::text(), chart.DayText(3));
+  EXPECT_TRUE(QToolTip::text().contains(chart.DayText(3).toHtmlEscaped())) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("DejaVu Sans")) << "the digits in the diary's Latin face";
   EXPECT_EQ(chart.DayText(3).toStdString(),
             "第4天\n健康 60%（最低 40%，最高 80%）\n食物 60%（最低 40%，最高 80%）\n"
             "舒服 60%（最低 40%，最高 80%）\n滿意 60%（最低 40%，最高 80%）\n"
