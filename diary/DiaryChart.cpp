@@ -94,6 +94,9 @@ struct DiaryChart::Layout {
     QRgb colour;
   };
   std::vector<Mark> marks;  // the legends' and the rows'
+  // The buttons' tiles as last drawn, and for which ratio: drawing one takes longer than the chart.
+  qreal tilesRatio = 0;
+  std::vector<QImage> tiles;
 };
 
 DiaryChart::DiaryChart(QWidget* parent) : QWidget(parent) {
@@ -500,12 +503,20 @@ void DiaryChart::PaintLabels(QPainter& painter) const {
 }
 
 void DiaryChart::PaintLegend(QPainter& painter) const {
-  const Layout& laid = *layout_;
+  Layout& laid = *layout_;
   painter.setRenderHint(QPainter::Antialiasing, true);
-  for (const Layout::Mark& mark : laid.marks) {
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (laid.tilesRatio != ratio) {
+    laid.tiles.clear();
+    for (const Layout::Mark& mark : laid.marks) {
+      laid.tiles.push_back(mark.button > 0 ? ButtonTile(mark.button, static_cast<int>(mark.rect.width()), ratio) : QImage());
+    }
+    laid.tilesRatio = ratio;
+  }
+  for (std::size_t i = 0; i < laid.marks.size(); ++i) {
+    const Layout::Mark& mark = laid.marks[i];
     if (mark.button > 0) {
-      painter.drawImage(mark.rect.topLeft(),
-                        ButtonTile(mark.button, static_cast<int>(mark.rect.width()), painter.device()->devicePixelRatioF()));
+      painter.drawImage(mark.rect.topLeft(), laid.tiles[i]);
     } else if (mark.button < 0) {
       // A need: its band with its line through it.
       QColor faint = palette().color(QPalette::Text);

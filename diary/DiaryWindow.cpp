@@ -101,7 +101,11 @@ class SummaryFigure : public QWidget {
     painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(card, 4, 4);
     const QPoint at(6, (height() - kSide) / 2);
-    painter.drawImage(at, Picture(ratio));
+    if (pictureRatio_ != ratio) {
+      picture_ = Picture(ratio);
+      pictureRatio_ = ratio;
+    }
+    painter.drawImage(at, picture_);
     const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
     QFont large = font();
     large.setBold(true);
@@ -140,6 +144,8 @@ class SummaryFigure : public QWidget {
   int button_;
   QRgb accent_;
   QString value_;
+  QImage picture_;
+  qreal pictureRatio_ = 0;
 };
 
 // The chosen baby's entries as a table: the same figures as the chart, for a screen reader too,
