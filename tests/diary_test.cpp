@@ -470,7 +470,7 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   }
   const std::string sentence = SetAsideSentence("/d/Lumio.Diary", "/d/Lumio.Diary.damaged-1").toStdString();
   EXPECT_EQ(sentence,
-            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記,已改名為 /d/Lumio.Diary.damaged-1 保留下來,並開始一本新的日記。");
+            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記，已改名為 /d/Lumio.Diary.damaged-1 保留下來，並開始一本新的日記。");
 }
 
 TEST_F(DiaryTest, AFifoOrAFolderInTheDiarysPlaceIsLeftAloneAndNeverWaitedFor) {
