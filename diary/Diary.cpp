@@ -37,7 +37,7 @@ std::int16_t NumberLine(const TOutline& list, int line) {
 }  // namespace
 
 QString SetAsideSentence(const std::string& path, const std::string& asName) {
-  return QString::fromUtf8("寶寶日記 %1 已損壞或不是 Lumio 的日記,已改名為 %2 保留下來,並開始一本新的日記。")
+  return QString::fromUtf8("寶寶日記 %1 已損壞或不是 Lumio 的日記，已改名為 %2 保留下來，並開始一本新的日記。")
       .arg(QString::fromStdString(path), QString::fromStdString(asName));
 }
 
@@ -164,7 +164,7 @@ void Recorder::Report(const DiaryStore::Outcome& outcome) {
   if (!outcome.failure.empty() && !failureReported_) {
     // Once a run: the game goes on, and the next save tries again with everything kept.
     failureReported_ = true;
-    report_(QString::fromUtf8("寶寶日記 %1 現在無法寫入 (%2),沒寫進去的紀錄會在下次存檔時再寫。")
+    report_(QString::fromUtf8("寶寶日記 %1 現在無法寫入（%2），沒寫進去的紀錄會在下次存檔時再寫。")
                 .arg(QString::fromStdString(Store().Path()), QString::fromStdString(outcome.failure)));
   }
 }

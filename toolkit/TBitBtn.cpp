@@ -50,6 +50,8 @@ void TBitBtn::paintEvent(QPaintEvent*) {
   int imageWidth = glyph.width() / kNumGlyphs;
   int index = !isEnabled() ? 1 : isDown() ? 2 : 0;
   QRect source(index * imageWidth, 0, imageWidth, glyph.height());
+  // At ratios between 1 and 2 the 2x glyph is scaled down, as smoothly as the pictures are.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(rect(), glyph, source);
   if (hasFocus() && keyboardFocus_) {
     QPen pen(Qt::white, 1, Qt::DotLine);

@@ -5,7 +5,7 @@
 LUMIO_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libsdl2-dev libxcb1-dev libfontconfig-dev libebur128-dev
-  fonts-arphic-uming qt6-translations-l10n
+  fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
 )
 # What the test suite needs besides.
 LUMIO_TEST_PACKAGES=(
