@@ -47,14 +47,14 @@ QImage ButtonTile(int button, int side, qreal ratio) {
   const int scale = ratio > 1 ? 2 : 1;
   const int drawn = 35 * scale;
   QImage tile = art::DrawButtonGlyph(button, scale).copy(0, 0, drawn, drawn).convertToFormat(QImage::Format_RGB32);
-  const int pixels = static_cast<int>(side * ratio + 0.5);
+  const int pixels = qRound(side * ratio);
   if (pixels != drawn) tile = tile.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   tile.setDevicePixelRatio(ratio);
   return tile;
 }
 
 QImage IconPicture(int side, qreal ratio) {
-  QImage icon = art::DrawAppIcon(static_cast<int>(side * ratio + 0.5));
+  QImage icon = art::DrawAppIcon(qRound(side * ratio));
   icon.setDevicePixelRatio(ratio);
   return icon;
 }
