@@ -191,13 +191,19 @@ TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
   }
 }
 
+bool IsHair(QRgb c) { return (c & 0xffffff) == 0x965a28; }
+
 TEST_P(GameStripTest, PictureGameShowsOneHeadFrontAndBack) {
-  // From behind it is the same bald baby with its curl, not a head full of hair.
+  // From behind it is the same baby: the back of its head covered in its soft hair, its ears
+  // and nape still showing, not a bald ball.
   const int scale = GetParam();
   const QImage strip = LoadedStrip(Picture::Playing, scale);
-  const int front = Count(FrameOf(strip, 0), IsSkin);
-  for (int frame = 1; frame < 4; ++frame)
-    EXPECT_GT(Count(FrameOf(strip, frame), IsSkin), front * 7 / 10) << "frame " << frame;
+  const int front = Count(FrameOf(strip, 0), IsSkin), frontHair = Count(FrameOf(strip, 0), IsHair);
+  for (int frame = 1; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    EXPECT_GT(Count(image, IsSkin), front / 2) << "frame " << frame;
+    EXPECT_GT(Count(image, IsHair), 3 * frontHair) << "frame " << frame << ": a hairless back of the head";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
@@ -238,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      ClearEdges{Picture::Bottle, true}, ClearEdges{Picture::Doctor, false},
                                      ClearEdges{Picture::Stork, true}, ClearEdges{Picture::LookingAround, true},
                                      ClearEdges{Picture::Playing, true}, ClearEdges{Picture::VeryHappy, true},
-                                     ClearEdges{Picture::Staring, true}),
+                                     ClearEdges{Picture::Staring, true}, ClearEdges{Picture::Thinking, true},
+                                     ClearEdges{Picture::Newborn, true}, ClearEdges{Picture::Smiling, false},
+                                     ClearEdges{Picture::Unwell, false}),
                      testing::Values(1, 2)),
     [](const auto& info) {
       return std::to_string(Number(std::get<0>(info.param).strip)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
