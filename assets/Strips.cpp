@@ -1179,7 +1179,7 @@ void Playing(QPainter& p, int f) {
     case 1: {  // rolls the ball away
       b.centre += QPointF(-10, 0);
       BackHands hands;
-      hands.right = true, hands.rightAt = QPointF(70, 80);
+      hands.right = true, hands.rightAt = QPointF(64, 80);  // pushing the ball off
       DrawBack(p, b, hands);
       Ball(p, QPointF(84, 84), 15, 40);
       break;
