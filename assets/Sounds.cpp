@@ -178,7 +178,8 @@ class Track {
       const double tuned = allpass * averaged + inputBefore - allpass * outputBefore;
       inputBefore = averaged, outputBefore = tuned;
       line[k] = tuned;
-      const double fade = std::min(1.0, (count - i) / (0.03 * kRate));
+      // a few milliseconds in, so the string's first sample is not a click
+      const double fade = std::min({1.0, i / (0.004 * kRate), (count - i) / (0.03 * kRate)});
       samples_[first + i] += gain * fade * out;
     }
   }
@@ -497,11 +498,13 @@ QByteArray Birth() {
   for (int i = 0; i < 6; ++i) track.Pluck(starts[i], Midi(keys[i]), 1.6 - starts[i], i == 5 ? 1.1 : 0.8);
   // the chord under the top note, softly
   for (int key : {81, 90}) track.Pluck(0.70, Midi(key), 0.9, 0.35);
+  // a soft kettle drum on the first and the top note
+  for (double at : {0.0, 0.70}) track.Play({at, 0.6, Midi(38), Midi(38) * 0.98, Wave::Sine, 0.1, 0.004, 0.15});
   // and a glitter of tiny high tings over it
   const double tings[] = {0.72, 0.80, 0.86, 0.95, 1.02, 1.12, 1.2};
   for (int i = 0; i < 7; ++i) {
-    const double pitch = 8000 + 900 * ((i * 3) % 5);
-    track.Play({tings[i], 0.12, pitch, pitch, Wave::Sine, 0.06, 0.001, 0.03});
+    const double pitch = 11000 + 1000 * ((i * 3) % 5);
+    track.Play({tings[i], 0.12, pitch, pitch, Wave::Sine, 0.15, 0.001, 0.03});
   }
   return track.Wav();
 }
