@@ -1392,9 +1392,13 @@ void Thinking(QPainter& p, int f) {
   p.drawPath(coat);
   p.drawLine(QPointF(85, 71), QPointF(85, 98));
   for (int i = 0; i < 3; ++i) Blob(p, QPointF(88, 77 + i * 7), 1.8, 1.2, QColor(150, 90, 30), QColor(150, 90, 30), 0);
-  QPainterPath hat(QPointF(72, 66));
-  hat.cubicTo(QPointF(74, 60), QPointF(96, 60), QPointF(98, 66));
-  hat.cubicTo(QPointF(93, 52), QPointF(77, 52), QPointF(72, 66));
+  QPainterPath hat(QPointF(70, 68));  // a sou'wester: wide brim, round crown
+  hat.quadTo(QPointF(85, 62), QPointF(100, 68));
+  hat.quadTo(QPointF(97, 63), QPointF(94, 63));
+  hat.cubicTo(QPointF(94, 50), QPointF(76, 50), QPointF(76, 63));
+  hat.quadTo(QPointF(73, 63), QPointF(70, 68));
+  p.setPen(Line(edge, 1.6));
+  p.setBrush(fill);
   p.drawPath(hat);
   // the thought grows bubble by bubble
   const QColor line(120, 130, 170), paper(245, 248, 255);
