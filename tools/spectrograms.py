@@ -17,9 +17,9 @@ from pathlib import Path
 
 import importlib.util
 
-_spec = importlib.util.spec_from_file_location("contact_sheet", Path(__file__).resolve().parent / "contact-sheet.py")
-contact_sheet = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(contact_sheet)
+_found = importlib.util.spec_from_file_location("contact_sheet", Path(__file__).resolve().parent / "contact-sheet.py")
+contact_sheet = importlib.util.module_from_spec(_found)
+_found.loader.exec_module(contact_sheet)
 
 SOUNDS = [1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1116]
 WINDOW, HOP, TOP_HZ, RANGE_DB = 1024, 256, 8000, 70
