@@ -87,7 +87,7 @@ struct Note {
 // One vowel of a baby's voice: a glottal buzz (and breath) through the mouth's formants.
 struct Vowel {
   double start = 0, length = 0;
-  std::vector<std::pair<double, double>> pitch;  // (share of the length, Hz), glided between
+  std::vector<std::pair<double, double>> pitch{};  // (share of the length, Hz), glided between
   double f1 = 800, f2 = 1200, f3 = 0;           // formant centres, Hz; f3 0: none
   double gain = 1;
   double breath = 0;    // 0 .. 1: share of breath noise in the source
@@ -95,7 +95,7 @@ struct Vowel {
   double vibratoHz = 6, vibratoDepth = 0.02;
   double jitter = 0;    // depth of a slow random pitch wander
   double attack = 0.03, release = 0.05;
-  std::vector<std::pair<double, double>> swell;  // (share of the length, gain), glided between; empty: steady
+  std::vector<std::pair<double, double>> swell{};  // (share of the length, gain), glided between; empty: steady
   double breathCutoff = 0;  // Hz: the breath through a soft low-pass; 0: unfiltered
 };
 

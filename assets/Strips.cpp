@@ -1346,23 +1346,6 @@ void Staring(QPainter& p, int f) {
   FallingDrop(p, b.centre + QPointF(-b.radius - 2, -12), f, 4, 2.8);
 }
 
-// A yellow sou'wester pulled on over the head, its brim longer at the back and sides.
-void RainHat(QPainter& p, const Baby& b) {
-  const double r = b.radius;
-  const QPointF top = b.centre + QPointF(b.turn * r * 0.2, -r * 0.55);
-  const QColor fill(255, 215, 40), edge(190, 140, 0);
-  QPainterPath brim(top + QPointF(-r * 1.25, 12));
-  brim.cubicTo(top + QPointF(-r * 1.15, -2), top + QPointF(r * 1.15, -2), top + QPointF(r * 1.25, 12));
-  brim.cubicTo(top + QPointF(r * 1.0, 6), top + QPointF(-r * 1.0, 6), top + QPointF(-r * 1.25, 12));
-  p.setPen(Line(edge, 1.8));
-  p.setBrush(fill);
-  p.drawPath(brim);
-  QPainterPath crown(top + QPointF(-r * 0.8, 3));
-  crown.cubicTo(top + QPointF(-r * 0.75, -r * 1.05), top + QPointF(r * 0.75, -r * 1.05), top + QPointF(r * 0.8, 3));
-  crown.quadTo(top + QPointF(0, 0), top + QPointF(-r * 0.8, 3));
-  p.drawPath(crown);
-}
-
 void Thinking(QPainter& p, int f) {
   // Chin on hand, it ponders the weather: its raincoat and hat lie ready beside it, and in its
   // thoughts a cloud comes, then the sun peeps out behind it.
