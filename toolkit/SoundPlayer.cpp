@@ -299,7 +299,7 @@ void SoundPlayer::LetGo(bool kill) {
   mayPlay_ = false;
   if (!helper_.Running()) return;
   helper_.CloseSocket();
-  if (kill) ::kill(helper_.Process(), SIGKILL);
+  if (kill) helper_.KillGroup();
   leaving_.push_back({std::move(helper_), nullptr, nullptr});
   Leaving* leaving = &leaving_.back();
   if (leaving->helper.Reap() >= 0) {
@@ -315,7 +315,7 @@ void SoundPlayer::LetGo(bool kill) {
   // One stuck in the sound system, or stopped, is killed; without a pidfd this is also when it is reaped.
   leaving->deadline = std::make_unique<TTimer>(
       [this, leaving] {
-        ::kill(leaving->helper.Process(), SIGKILL);
+        leaving->helper.KillGroup();
         leaving->deadline->SetInterval(50);
         Reaped(leaving);
       },
