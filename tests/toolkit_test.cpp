@@ -799,6 +799,21 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
     changed[21] = static_cast<char>(tag >> 8);
     return changed;
   };
+  auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // The same sound in an extensible format whose sub-format names realTag.
+  auto extensible = [&](std::uint16_t realTag) {
+    std::string format = le(0xFFFE, 2) + valid.substr(22, 14) + le(22, 2) + le(16, 2) + le(4, 4) + le(realTag, 2) +
+                         std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    std::string body = "WAVE" + std::string("fmt ") + le(static_cast<std::uint32_t>(format.size()), 4) + format +
+                       valid.substr(data);
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+  };
+  std::string otherForm = valid;
+  otherForm.replace(8, 4, "WAVX");
   const std::filesystem::path fifo = folder.path / "fifo.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(folder.path / "folder.wav");
@@ -817,7 +832,11 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
       {"mp3.wav", withFormatTag(0x55), " holds sound in a form that cannot be played (format 85, 16 bits)"},
       {"cut.wav", valid.substr(0, 30), " has a broken wave format"},
       {"nodata.wav", valid.substr(0, data), " holds no sound"},
+      {"otherform.wav", otherForm, " is not a wave file"},
+      {"extensible.wav", extensible(1), ""},
+      {"extensiblemp3.wav", extensible(0x55), " holds sound in a form that cannot be played (format 85, 16 bits)"},
   };
+  ASSERT_EQ(valid.compare(12, 8, std::string("fmt \x10\x00\x00\x00", 8)), 0) << "the generator's format chunk changed";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (folder.path / c.name).string();
@@ -1067,6 +1086,8 @@ TEST_F(SoundTest, AHelperThatAnswersLateHoldsNothing) {
 // one is reaped from the event loop, and the next sound starts a new one.
 TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
   Watchdog watchdog;
+  // On screen, so that a report, if one came, would be shown.
+  ShowWindow();
   for (int signal : {SIGKILL, SIGSTOP}) {
     SCOPED_TRACE(signal);
     SoundPlayer audio(kHelper, 1000, 500);
@@ -1093,8 +1114,125 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
     ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
     EXPECT_NE(audio.HelperProcess(), first);
     EXPECT_TRUE(ReportsAfter(100).empty());
+    EXPECT_FALSE(App().AudioDeviceMissing()) << "a helper's end taken for a missing device";
   }
   EXPECT_FALSE(watchdog.Fired());
+}
+
+// A helper's numbers are bounded before anything is computed from them: whatever it says, the
+// helper is let go after the sound it tells of (no longer than an hour) and the linger.
+TEST_F(SoundTest, AHelpersNumbersAreBoundedBeforeAnyArithmetic) {
+  struct Case {
+    std::string answer;
+    std::int64_t soundMs;
+  };
+  const std::vector<Case> cases = {
+      {"K176400 88200", 500},
+      {"K1 2147483", 3'600'000},
+      {"K0 88200", 3'600'000},
+      {"K176400 99999999999999999999999999", 3'600'000},
+      {"K1 18446744073709551615", 3'600'000},
+      // 2^40 bytes at 2^32 a second at most: 256 s.
+      {"K18446744073709551615 18446744073709551615", 256'000},
+      {"K99999999999999999999 176400", 0},
+      {"K176400", 0},
+      {"K-5 -7", 0},
+      {"Kabc def", 0},
+  };
+  constexpr int kLinger = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Watchdog watchdog;
+    FakeHelper answers("#!/usr/bin/python3\n"
+                       "import socket\n"
+                       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+                       "while True:\n"
+                       "    request = s.recv(65536)\n"
+                       "    if not request: break\n"
+                       "    if request[:1] == b'S': s.send(b'" + c.answer + "')\n");
+    SoundPlayer audio(answers.path, SoundPlayer::kAnswerTimeoutMs, kLinger);
+    audio.Open(shortSound);
+    audio.Play();
+    ASSERT_TRUE(Until([&] { return !audio.AwaitingAnswer(); }));
+    const pid_t helper = audio.HelperProcess();
+    ASSERT_GT(helper, 0);
+    clock.Advance(c.soundMs + kLinger - 1);
+    EXPECT_EQ(audio.HelperProcess(), helper) << "let go before its sound and linger were over";
+    clock.Advance(1);
+    EXPECT_EQ(audio.HelperProcess(), 0) << "kept after its sound and linger";
+    EXPECT_TRUE(Until([&] { return Children().empty(); }));
+    EXPECT_FALSE(watchdog.Fired());
+  }
+}
+
+// A helper that floods the game with answers gets a few read each time the event loop turns,
+// and the rest at the next turns: the game's own events come in between.
+TEST_F(SoundTest, AFloodOfAnswersIsReadAFewAtATime) {
+  Watchdog watchdog;
+  const std::filesystem::path sent = folder.path / "sent";
+  FakeHelper floods("#!/usr/bin/python3\n"
+                    "import socket, time\n"
+                    "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+                    "s.recv(65536)\n"
+                    "for _ in range(100): s.send(b'K176400 88200')\n"
+                    "open('" + sent.string() + "', 'w').close()\n"
+                    "time.sleep(60)\n");
+  SoundPlayer audio(floods.path);
+  audio.Open(shortSound);
+  audio.Play();
+  // All of them wait on the socket before the first turn.
+  for (int wait = 0; wait < 1000 && !std::filesystem::exists(sent); ++wait) usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(sent));
+  int turns = 0;
+  int before = 0;
+  while (audio.SoundsStarted() < 100 && turns < 1000) {
+    ASSERT_EQ(clock.ServeDescriptors(1000), 1);
+    ++turns;
+    EXPECT_LE(audio.SoundsStarted() - before, SoundPlayer::kAnswersPerTurn);
+    before = audio.SoundsStarted();
+  }
+  EXPECT_EQ(audio.SoundsStarted(), 100);
+  EXPECT_GE(turns, 100 / SoundPlayer::kAnswersPerTurn);
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A prepared helper whose sound system hangs at the start (it never answers, or is stopped) is
+// given the five seconds and no more: then it is killed, the report comes once over the window,
+// and the game goes on in silence with no helper left.
+TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
+  FakeHelper hangs("#!/bin/sh\nexec sleep 60\n");
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "silent");
+    Watchdog watchdog;
+    ShowWindow();
+    SoundPlayer audio(hangs.path);
+    App().SetAudio(&audio);
+    const pid_t prepared = SoundPlayer::Prepare(hangs.path);
+    ASSERT_GT(prepared, 0);
+    if (stopped) ASSERT_EQ(kill(prepared, SIGSTOP), 0);
+    TMediaPlayer player;
+    player.FileName = startSound;
+    player.Open();
+    player.Play();
+    ASSERT_EQ(audio.HelperProcess(), prepared);
+    clock.Advance(SoundPlayer::kAnswerTimeoutMs - 1);
+    EXPECT_EQ(audio.HelperProcess(), prepared);
+    EXPECT_TRUE(ReportsAfter(0).empty());
+    clock.Advance(1);
+    EXPECT_EQ(audio.HelperProcess(), 0) << "a hanging helper was kept";
+    EXPECT_EQ(ReportsAfter(100), std::vector<std::string>{kNoDeviceLine + "lumio-audio gave no answer within 5000 ms."});
+    EXPECT_TRUE(Until([&] {
+      clock.Advance(50);
+      return Children().empty();
+    })) << "the hanging helper was left behind";
+    player.Open();
+    player.Play();
+    EXPECT_EQ(audio.HelperProcess(), 0) << "a silent run started another helper";
+    EXPECT_EQ(ReportsAfter(SoundPlayer::kAnswerTimeoutMs * 2).size(), 1u);
+    EXPECT_FALSE(watchdog.Fired());
+    dialogs.boxes.clear();
+    App().SetAudio(nullptr);
+  }
 }
 
 // The start's helper is started before the event loop and taken over by the first sound.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -145,14 +146,15 @@ bool SoundHelperClient::Send(std::string_view message) {
 
 SoundHelperClient::Received SoundHelperClient::Receive(std::string& message) {
   if (socket_ < 0) return Received::Gone;
-  message.assign(protocol::kMaxMessage, '\0');
+  // One buffer for every answer, never cleared: an answer is a few bytes, the buffer 64 KB.
+  static thread_local std::unique_ptr<char[]> buffer(new char[protocol::kMaxMessage]);
   ssize_t got;
   do {
-    got = recv(socket_, message.data(), message.size(), MSG_DONTWAIT);
+    got = recv(socket_, buffer.get(), protocol::kMaxMessage, MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
   if (got <= 0) return Received::Gone;
-  message.resize(static_cast<std::size_t>(got));
+  message.assign(buffer.get(), static_cast<std::size_t>(got));
   return Received::Message;
 }
 
