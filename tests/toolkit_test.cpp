@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1297,6 +1298,131 @@ TEST(SoundHelper, LeavesByItselfWhenTheGameIsGone) {
   const int status = helper.Reap();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   EXPECT_EQ(Children(), std::vector<pid_t>{});
+}
+
+// Whether a process is there and not a zombie.
+bool Lives(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t state = text.rfind(')');
+  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+}
+
+// Waits up to 10 s of real time for what holds.
+bool Eventually(const std::function<bool()>& done) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+// The numbers of a process's open descriptors.
+std::vector<int> Descriptors(pid_t pid) {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+// The helper gets its socket and the standard streams, nothing else of the game's (a descriptor
+// the game left open to programs it starts included), and its socket does not reach what it starts.
+TEST(SoundHelper, GetsOnlyItsSocketAndKeepsItFromWhatItStarts) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  const int open = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(open, 0);
+  ASSERT_EQ(dup2(open, 57), 57);
+  close(open);
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(kHelper), "");
+  close(57);
+  ASSERT_TRUE(helper.Send("W"));
+  pollfd answer{helper.SocketFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&answer, 1, 10000), 1);
+  std::string message;
+  ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
+  EXPECT_EQ(Descriptors(helper.Process()), (std::vector<int>{0, 1, 2, 3}));
+  const std::string flags = ReadBytes("/proc/" + std::to_string(helper.Process()) + "/fdinfo/3");
+  const std::size_t at = flags.find("flags:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(std::stoul(flags.substr(at + 6), nullptr, 8) & O_CLOEXEC, 0u) << "the helper's socket reaches its children";
+  helper.Kill();
+}
+
+// The game's end of the socket never reaches another program it starts: such a program, still
+// running, does not keep a helper alive whose socket the game has closed.
+TEST(SoundHelper, AProgramStartedLaterDoesNotKeepTheHelperAlive) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  Watchdog watchdog;
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(kHelper), "");
+  // Started as any program would be, with every descriptor that is not close-on-exec.
+  pid_t other = 0;
+  char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  ASSERT_EQ(posix_spawnp(&other, "sleep", nullptr, nullptr, argv, environ), 0);
+  helper.CloseSocket();
+  pollfd ended{helper.ProcessFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 10000), 1) << "the helper stayed while another program held the game's end";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  helper.Kill();
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A helper that does not read (busy, or stuck in the sound system) fills its socket: a message
+// that does not fit is dropped, and the helper is not taken for gone; one that has gone is.
+TEST(SoundHelper, AFullSocketIsNotAHelperThatHasGone) {
+  FakeHelper neverReads("#!/bin/sh\nexec sleep 60\n");
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(neverReads.path), "");
+  const std::string large(60000, 'S');
+  bool full = false;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(helper.Send(large)) << "message " << i;
+    if (send(helper.SocketFd(), large.data(), large.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN) {
+      full = true;
+    }
+  }
+  ASSERT_TRUE(full) << "the socket never filled";
+  ASSERT_EQ(kill(helper.Process(), SIGKILL), 0);
+  pollfd ended{helper.ProcessFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 10000), 1);
+  EXPECT_FALSE(helper.Send("C")) << "a helper that has gone taken for one that is busy";
+  helper.Kill();
+}
+
+// A helper leads a process group of its own, and what it started goes with it: when it is
+// killed (also while stopped, which only SIGKILL ends at once) and when it ends by itself.
+TEST(SoundHelper, WhatAHelperStartedGoesWithIt) {
+  TemporaryFolder folder;
+  const std::string childFile = (folder.path / "child").string();
+  for (const bool endsByItself : {false, true}) {
+    SCOPED_TRACE(endsByItself ? "ends by itself" : "killed while stopped");
+    Watchdog watchdog;
+    std::filesystem::remove(childFile);
+    FakeHelper startsAChild("#!/bin/sh\nsleep 60 &\necho $! > " + childFile + ".new\nmv " + childFile + ".new " +
+                            childFile + "\n" + (endsByItself ? "exit 0\n" : "exec sleep 61\n"));
+    SoundHelperClient helper;
+    ASSERT_EQ(helper.Start(startsAChild.path), "");
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(childFile); }));
+    const pid_t child = std::stoi(ReadBytes(childFile));
+    ASSERT_TRUE(Lives(child));
+    EXPECT_EQ(getpgid(child), helper.Process());
+    EXPECT_EQ(getpgid(helper.Process()), helper.Process());
+    if (endsByItself) {
+      pollfd ended{helper.ProcessFd(), POLLIN, 0};
+      ASSERT_EQ(poll(&ended, 1, 10000), 1);
+      EXPECT_GE(helper.Reap(), 0);
+    } else {
+      ASSERT_EQ(kill(helper.Process(), SIGSTOP), 0);
+      helper.Kill();
+    }
+    EXPECT_TRUE(Eventually([&] { return !Lives(child); })) << "the helper's child outlived it";
+    if (Lives(child)) kill(child, SIGKILL);
+    EXPECT_FALSE(watchdog.Fired());
+  }
 }
 
 // What the sound system's libraries write goes nowhere, unless LUMIO_AUDIO_DEBUG=1 asks for it:
