@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/Fixtures.h"
+#include "toolkit/AudioProtocol.h"
 #include "toolkit/Errors.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/RegionalFormats.h"
@@ -1423,6 +1424,112 @@ TEST(SoundHelper, WhatAHelperStartedGoesWithIt) {
     if (Lives(child)) kill(child, SIGKILL);
     EXPECT_FALSE(watchdog.Fired());
   }
+}
+
+// The helper on the logging stand-in for libSDL2 (tests/FakeSdl.cpp): its calls, in order.
+class SoundHelperOnFakeSdl : public ::testing::Test {
+ protected:
+  void Start() {
+    ScopedVariable library("LD_LIBRARY_PATH", LUMIO_FAKE_SDL_FOLDER);
+    ScopedVariable log("FAKE_SDL_LOG", logPath.string());
+    ASSERT_EQ(helper.Start(kHelper), "");
+  }
+  // The answer to a request.
+  std::string Ask(const std::string& request) {
+    if (!helper.Send(request)) return "(not sent)";
+    pollfd answer{helper.SocketFd(), POLLIN, 0};
+    if (poll(&answer, 1, 10000) != 1) return "(no answer)";
+    std::string message;
+    if (helper.Receive(message) != SoundHelperClient::Received::Message) return "(gone)";
+    return message;
+  }
+  struct Call {
+    long long ms;
+    std::string what;
+  };
+  std::vector<Call> Calls() const {
+    std::vector<Call> calls;
+    std::ifstream log(logPath);
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t space = line.find(' ');
+      calls.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    }
+    return calls;
+  }
+  // Where the first call that is what comes, or -1.
+  int Index(const std::string& what) const {
+    const std::vector<Call> calls = Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].what == what) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::string Trace() const {
+    std::string all;
+    for (const Call& call : Calls()) all += std::to_string(call.ms) + " " + call.what + "\n";
+    return all;
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path logPath = folder.path / "sdl.log";
+  SoundHelperClient helper;
+  Watchdog watchdog;
+};
+
+// Each sound gets a device of its own: what plays is silenced before the next sound is read,
+// and its device is closed once the next one plays, so that one device at a time stays open.
+TEST_F(SoundHelperOnFakeSdl, CutsWhatPlaysBeforeReadingTheNextAndClosesItsDevice) {
+  Start();
+  ASSERT_EQ(Ask("S/first.wav").substr(0, 1), "K");
+  ASSERT_EQ(Ask("S/second.wav").substr(0, 1), "K");
+  ASSERT_EQ(Ask("S/third.wav").substr(0, 1), "K");
+  const int cut = Index("clear 1"), paused = Index("pause 1 1"), read = Index("read /second.wav");
+  const int opened = Index("open 2"), closed = Index("close 1");
+  ASSERT_GE(read, 0) << Trace();
+  EXPECT_GE(cut, 0) << Trace();
+  EXPECT_LT(cut, read) << "the sound went on while the next was read\n" << Trace();
+  EXPECT_GE(paused, 0) << Trace();
+  EXPECT_LT(paused, read) << Trace();
+  EXPECT_GT(closed, opened) << "the device before was not closed once the next played\n" << Trace();
+  EXPECT_GT(Index("close 2"), Index("open 3")) << Trace();
+  helper.Kill();
+}
+
+// Where the system allows one open device only, the one before is closed and the next sound
+// gets a new one instead of no sound.
+TEST_F(SoundHelperOnFakeSdl, ClosesTheDeviceBeforeWhereOnlyOneMayBeOpen) {
+  ScopedVariable one("FAKE_SDL_ONE_DEVICE", "1");
+  Start();
+  ASSERT_EQ(Ask("S/first.wav").substr(0, 1), "K");
+  EXPECT_EQ(Ask("S/second.wav").substr(0, 1), "K") << Trace();
+  EXPECT_GE(Index("open refused"), 0) << Trace();
+  EXPECT_LT(Index("close 1"), Index("open 2")) << Trace();
+  EXPECT_GE(Index("queue 2 17640"), 0) << Trace();
+  helper.Kill();
+}
+
+// A device stays open a while after its queue has run dry, so that what the sound system still
+// holds is heard to its end; then it closes.
+TEST_F(SoundHelperOnFakeSdl, KeepsTheDeviceOpenForTheTailOfASound) {
+  Start();
+  ASSERT_EQ(Ask("S/short.wav").substr(0, 1), "K");
+  ASSERT_TRUE(Eventually([&] { return Index("close 1") >= 0; })) << "the device was never closed\n" << Trace();
+  const std::vector<Call> calls = Calls();
+  const long long drained = calls[Index("drained 1")].ms, closed = calls[Index("close 1")].ms;
+  EXPECT_GE(closed - drained, 190) << "the tail was cut off\n" << Trace();
+  helper.Kill();
+}
+
+// A request longer than the helper's buffer is refused as a whole, not played cut short.
+TEST_F(SoundHelperOnFakeSdl, RefusesAMessageLongerThanItsBuffer) {
+  Start();
+  const std::string path = "/" + std::string(audio_protocol::kMaxMessage + 100, 'x');
+  EXPECT_EQ(Ask("S" + path), "E" + std::string(std::strerror(ENAMETOOLONG)));
+  EXPECT_EQ(Index("open 1"), -1) << Trace();
+  EXPECT_EQ(Calls().size(), 0u) << Trace();
+  // And it goes on with the next.
+  EXPECT_EQ(Ask("S/next.wav").substr(0, 1), "K");
+  helper.Kill();
 }
 
 // What the sound system's libraries write goes nowhere, unless LUMIO_AUDIO_DEBUG=1 asks for it:
