@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ namespace {
 char lostLine[512];
 char cannotOpenLine[512];
 std::atomic<bool> ending = false;
+// Qt starts on X11: what goes wrong while it starts is the display's doing.
+bool onX11 = false;
 
 [[noreturn]] void EndWith(const char* line) {
   if (ending.exchange(true)) {
@@ -126,7 +129,7 @@ void Filter(QtMsgType type, const QMessageLogContext& context, const QString& me
     if (holding) {
       // The only fatal message while Qt starts on a display that was there: its platform
       // could not start on it.
-      if (type == QtFatalMsg) EndWith(cannotOpenLine);
+      if (type == QtFatalMsg && onX11) EndWith(cannotOpenLine);
       held.push_back({type, context.category ? context.category : "", message});
       return;
     }
@@ -150,7 +153,9 @@ void EndAtOnceWhenTheDisplayIsLost(const char* display) {
                 display ? display : "");
   std::snprintf(cannotOpenLine, sizeof cannotOpenLine,
                 "Lumio: cannot open the display %s; start Lumio on a graphical desktop.\n", display ? display : "");
-  FindDisplaySockets(display);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  onX11 = platform && std::string(platform) == "xcb";
+  if (onX11) FindDisplaySockets(display);
   XSetIOErrorHandler(DisplayLost);
   if (!next) next = qInstallMessageHandler(Filter);
 }

@@ -8,7 +8,8 @@ namespace desktop {
 // Qt's xcb plugin and libX11 would call exit(), whose static destructors then run while the
 // start's threads (fonts, the bus) still use Qt: a crash instead of a sentence. The sound
 // helpers go with it. Call from the main thread before the application object is made, once
-// the display has been checked; display is its name, for the line.
+// the display has been checked; display is its name, for the line. On a platform other than
+// X11 (offscreen, vnc) only what concerns an X connection applies.
 void EndAtOnceWhenTheDisplayIsLost(const char* display);
 // While the application object is made Qt's messages are held: when it cannot use the display
 // it complains in several lines before it aborts, and only Lumio's line is to be seen. Released,
