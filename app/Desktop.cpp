@@ -41,6 +41,17 @@ bool Set(const char* name) {
 // A platform list such as "wayland;xcb" asks for Wayland first.
 bool NamesWayland(std::string_view platforms) { return platforms.substr(0, 7) == "wayland"; }
 
+// Only X11 asked for ("xcb", or a list of nothing else): Qt would abort when there is none.
+bool NamesOnlyX11(std::string_view platforms) {
+  while (!platforms.empty()) {
+    const std::size_t end = platforms.find(';');
+    if (platforms.substr(0, end) != "xcb") return false;
+    if (end == std::string_view::npos) return true;
+    platforms.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 // Qt aborts with a toolkit message when it finds no display; say it in one line instead.
@@ -48,7 +59,7 @@ bool PrepareDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   // Another platform chosen on purpose (offscreen, vnc, xcb) is kept; Wayland is not, since
   // there the window could neither place itself in the corner nor stay on top.
-  if (platform && *platform && !NamesWayland(platform)) return true;
+  if (platform && *platform && !NamesWayland(platform) && !NamesOnlyX11(platform)) return true;
   if (!Set("DISPLAY")) {
     const bool wayland = Set("WAYLAND_DISPLAY") || (platform && NamesWayland(platform));
     std::fputs(wayland ? "Lumio: no X display found (DISPLAY is not set); Lumio needs XWayland on Wayland.\n"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/CleanEnd.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
@@ -28,9 +29,16 @@ int main(int argc, char** argv) {
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   desktop::KeepNeedlessQtWarningsQuiet();
+  desktop::EndAtOnceWhenTheDisplayIsLost(std::getenv("DISPLAY"));
+  desktop::EndOnSignals();
+  desktop::HoldQtMessages();
   // The sound helper, Qt, and the threads that get fonts and the bus ready: in their order.
   ProgramStart start(argc, argv);
   QApplication& application = start.Application();
+  desktop::WatchTheDisplayConnection();
+  desktop::ReleaseHeldQtMessages();
+  // A signal to end ends the event loop, as closing the window does; what follows it runs.
+  desktop::ServeEndSignals([] { QCoreApplication::exit(0); });
   UseStyleReadingButtonIconsDirectly();
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
@@ -62,6 +70,7 @@ int main(int argc, char** argv) {
   setApplicationFont();
   App().BeforeFirstBox(nullptr);
   application.exec();
+  desktop::EndIfTheDisplayIsLost();
 
   // The drawing thread reads the widgets: it ends before they go.
   ServerSurface::StopDrawing();

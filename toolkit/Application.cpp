@@ -55,7 +55,11 @@ void Application::SetAudio(AudioOutput* audio) {
 }
 
 void Application::PrepareAudio() {
-  if (!audio_) SoundPlayer::Prepare();
+  if (audioPreparation_) {
+    audioPreparation_();
+  } else if (!audio_) {
+    SoundPlayer::Prepare();
+  }
 }
 
 const RegionalFormats& Application::Formats() {

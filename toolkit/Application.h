@@ -84,6 +84,9 @@ class Application {
   // Gets the audio device ready for the sounds to come while the program starts; nothing when a
   // test has set its own audio. Safe on another thread before the event loop runs.
   void PrepareAudio();
+  // Replaces what PrepareAudio does, for a test of the program's start; nullptr puts it back.
+  // Set before the start's threads run.
+  void SetAudioPreparation(std::function<void()> prepare) { audioPreparation_ = std::move(prepare); }
 
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
     return GetDialogs().MessageBox(text, caption, buttons, icon);
@@ -133,6 +136,7 @@ class Application {
   std::unique_ptr<Scheduler> qtScheduler_;
   std::unique_ptr<Dialogs> qtDialogs_;
   std::function<void()> beforeFirstBox_;
+  std::function<void()> audioPreparation_;
   std::unique_ptr<AudioOutput> soundPlayer_;
   std::function<QDateTime()> wallClock_;
   std::optional<RegionalFormats> formats_;

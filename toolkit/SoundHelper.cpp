@@ -267,6 +267,8 @@ int main() {
     std::fputs("lumio-audio plays Lumio's sounds; Lumio starts it itself when a sound is to be heard.\n", stderr);
     return 2;
   }
+  // No program the sound system starts keeps the game's socket, and with it this helper, alive.
+  fcntl(kSocketFd, F_SETFD, FD_CLOEXEC);
   SilenceLibraries();
   std::vector<char> buffer(kMaxMessage);
   for (;;) {

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +39,30 @@ std::optional<KeptEnvironment>& Kept() {
 }
 
 char** EnvironmentForHelpers() { return Kept() ? Kept()->pointers.data() : environ; }
+
+// The helpers that run, for EndEveryHelper: plain atomics, so that a signal handler may read them.
+constexpr std::size_t kMostHelpers = 64;
+std::atomic<pid_t> running[kMostHelpers];
+
+void Started(pid_t pid) {
+  for (std::atomic<pid_t>& slot : running) {
+    pid_t none = 0;
+    if (slot.compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void Ended(pid_t pid) {
+  for (std::atomic<pid_t>& slot : running) {
+    pid_t ended = pid;
+    if (slot.compare_exchange_strong(ended, 0)) return;
+  }
+}
+
+void KillWithGroup(pid_t pid) {
+  if (pid <= 0) return;
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
 
 }  // namespace
 
@@ -86,7 +112,9 @@ std::string SoundHelperClient::Start(const std::string& program) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, which is ended with it.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   // posix_spawn, not fork: safe from a process with threads, and it reports a failed exec.
@@ -99,6 +127,7 @@ std::string SoundHelperClient::Start(const std::string& program) {
     return "Cannot start " + program + ": " + SystemText(error);
   }
   pid_ = pid;
+  Started(pid);
   socket_ = ends[0];
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
@@ -117,14 +146,15 @@ bool SoundHelperClient::Send(std::string_view message) {
 
 SoundHelperClient::Received SoundHelperClient::Receive(std::string& message) {
   if (socket_ < 0) return Received::Gone;
-  message.assign(protocol::kMaxMessage, '\0');
+  // One buffer for every answer, never cleared: an answer is a few bytes, the buffer 64 KB.
+  static thread_local std::unique_ptr<char[]> buffer(new char[protocol::kMaxMessage]);
   ssize_t got;
   do {
-    got = recv(socket_, message.data(), message.size(), MSG_DONTWAIT);
+    got = recv(socket_, buffer.get(), protocol::kMaxMessage, MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Nothing;
   if (got <= 0) return Received::Gone;
-  message.resize(static_cast<std::size_t>(got));
+  message.assign(buffer.get(), static_cast<std::size_t>(got));
   return Received::Message;
 }
 
@@ -135,12 +165,22 @@ void SoundHelperClient::CloseSocket() {
 
 int SoundHelperClient::Reap() {
   if (pid_ <= 0) return 0;
+  // Seen ended but not yet reaped, its number cannot be taken by another process: what it
+  // started is ended before it is reaped.
+  siginfo_t info{};
+  int waited;
+  do {
+    waited = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == 0 && info.si_pid == 0) return -1;
+  if (waited == 0) kill(-pid_, SIGKILL);
   int status = 0;
   pid_t reaped;
   do {
     reaped = waitpid(pid_, &status, WNOHANG);
   } while (reaped < 0 && errno == EINTR);
   if (reaped == 0) return -1;
+  Ended(pid_);
   pid_ = 0;
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;
@@ -151,13 +191,20 @@ int SoundHelperClient::Reap() {
 void SoundHelperClient::Kill() {
   CloseSocket();
   if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
+  KillWithGroup(pid_);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  Ended(pid_);
   pid_ = 0;
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;
+}
+
+void SoundHelperClient::KillGroup() const { KillWithGroup(pid_); }
+
+void SoundHelperClient::EndEveryHelper() {
+  for (std::atomic<pid_t>& slot : running) KillWithGroup(slot.load());
 }
 
 std::string SoundHelperClient::InstalledProgram() {

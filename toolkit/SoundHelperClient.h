@@ -33,8 +33,11 @@ class SoundHelperClient {
   void CloseSocket();
   // The helper's wait status once it has ended and is reaped; -1 while it runs.
   int Reap();
-  // Ends the helper at once and reaps it; SIGKILL ends even a stopped one.
+  // Ends the helper at once and reaps it; SIGKILL ends even a stopped one. Each helper leads a
+  // process group of its own, which ends with it: nothing it started outlives it.
   void Kill();
+  // Sends SIGKILL to the helper and its process group, without reaping it.
+  void KillGroup() const;
 
   // The helper's program name, as its errors name it.
   static constexpr const char* kProgramName = "lumio-audio";
@@ -44,6 +47,9 @@ class SoundHelperClient {
   // since Qt changes the environment while it starts. Until then helpers get the environment of
   // the moment.
   static void KeepEnvironment();
+  // Kills every helper still running and its process group, at once, from any thread; for a
+  // program that leaves with _exit. Safe in a signal handler.
+  static void EndEveryHelper();
 
  private:
   pid_t pid_ = 0;

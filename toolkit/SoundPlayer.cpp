@@ -29,10 +29,18 @@ std::string HowItEnded(int status) {
   return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-std::size_t Number(std::string_view digits) {
-  std::size_t value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value;
+// A helper's numbers are taken as no more than these before anything is computed from them: a
+// helper that is broken (or not ours) cannot make the game's arithmetic overflow.
+constexpr std::uint64_t kMostBytesPerSecond = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMostSoundBytes = std::uint64_t{1} << 40;
+constexpr std::uint64_t kLongestSoundMs = 3'600'000;
+
+// Decimal digits as a number no greater than most; what is not a number is 0.
+std::uint64_t Number(std::string_view digits, std::uint64_t most) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc::result_out_of_range) return most;
+  return std::min(value, most);
 }
 
 // A helper started before the event loop, waiting to be taken over.
@@ -220,7 +228,9 @@ void SoundPlayer::Close() {
 }
 
 void SoundPlayer::ReadAnswers() {
-  for (;;) {
+  // A few at a time: a helper that floods answers gets no more of the event loop than that,
+  // and the rest wait for the next turn.
+  for (int answers = 0; answers < kAnswersPerTurn; ++answers) {
     std::string answer;
     switch (helper_.Receive(answer)) {
       case SoundHelperClient::Received::Message:
@@ -247,10 +257,10 @@ void SoundPlayer::Answered(const std::string& answer) {
   const std::string text = answer.empty() ? std::string() : answer.substr(1);
   if (kind == protocol::kPlaying) {
     const std::size_t space = text.find(' ');
-    const std::size_t bytesPerSecond = std::max<std::size_t>(1, Number(text.substr(0, space)));
-    const std::size_t bytes = space == std::string::npos ? 0 : Number(text.substr(space + 1));
+    const std::uint64_t bytesPerSecond = std::max<std::uint64_t>(1, Number(text.substr(0, space), kMostBytesPerSecond));
+    const std::uint64_t bytes = space == std::string::npos ? 0 : Number(text.substr(space + 1), kMostSoundBytes);
     if (bytes > 0) ++soundsStarted_;
-    Linger(static_cast<int>(bytes * 1000 / bytesPerSecond));
+    Linger(static_cast<int>(std::min(bytes * 1000 / bytesPerSecond, kLongestSoundMs)));
   } else if (kind == protocol::kNoDevice) {
     Report(text.empty() ? "Unknown error code" : text);
     LetGo(false);
@@ -299,7 +309,7 @@ void SoundPlayer::LetGo(bool kill) {
   mayPlay_ = false;
   if (!helper_.Running()) return;
   helper_.CloseSocket();
-  if (kill) ::kill(helper_.Process(), SIGKILL);
+  if (kill) helper_.KillGroup();
   leaving_.push_back({std::move(helper_), nullptr, nullptr});
   Leaving* leaving = &leaving_.back();
   if (leaving->helper.Reap() >= 0) {
@@ -315,7 +325,7 @@ void SoundPlayer::LetGo(bool kill) {
   // One stuck in the sound system, or stopped, is killed; without a pidfd this is also when it is reaped.
   leaving->deadline = std::make_unique<TTimer>(
       [this, leaving] {
-        ::kill(leaving->helper.Process(), SIGKILL);
+        leaving->helper.KillGroup();
         leaving->deadline->SetInterval(50);
         Reaped(leaving);
       },

@@ -54,6 +54,8 @@ class SoundPlayer : public AudioOutput {
   static constexpr int kLingerMs = 60000;
   // Time a helper that was let go may take to leave before it is killed.
   static constexpr int kLeaveMs = 500;
+  // Answers read at most each time the event loop finds the socket readable.
+  static constexpr int kAnswersPerTurn = 8;
 
  private:
   struct Leaving {

@@ -4,7 +4,7 @@
 # What building and playing need.
 LUMIO_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libsdl2-dev libxcb1-dev libfontconfig-dev libebur128-dev
+  qt6-base-dev libsdl2-dev libxcb1-dev libx11-dev libfontconfig-dev libebur128-dev
   fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
 )
 # What the test suite needs besides.

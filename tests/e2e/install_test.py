@@ -19,6 +19,7 @@ Usage: install_test.py <build folder>
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -242,6 +243,45 @@ class Player:
             errors = f.read().decode(errors="replace")
         check("wayland" not in errors.lower(), f"Lumio tried Wayland: {errors}")
 
+    def sounds_through_the_installed_helper(self, prefix):
+        """With a sound device, the installed Lumio's sounds play in the installed helper, and a
+        signal to end ends it as closing its window does, the helper with it."""
+        print("the installed Lumio's sounds, through its installed helper", flush=True)
+        env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=os.path.join(self.workdir, "data-sound"),
+                   QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.devnull)
+        env.pop("WAYLAND_DISPLAY", None)
+        stderr = open(os.path.join(self.workdir, "sound.stderr"), "wb")
+        proc = subprocess.Popen([self.exe], cwd=self.elsewhere, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
+        proc.stderr_path = stderr.name
+        self.procs.append(proc)
+        wait_for(self.main_windows, 20, "the main window", guard=self.alive(proc))
+        helper = os.path.join(prefix, "libexec", "lumio", "lumio-audio")
+
+        def helpers():
+            found = []
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        parent = int(f.read().rsplit(") ", 1)[1].split()[1])
+                    if parent == proc.pid:
+                        found.append((int(entry), os.readlink(f"/proc/{entry}/exe")))
+                except (OSError, IndexError, ValueError):
+                    continue
+            return found
+        started = wait_for(helpers, 10, "the start sound's helper", guard=self.alive(proc))
+        check([exe for _, exe in started] == [helper],
+              f"the installed Lumio started {started}, not its installed helper {helper}")
+        proc.send_signal(signal.SIGTERM)
+        code = self.exit_status(proc, "the installed Lumio did not end on SIGTERM")
+        check(code == 0, f"on SIGTERM the installed Lumio ended with status {code}")
+        def gone(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(") ", 1)[1].split()[0] == "Z"
+            except OSError:
+                return True
+        wait_for(lambda: all(gone(pid) for pid, _ in started), 5, "the helper to go with Lumio")
+
     def stop(self):
         for proc in self.procs:
             if proc.poll() is None:
@@ -271,6 +311,7 @@ def main():
         exe = check_installed_files(prefix)
         player = Player(exe, workdir)
         player.play()
+        player.sounds_through_the_installed_helper(prefix)
     except (TestFailure, subprocess.TimeoutExpired, OSError) as error:
         print(f"FAIL: {error}", file=sys.stderr)
         if player:

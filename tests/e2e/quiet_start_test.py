@@ -26,6 +26,8 @@ CASES = [
     ("a session without a runtime folder (su, ssh, a container)", {"XDG_RUNTIME_DIR": None}),
     ("a Wayland session", {"WAYLAND_DISPLAY": "wayland-quiet-test", "XDG_SESSION_TYPE": "wayland",
                            "QT_QPA_PLATFORM": "wayland"}),
+    ("a Wayland session asking for Wayland, then X11", {"WAYLAND_DISPLAY": "wayland-quiet-test",
+                                                        "XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": "wayland;xcb"}),
 ]
 
 
