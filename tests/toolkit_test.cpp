@@ -1211,7 +1211,9 @@ TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
     App().SetAudio(&audio);
     const pid_t prepared = SoundPlayer::Prepare(hangs.path);
     ASSERT_GT(prepared, 0);
-    if (stopped) ASSERT_EQ(kill(prepared, SIGSTOP), 0);
+    if (stopped) {
+      ASSERT_EQ(kill(prepared, SIGSTOP), 0);
+    }
     TMediaPlayer player;
     player.FileName = startSound;
     player.Open();
