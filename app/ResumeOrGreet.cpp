@@ -12,12 +12,15 @@
 // baby or greets a new one.
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
+  StartUpDue = false;
   Text decision = "No";
   if (SaveFileExists()) {
     const ModalResult answer = App().MessageBox(QString::fromUtf8("已找到舊資料,是否延用..."), QStringLiteral("Lumio"),
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       ReadSaveLines(6);
+      // Before the tick: a baby lost in it is no longer chosen.
+      BabyChosen = true;
       diary::Resumed();
       Timer1.SetEnabled(true);
       decision = "Yes";
@@ -39,6 +42,7 @@ void TForm1::Timer2Timer(QObject*) {
     // How the dialog was closed does not matter: the first tick loads whatever file there is.
     App().ShowModal(*Form2);
     BabyState.LoadPending = "Yes";
+    BabyChosen = true;
     Timer1.SetInterval(30000);
   }
   Timer1.SetEnabled(true);

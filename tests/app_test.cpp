@@ -54,8 +54,9 @@ TEST_F(ProgramStart, BuildsTheFixedWindowAtTheTopRight) {
   EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(Form1->StayOnTop());
   EXPECT_EQ(Form1->Color(), clFuchsia);
+  // 4 pixels from the right edge, whatever frame the platform draws.
   const int screenWidth = Form1->screen()->geometry().width();
-  EXPECT_EQ(Form1->Left(), screenWidth - 181);
+  EXPECT_EQ(Form1->Left(), screenWidth - Form1->frameGeometry().width() - 4);
   EXPECT_EQ(Form1->Top(), 0);
   EXPECT_EQ(Form1->Animated1->geometry(), QRect(35, 35, 105, 105));
   EXPECT_EQ(Form1->Banner1->geometry(), QRect(0, 140, 177, 20));
@@ -302,7 +303,7 @@ TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
   EXPECT_EQ(BabyState.BabyName, Text("Mei"));
   EXPECT_EQ(BabyState.Weather, WeatherKind::Rain);
   EXPECT_EQ(Form1->Top(), 0);
-  EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - 181);
+  EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - Form1->frameGeometry().width() - 4);
   EXPECT_EQ(BannerText(), "farewell");
   EXPECT_EQ(Form1->Animated1->Interval(), 50);
   EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::MusicBox)}));
