@@ -137,6 +137,8 @@ TForm1::TForm1()
   connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowPrimaryScreen(); });
   connect(qApp, &QGuiApplication::screenRemoved, this, [this] { PlaceInCorner(); });
   FollowPrimaryScreen();
+  // The game's own question comes first.
+  App().SetReportsWait([this] { return StartUpDue; });
 
   App().Dispatch([this] { FormCreate(this); });
   // After FormCreate has made the data folder private, so that an older one is cleared up too.
@@ -148,6 +150,7 @@ TForm1::TForm1()
 
 TForm1::~TForm1() {
   disconnect(primaryAreaWatch_);
+  App().SetReportsWait(nullptr);
   if (Form1 == this) Form1 = nullptr;
 }
 

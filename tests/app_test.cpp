@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramStart.h"
 #include "app/PlayerOutput.h"
+#include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
@@ -166,34 +167,75 @@ TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
   EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
 }
 
-TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
+// The game's own first: the report of the missing device waits for the start-up sequence and
+// its dialog, then comes once, alone.
+TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAfterTheNewBabyDialogAndThePlayerStillGetsABaby) {
+  const std::string kReport = "無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device.";
   audio.deviceError = "ALSA: Couldn't open audio device";
   fs::remove(workDir / FileName(Sound::Birth));  // unnoticed: no sound is tried any more
-  dialogs.modalScripts.push_back([](TForm& form) {
+  std::vector<std::string> openedWhileDialogUp;
+  dialogs.modalScripts.push_back([&](TForm& form) {
     form.show();
+    Advance(20000);  // the player takes their time over the name
+    openedWhileDialogUp = dialogs.opened;
     Form2->Button1->click();
   });
   StartProgram();
-  // Told once the window is on screen, from the event loop: not from inside the window's making.
-  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  // Not from inside the window's making, nor in the start-up delay.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-  Advance(100);
-  EXPECT_EQ(dialogs.ErrorTexts(),
-            std::vector<std::string>{"無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device."});
+  Advance(3999);
+  EXPECT_TRUE(dialogs.opened.empty());
   // The start went on past the sound.
   EXPECT_FALSE(BabyState.ExhibitionMode);
   EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));
 
-  Advance(4000);
-  EXPECT_EQ(dialogs.modalShowings, 1) << "the new-baby dialog did not come";
+  Advance(1);
+  EXPECT_EQ(openedWhileDialogUp, std::vector<std::string>{"dialog: 輸入寶寶的乳名"}) << "a box came over the dialog";
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
+  Advance(100);
+  EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport}));
   Advance(30000 + 4 * 15000);
   EXPECT_EQ(BabyState.BabyName, Text("Baby"));
   EXPECT_EQ(BabyState.AgeTicks, 6);
-  EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{kReport});
   EXPECT_EQ(audio.opens, 1) << "the missing device was tried again";
   EXPECT_TRUE(audio.played.empty());
   EXPECT_TRUE(BabyState.SoundOn) << "the player's sound switch is left alone";
+}
+
+// A report open when a box of the game comes (the loss box of a tick that runs while the player
+// leaves the report up) is taken off the screen, and comes again once the game's boxes are
+// answered: the loss box, then the question and the dialog of the next baby.
+TEST_F(ProgramStart, AReportStepsAsideForTheGamesBoxesAndComesAgainAfterThem) {
+  const std::string kReport = "無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device.";
+  audio.deviceError = "ALSA: Couldn't open audio device";
+  DrawEventNumber = [] { return 0; };  // a smile: nothing changes
+  auto nameIt = [](TForm& form) {
+    form.show();
+    Form2->Button1->click();
+  };
+  dialogs.modalScripts = {nameIt, nameIt};
+  int putAsideBeforeLoss = -1;
+  dialogs.answers.push_back([&](const BoxRecord&) {  // the report, left up for a minute
+    Advance(30000);  // the new baby's first tick
+    BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 1;
+    putAsideBeforeLoss = dialogs.reportsPutAside;
+    Advance(15000);  // the court takes it away
+    Advance(4000);   // the start-up sequence again
+    return ModalResult::Ok;
+  });
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Ok; });      // the loss box
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Cancel; });  // the question
+  StartProgram();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+  Advance(4100);
+  EXPECT_EQ(putAsideBeforeLoss, 0);
+  EXPECT_EQ(dialogs.reportsPutAside, 1);
+  Advance(100);
+  EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport, "養育不當,被法院判決取消監護權...",
+                                                      kResumeQuestion, "dialog: 輸入寶寶的乳名", kReport}));
+  Advance(60000);
+  EXPECT_EQ(dialogs.opened.size(), 6u) << "the report came a third time";
 }
 
 TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
