@@ -154,10 +154,19 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
+namespace {
+std::function<QRect()>& PrimaryAreaSource() {
+  static std::function<QRect()> source;
+  return source;
+}
+}  // namespace
+
+void SetPrimaryAreaSource(std::function<QRect()> source) { PrimaryAreaSource() = std::move(source); }
+
 void TForm1::PlaceInCorner() {
   const QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return;
-  const QRect area = primary->availableGeometry();
+  if (!PrimaryAreaSource() && !primary) return;
+  const QRect area = PrimaryAreaSource() ? PrimaryAreaSource()() : primary->availableGeometry();
   placedFrameWidth_ = FrameWidth();
   SetPosition(area.x() + area.width() - placedFrameWidth_ - kCornerGap, area.y());
 }

@@ -9,6 +9,9 @@
 #include "toolkit/TTimer.h"
 #include "widgets/Animate.h"
 
+#include <QRect>
+#include <functional>
+
 class TForm1 : public TForm {
  public:
   TForm1();
@@ -85,6 +88,10 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+// Where PlaceInCorner finds the primary screen's available area; a test lays out a desktop of its
+// own through it. Empty: the primary screen's, as Qt has it.
+void SetPrimaryAreaSource(std::function<QRect()> source);
 
 // The banner as the window shows it first, on a screen of the application's pixel ratio: program
 // start draws it ahead, beside the window's making (app/ProgramStart).

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Errors.h"
+#include "toolkit/FrameHints.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,70 @@ TEST_F(ProgramStart, BuildsTheFixedWindowAtTheTopRight) {
   EXPECT_EQ(Form1->Top(), 0);
   EXPECT_EQ(Form1->Animated1->geometry(), QRect(35, 35, 105, 105));
   EXPECT_EQ(Form1->Banner1->geometry(), QRect(0, 140, 177, 20));
+}
+
+// The corner is the primary screen's available area's top right, wherever that screen lies and
+// whatever panel takes its top, 4 pixels from the right edge at any size of the window; the
+// window follows the primary screen when it changes, when its area changes and when a screen goes.
+TEST_F(ProgramStart, SitsAtTheTopRightOfThePrimaryScreensAvailableAreaAndFollowsIt) {
+  QRect area(1920, 0, 1280, 1024);  // a primary to the right of another monitor
+  SetPrimaryAreaSource([&area] { return area; });
+  struct PutBack {
+    ~PutBack() { SetPrimaryAreaSource(nullptr); }
+  } putBack;
+  StartProgram();
+  const auto frameWidth = [] { return Form1->frameGeometry().width(); };
+  auto expectCorner = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(Form1->Left(), area.x() + area.width() - frameWidth() - 4);
+    EXPECT_EQ(Form1->Top(), area.y());
+    EXPECT_EQ(Form1->pos(), QPoint(Form1->Left(), Form1->Top()));
+  };
+  expectCorner("at start");
+
+  struct Change {
+    const char* what;
+    QRect area;
+    std::function<void()> tell;
+  };
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const Change changes[] = {
+      {"a top panel on the primary", QRect(1920, 30, 1280, 994), [primary] { emit primary->availableGeometryChanged(QRect()); }},
+      {"another monitor made primary, lower and left of the origin", QRect(-1024, 200, 1024, 768),
+       [primary] { emit qApp->primaryScreenChanged(primary); }},
+      {"the primary's monitor gone", QRect(0, 0, 1600, 900), [primary] { emit qApp->screenRemoved(primary); }},
+  };
+  for (const Change& change : changes) {
+    Form1->SetPosition(5, 300);  // wherever the player had put it
+    area = change.area;
+    change.tell();
+    expectCorner(change.what);
+  }
+
+  // Twice the size: the same gap.
+  Form1->setFixedSize(350, 320);
+  Form1->PlaceInCorner();
+  expectCorner("at twice the size");
+  EXPECT_EQ(Form1->frameGeometry().right() + 1 + 4, area.x() + area.width());
+
+  // A loss places it again too.
+  Form1->SetPosition(5, 300);
+  Form1->FormCreate(Form1);
+  expectCorner("after a loss");
+}
+
+// Fixed for the window manager: min = max size hints, no maximise button, and frame hints with
+// neither resizing nor maximising.
+TEST_F(ProgramStart, TellsTheWindowManagerTheWindowIsFixed) {
+  StartProgram();
+  EXPECT_EQ(Form1->minimumSize(), QSize(175, 160));
+  EXPECT_EQ(Form1->maximumSize(), QSize(175, 160));
+  EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Form1->windowFlags() & Qt::CustomizeWindowHint);
+  const MotifHints hints = MotifHintsFor(Form1->windowFlags(), Form1->minimumSize() != Form1->maximumSize());
+  EXPECT_FALSE(hints.functions & (motif::kFuncResize | motif::kFuncMaximize));
+  EXPECT_FALSE(hints.decorations & (motif::kDecorResizeHandle | motif::kDecorMaximize));
+  EXPECT_TRUE(hints.functions & motif::kFuncMinimize);
 }
 
 TEST_F(ProgramStart, PlacesEveryButtonWithItsHint) {
