@@ -245,6 +245,20 @@ TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
   }
 }
 
+// A fixed form resized from outside (a window manager that grants a resize request despite the
+// size hints) asks for its fixed size again.
+TEST(FixedForm, ResizedFromOutsideTakesItsSizeBack) {
+  TForm form;
+  form.SetClientSize(175, 160);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.windowHandle()->resize(600, 500);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 5 && form.size() != QSize(175, 160); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(175, 160));
+  EXPECT_EQ(form.windowHandle()->size(), QSize(175, 160));
+}
+
 TEST(InOutError, MessagesFollowTheCode) {
   EXPECT_EQ(EInOutError(5).Message(), "File access denied");
   EXPECT_EQ(EInOutError(3).Message(), "Invalid filename");
