@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the baby in the middle, eleven picture buttons around it, the banner below.
 // Each handler is defined in the folder of its subsystem.
+#include <QRect>
+#include <functional>
+
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -8,9 +11,6 @@
 #include "toolkit/TOutline.h"
 #include "toolkit/TTimer.h"
 #include "widgets/Animate.h"
-
-#include <QRect>
-#include <functional>
 
 class TForm1 : public TForm {
  public:

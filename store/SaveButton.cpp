@@ -19,10 +19,10 @@ void TForm1::BitBtn5Click(QObject*) {
   // A new baby is on disk as the dialog wrote it, and its first tick loads it from there: the
   // state still holds the start values or the baby before it.
   if (BabyState.LoadPending == Text("Yes")) {
-    static const Text kAlreadySaved = Big5("寶寶的資料已經存好了...   ");
-    Say(kAlreadySaved);
     // The dialog's own write failed: it is tried again rather than writing the start values.
     if (!SaveFileExists() && Form2) Form2->WriteNewBaby();
+    static const Text kAlreadySaved = Big5("寶寶的資料已經存好了...   ");
+    Say(kAlreadySaved);
     return;
   }
   static const Text kSavingBefore = Big5("已將");

@@ -377,6 +377,30 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
   }
 }
 
+// When the dialog could not write its baby (a full disk), a save before the first tick writes
+// that baby, not the start values, so that the first tick has it to load.
+TEST_F(SaveButton, BeforeTheFirstTickASaveWritesTheDialogsBabyWhenItsWriteFailed) {
+  dialogs.modalScripts.push_back([](TForm& form) {
+    form.show();
+    Form2->Edit1->setText("Mei");
+    FileSizeLimit full(10);
+    Form2->Button1->click();  // fails: the dialog stays
+    form.close();             // fails again, and closes
+  });
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 2u);
+  ASSERT_FALSE(fs::exists(SaveFile()));
+  Advance(10000);
+  Form1->BitBtn5->click();
+  EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nNormal\r\n");
+  EXPECT_EQ(BannerText(), "寶寶的資料已經存好了...   ");
+  Advance(20000);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+  EXPECT_EQ(BabyState.BabyName, Text("Mei"));
+  EXPECT_EQ(BabyState.AgeTicks, 2);
+}
+
 TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
   StartProgram();
   Form1->BabyChosen = true;  // as after the start-up sequence
