@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the baby in the middle, eleven picture buttons around it, the banner below.
 // Each handler is defined in the folder of its subsystem.
+#include <QRect>
+#include <functional>
+
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -59,9 +62,36 @@ class TForm1 : public TForm {
   void BitBtn11Click(QObject* sender);  // 右邊, right
 
   TBitBtn* Button(int number) const;
+
+  // Places the window, at its size now, in the top right corner of the primary screen's
+  // available area (below a top panel), the same small gap from the right edge at every size.
+  void PlaceInCorner();
+
+  // From the window's making, and from a loss, until the start-up sequence runs: game mode
+  // holds it back but never skips it, and Lumio's own reports wait for it.
+  bool StartUpDue = true;
+  // Whether the start-up sequence has put a baby in place (resumed, or named in the dialog):
+  // until then a save has no baby to write.
+  bool BabyChosen = false;
+
+ protected:
+  // The window manager's frame becomes known once the window is mapped: placed again with it.
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  // Places the window again whenever the primary screen, or its available area, changes.
+  void FollowPrimaryScreen();
+  // The outer width: the window manager's frame once known, the stored one until then.
+  int FrameWidth() const;
+  QMetaObject::Connection primaryAreaWatch_;
+  int placedFrameWidth_ = 0;  // the frame's width the last placement counted with
 };
 
 extern TForm1* Form1;
+
+// Where PlaceInCorner finds the primary screen's available area; a test lays out a desktop of its
+// own through it. Empty: the primary screen's, as Qt has it.
+void SetPrimaryAreaSource(std::function<QRect()> source);
 
 // The banner as the window shows it first, on a screen of the application's pixel ratio: program
 // start draws it ahead, beside the window's making (app/ProgramStart).

@@ -14,6 +14,7 @@
 // baby or greets a new one.
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
+  StartUpDue = false;
   Text decision = "No";
   // Asked only for a save that can be read. One in a refused place is told once (the start has
   // told it already when the data folder itself is refused) and a new baby is greeted.
@@ -28,6 +29,8 @@ void TForm1::Timer2Timer(QObject*) {
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       ReadSaveLines(6);
+      // Before the tick: a baby lost in it is no longer chosen.
+      BabyChosen = true;
       diary::Resumed();
       Timer1.SetEnabled(true);
       decision = "Yes";
@@ -49,6 +52,7 @@ void TForm1::Timer2Timer(QObject*) {
     // How the dialog was closed does not matter: the first tick loads whatever file there is.
     App().ShowModal(*Form2);
     BabyState.LoadPending = "Yes";
+    BabyChosen = true;
     Timer1.SetInterval(30000);
   }
   Timer1.SetEnabled(true);

@@ -1,7 +1,5 @@
 #include "diary/Diary.h"
 
-#include <QMessageBox>
-
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "store/SaveFile.h"
@@ -54,12 +52,8 @@ Recorder& Recorder::Instance() {
 }
 
 Recorder::Recorder() {
-  report_ = [](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8("寶寶日記"), text, QMessageBox::Ok, Form1);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  };
+  // Comes after the box or dialog of the game that is open (the new-baby dialog's OK writes here).
+  report_ = [](const QString& text) { App().Report(text, QString::fromUtf8("寶寶日記"), MsgIcon::Information); };
 }
 
 void Recorder::Reset() {

@@ -83,7 +83,15 @@ void TForm1::BitBtn10Click(QObject*) {
     Timer1.SetInterval(2000);
     Timer1.SetEnabled(true);
   }
-  if (BabyState.GameState == GameStage::Choosing) {
+  if (BabyState.GameState == GameStage::Choosing && StartUpDue) {
+    // Game mode opened before the start-up sequence held it back: it comes now, in place of
+    // the closing tick, and starts the tick itself. No baby plays on unchosen, nor a lost one.
+    Timer1.SetEnabled(false);
+    SetCareButtonsEnabled(true);
+    SetGameButtonsEnabled(false, true, false);
+    BabyState.GameState = GameStage::Off;
+    Timer2Timer(this);
+  } else if (BabyState.GameState == GameStage::Choosing) {
     Timer1.SetEnabled(true);
     SetCareButtonsEnabled(true);
     SetGameButtonsEnabled(false, true, false);

@@ -109,9 +109,10 @@ void TForm2::Button1Click(QObject*) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-  // Without a file the first tick would find no baby and report it every 15 seconds. When the
-  // write fails the report says so and the dialog still closes: a player must never be kept in it.
-  if (!answered_ && isVisible()) App().Dispatch([this] { WriteNewBaby(); });
+  // Without a file the first tick would find no baby and report it every 15 seconds. A save the
+  // player declined stays as it is: the first tick goes on with that baby. When the write fails
+  // the report says so and the dialog still closes: a player must never be kept in it.
+  if (!answered_ && isVisible() && !SaveFileExists()) App().Dispatch([this] { WriteNewBaby(); });
   answered_ = false;
   TForm::closeEvent(event);
 }

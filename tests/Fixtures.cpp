@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                                         MsgIcon icon) {
   boxes.push_back({text.toStdString(), caption.toStdString(), buttons, icon});
+  opened.push_back(text.toStdString());
   if (answers.empty()) return ModalResult::Ok;
   auto answer = std::move(answers.front());
   answers.pop_front();
@@ -29,6 +30,7 @@ ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& capt
 
 void ScriptedDialogs::ShowModal(TForm& form) {
   ++modalShowings;
+  opened.push_back("dialog: " + form.windowTitle().toStdString());
   if (modalScripts.empty()) return;
   auto script = std::move(modalScripts.front());
   modalScripts.pop_front();

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtMath>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -199,6 +201,64 @@ TEST(ApplicationBoxes, ThePreparationForTheFirstBoxRunsOnceBeforeIt) {
         std::exit(notForTestBoxes && runs == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A key held down when a box appears (an auto-repeated Return meant for another window) never
+// answers it: only a key pressed while it is up. Through the real boxes, on the window system's path.
+TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
+  struct Case {
+    const char* what;
+    MsgButtons buttons;
+    Qt::Key key;
+    ModalResult freshAnswer;
+  };
+  const Case cases[] = {
+      {"Return on OK", MsgButtons::Ok, Qt::Key_Return, ModalResult::Ok},
+      {"Return on OK and Cancel", MsgButtons::OkCancel, Qt::Key_Return, ModalResult::Ok},
+      {"Space on the focused OK", MsgButtons::OkCancel, Qt::Key_Space, ModalResult::Ok},
+      {"Escape on OK and Cancel", MsgButtons::OkCancel, Qt::Key_Escape, ModalResult::Cancel},
+  };
+  QtDialogs boxes;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const QString text = test.key == Qt::Key_Space ? QStringLiteral(" ") : test.key == Qt::Key_Escape ? QString(QChar(27)) : QStringLiteral("\r");
+    bool upAfterHeldKey = false;
+    bool closedByFreshKey = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || !box->windowHandle()) return;
+      QWindow* window = box->windowHandle();
+      // Repeats of a key that went down before the box, then its release.
+      for (int repeat = 0; repeat < 3; ++repeat) QTest::simulateEvent(window, true, test.key, {}, text, true);
+      QTest::simulateEvent(window, false, test.key, {}, text, false);
+      QCoreApplication::processEvents();
+      upAfterHeldKey = box->isVisible();
+      // Pressed now: it answers.
+      QTest::simulateEvent(window, true, test.key, {}, text, false);
+      QTest::simulateEvent(window, false, test.key, {}, text, false);
+      QCoreApplication::processEvents();
+      closedByFreshKey = !box->isVisible();
+      if (box->isVisible()) static_cast<QDialog*>(box)->done(QMessageBox::Close);
+    });
+    const ModalResult answer = boxes.MessageBox("Held?", "Lumio", test.buttons, MsgIcon::None);
+    EXPECT_TRUE(upAfterHeldKey) << "a key held down answered the box";
+    EXPECT_TRUE(closedByFreshKey) << "a key pressed while the box was up did not answer it";
+    if (closedByFreshKey) EXPECT_EQ(answer, test.freshAnswer);
+  }
+}
+
+// A fixed form resized from outside (a window manager that grants a resize request despite the
+// size hints) asks for its fixed size again.
+TEST(FixedForm, ResizedFromOutsideTakesItsSizeBack) {
+  TForm form;
+  form.SetClientSize(175, 160);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.windowHandle()->resize(600, 500);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 5 && form.size() != QSize(175, 160); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(175, 160));
+  EXPECT_EQ(form.windowHandle()->size(), QSize(175, 160));
 }
 
 TEST(InOutError, MessagesFollowTheCode) {

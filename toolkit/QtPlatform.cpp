@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
@@ -130,15 +132,56 @@ std::unique_ptr<DescriptorWatch> QtScheduler::WatchReadable(int fd, std::functio
   return std::make_unique<QtDescriptorWatch>(fd, std::move(onReadable));
 }
 
+FreshKeysOnly::FreshKeysOnly(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+
+FreshKeysOnly::~FreshKeysOnly() { qApp->removeEventFilter(this); }
+
+bool FreshKeysOnly::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (type == QEvent::ShortcutOverride) {
+    // A held key's repeat must not reach a button's shortcut either: accepted here, it is no shortcut.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &window_ || !key->isAutoRepeat() || pressedHere_.contains(key->key())) {
+      return false;
+    }
+    event->accept();
+    return true;
+  }
+  // Seen once per key, where the window system hands it to the window.
+  if (watched != static_cast<QObject*>(window_.windowHandle())) return false;
+  if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+    pressedHere_.insert(key->key());
+    return false;
+  }
+  const bool fresh = pressedHere_.contains(key->key());
+  if (type == QEvent::KeyRelease && !key->isAutoRepeat()) pressedHere_.remove(key->key());
+  return !fresh;
+}
+
 ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                                   MsgIcon icon) {
-  const ModalResult answer = AskInBox(text, caption, buttons, icon);
+  const ModalResult answer = AskInBox(text, caption, buttons, icon, false);
   ReturnFreedMemory();
   return answer;
 }
 
-ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+void QtDialogs::ShowReport(const QString& text, const QString& caption, MsgIcon icon) {
+  AskInBox(text, caption, MsgButtons::Ok, icon, true);
+  ReturnFreedMemory();
+}
+
+void QtDialogs::PutReportAside() {
+  // Its loop ends once the game's box, opened inside it, has been answered.
+  if (reportBox_) reportBox_->done(QMessageBox::Cancel);
+}
+
+ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon,
+                                bool report) {
   QMessageBox box;
+  if (report) reportBox_ = &box;
+  FreshKeysOnly freshKeys(box);
   box.setWindowTitle(caption);
   box.setText(text);
   box.setIcon(icon == MsgIcon::Stop          ? QMessageBox::Critical
@@ -159,6 +202,7 @@ ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, Msg
 
 void QtDialogs::ShowModal(TForm& form) {
   QPointer<TForm> guard(&form);
+  FreshKeysOnly freshKeys(form);
   QEventLoop loop;
   QObject::connect(&form, &TForm::Closed, &loop, &QEventLoop::quit);
   form.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,9 @@
 #pragma once
 // The program's own scheduler and boxes: precise Qt timers on the event loop, Qt message boxes,
 // and modal forms in a nested event loop in which timers keep firing.
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <optional>
 #include <string>
 
@@ -16,9 +19,28 @@ class QtDialogs : public Dialogs {
  public:
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
   void ShowModal(TForm& form) override;
+  void ShowReport(const QString& text, const QString& caption, MsgIcon icon) override;
+  void PutReportAside() override;
 
  private:
-  static ModalResult AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon);
+  ModalResult AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon, bool report);
+  QPointer<QMessageBox> reportBox_;  // the program's own report on screen, if any
+};
+
+// While it lives, only keys pressed while the window is up reach it: a key already held down
+// when it appeared (an auto-repeated Return meant for another window) goes on repeating into
+// nothing, so that it never answers a box.
+class FreshKeysOnly : public QObject {
+ public:
+  explicit FreshKeysOnly(QWidget& window);
+  ~FreshKeysOnly() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window_;
+  QSet<int> pressedHere_;
 };
 
 // Qt 6.4 loads its GTK 3 platform theme, and GTK and LLVM with it (some 70 MB), whenever

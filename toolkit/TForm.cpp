@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "toolkit/Accessible.h"
@@ -64,6 +65,23 @@ void TForm::showEvent(QShowEvent* event) {
   // The native window exists now and is not yet mapped: the window manager reads these first.
   ApplyFrameHints(*this);
   QWidget::showEvent(event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize fixed = minimumSize();
+  if (fixed != maximumSize() || size() == fixed) {
+    sizeRestores_ = 0;
+    return;
+  }
+  // Some window managers grant a resize request despite the size hints (fluxbox): the fixed size
+  // is asked for again, from the event loop.
+  if (isVisible() && sizeRestores_ < 3) {
+    ++sizeRestores_;
+    QTimer::singleShot(0, this, [this] {
+      if (minimumSize() == maximumSize()) resize(minimumSize());
+    });
+  }
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -52,6 +52,7 @@ class TForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -65,4 +66,5 @@ class TForm : public QWidget {
   bool stayOnTop_ = false;
   bool keyPreview_ = false;
   bool showHint_ = true;
+  int sizeRestores_ = 0;  // in a row, so that a window manager that insists is not fought for ever
 };

@@ -535,8 +535,8 @@ class Session:
 
     # --- no sound device ---------------------------------------------------------------------
     def no_sound_device(self):
-        """With no sound device the box says so once, over the main window already on screen, and
-        the sound system's own complaints do not reach the terminal."""
+        """With no sound device the box says so once, over the main window, once the new-baby
+        dialog has been answered; the sound system's own complaints do not reach the terminal."""
         print("run 1b: no sound device", flush=True)
         data_home = os.path.join(self.workdir, "data-no-sound")
         os.makedirs(data_home)
@@ -556,15 +556,20 @@ class Session:
                 except TestFailure:  # gone between the search and the question
                     pass
             return found
+        # The game's own dialog comes first, alone; the box waits until it has been answered.
+        dialog = wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
+                          guard=lumio.ensure_alive)[0]
+        hold_for(2, lambda: check(not boxes(), "the no-device box came over the new-baby dialog"), interval=0.25)
+        self.x.focus(dialog)
+        self.x.click(dialog, OK_POINT)
+        wait_for(lambda: not self.x.windows_named(DIALOG_TITLE), 5, "the dialog to close after OK",
+                 guard=lumio.ensure_alive)
         box = wait_for(boxes, 10, "the box telling that there is no sound device", guard=lumio.ensure_alive)[0]
         self.shot("no-sound-device")
         self.x.focus(box)
         self.x.key("Return")
         wait_for(lambda: not boxes(), 5, "the no-device box to close", guard=lumio.ensure_alive)
-        # The start goes on (the new-baby dialog 4 s on), and the box does not come again.
-        wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
-                 guard=lumio.ensure_alive)
-        check(not boxes(), "the no-device box came a second time")
+        hold_for(2, lambda: check(not boxes(), "the no-device box came a second time"), interval=0.25)
         lumio.stop()
         self.lumio = None
         noise = [line for line in lumio.stderr().splitlines() if "ALSA" in line or "lumio-audio" in line]

@@ -9,8 +9,8 @@ Usage: install_test.py <build folder>
      --version` needs no display.
   2. The installed Lumio is started from an unrelated empty folder, in an environment that asks
      Qt for Wayland and has no working sound device, on a private Xvfb display. It still shows
-     its window in the top right corner (through X11), reports the missing sound device once,
-     shows the new-baby dialog, and the frame buttons it asks for are exactly minimise and close
+     its window in the top right corner (through X11), shows the new-baby dialog alone, reports
+     the missing sound device once the dialog is answered, and the frame buttons it asks for are exactly minimise and close
      (main window) and close (dialog).
   3. Closing the dialog with its close box writes the baby it shows; a second start while the
      first runs says so and ends, leaving the save file alone; the first tick comes without any
@@ -183,13 +183,8 @@ class Player:
     def play(self):
         print("the installed Lumio, started elsewhere, asked for Wayland, with no sound card", flush=True)
         first = self.start("first")
-        # The start sound finds no device: one report, then the game goes on. The report may come
-        # up while the main window is still being made, before it is shown.
-        report = wait_for(self.boxes, 20, "the report of the missing sound device", guard=self.alive(first))[0]
-        self.answer_box(report)
-        wait_for(lambda: not self.boxes(), 5, "the report to close", guard=self.alive(first))
-
-        main = wait_for(self.main_windows, 10, "the main window", guard=self.alive(first))[0]
+        # The start sound finds no device: one report, once the new-baby dialog has been answered.
+        main = wait_for(self.main_windows, 20, "the main window", guard=self.alive(first))[0]
         place = self.x.geometry(main)[:2]
         check(place == (SCREEN_W - 181, 0), f"the main window is at {place}; expected the top right corner")
         check(self.motif_hints(main) == MAIN_HINTS,
@@ -197,7 +192,7 @@ class Player:
 
         dialog = wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 10, "the new-baby dialog",
                           guard=self.alive(first))[0]
-        check(not self.boxes(), "a second box came up before the dialog")
+        check(not self.boxes(), "a box came up with the new-baby dialog")
         check(self.motif_hints(dialog) == DIALOG_HINTS,
               f"dialog frame hints {self.motif_hints(dialog)}; expected {DIALOG_HINTS}")
         pixels = self.x.window_pixels(main, 35, 35, 105, 105)
@@ -212,6 +207,9 @@ class Player:
         with open(self.save_file, "rb") as f:
             saved = f.read()
         check(saved == NEW_BABY_FILE, f"closing the dialog wrote {saved!r}")
+        report = wait_for(self.boxes, 10, "the report of the missing sound device", guard=self.alive(first))[0]
+        self.answer_box(report)
+        wait_for(lambda: not self.boxes(), 5, "the report to close", guard=self.alive(first))
 
         print("a second start while the first runs", flush=True)
         second = self.start("second")
