@@ -243,7 +243,9 @@ TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
     const ModalResult answer = boxes.MessageBox("Held?", "Lumio", test.buttons, MsgIcon::None);
     EXPECT_TRUE(upAfterHeldKey) << "a key held down answered the box";
     EXPECT_TRUE(closedByFreshKey) << "a key pressed while the box was up did not answer it";
-    if (closedByFreshKey) EXPECT_EQ(answer, test.freshAnswer);
+    if (closedByFreshKey) {
+      EXPECT_EQ(answer, test.freshAnswer);
+    }
   }
 }
 
