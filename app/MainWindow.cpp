@@ -9,6 +9,7 @@
 #include "app/DataFolder.h"
 #include "app/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
+#include "day/PlayersDay.h"
 #include "diary/BabyMenu.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
@@ -114,7 +115,7 @@ TForm1::TForm1()
   Animated1->SetLoop(true);
   Animated1->SetTransparentColor(clFuchsia);
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
-  diary::AttachBabyMenu(Animated1);
+  diary::AttachBabyMenu(Animated1, day::MenuEntries(*this));
 
   Banner1 = new TBanner(this);
   Banner1->setGeometry(0, 140, 177, kBannerHeight);
@@ -125,6 +126,8 @@ TForm1::TForm1()
   Banner1->SetScrollPixels(1);
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
   Banner1->OnClick = [this] { Banner1Click(Banner1); };
+
+  day::AttachToWindow(*this);
 
   App().Dispatch([this] { FormCreate(this); });
   // After FormCreate has made the data folder private, so that an older one is cleared up too.

@@ -15,7 +15,8 @@ QPointer<QMenu> menu;
 
 class MenuOpener : public QObject {
  public:
-  explicit MenuOpener(QWidget* baby) : QObject(baby), baby_(baby) {}
+  MenuOpener(QWidget* baby, std::function<void(QMenu&)> moreEntries)
+      : QObject(baby), baby_(baby), moreEntries_(std::move(moreEntries)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ContextMenu) {
@@ -44,18 +45,20 @@ class MenuOpener : public QObject {
       menu->setAccessibleName(QString::fromUtf8("寶寶的選單"));
       menu->addAction(QString::fromUtf8("寶寶日記"), [] { OpenDiaryWindow(); });
       menu->addAction(QString::fromUtf8("關於 Lumio"), [window] { ShowAbout(window); });
+      if (moreEntries_) moreEntries_(*menu);
     }
     // Not exec(): no loop of the menu's own, the game goes on exactly as before while it is open.
     menu->popup(at);
   }
 
   QWidget* baby_;
+  std::function<void(QMenu&)> moreEntries_;
 };
 
 }  // namespace
 
-void AttachBabyMenu(QWidget* baby) {
-  auto* opener = new MenuOpener(baby);
+void AttachBabyMenu(QWidget* baby, std::function<void(QMenu&)> moreEntries) {
+  auto* opener = new MenuOpener(baby, std::move(moreEntries));
   baby->installEventFilter(opener);
   baby->window()->installEventFilter(opener);
 }

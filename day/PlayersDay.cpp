@@ -1,0 +1,91 @@
+#include "day/PlayersDay.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "app/MainWindow.h"
+#include "day/BabyCalls.h"
+#include "day/Babysitter.h"
+#include "day/ScreenLock.h"
+#include "day/Settings.h"
+#include "toolkit/WindowSight.h"
+
+namespace day {
+
+namespace {
+
+// A click on the baby while the babysitter has it brings it back.
+class BackOnClick : public QObject {
+ public:
+  explicit BackOnClick(TForm1& form) : QObject(form.Animated1), form_(&form) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress || !WithBabysitter() || !form_) return false;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+    ComeBack(*form_);
+    return true;
+  }
+
+ private:
+  QPointer<TForm1> form_;
+};
+
+void FollowLockFor(TForm1& form, bool on) {
+  if (!on) {
+    FollowScreenLock({});
+    return;
+  }
+  QPointer<TForm1> window(&form);
+  FollowScreenLock([window](bool locked) {
+    if (!window) return;
+    if (locked) {
+      LeaveWithBabysitter(*window, BabysitterCall::ByScreenLock);
+    } else {
+      ScreenUnlocked(*window);
+    }
+  });
+}
+
+}  // namespace
+
+void AttachToWindow(TForm1& form) {
+  ForgetCalls();
+  ForgetStay();
+  sight::FollowCoverage(&form);
+  form.Animated1->installEventFilter(new BackOnClick(form));
+  const Choices choices = ReadChoices();
+  FollowLockFor(form, choices.babysitterWhileLocked);
+}
+
+std::function<void(QMenu& menu)> MenuEntries(TForm1& form) {
+  QPointer<TForm1> window(&form);
+  return [window](QMenu& menu) {
+    menu.addSeparator();
+    QAction* call = menu.addAction(QString::fromUtf8(kCallBabysitter), [window] {
+      if (window) LeaveWithBabysitter(*window);
+    });
+    QAction* back = menu.addAction(QString::fromUtf8(kBackAgain), [window] {
+      if (window) ComeBack(*window);
+    });
+    QAction* whileLocked = menu.addAction(QString::fromUtf8(kBabysitterWhileLocked));
+    whileLocked->setCheckable(true);
+    QObject::connect(whileLocked, &QAction::toggled, &menu, [window](bool on) {
+      Choices choices = ReadChoices();
+      if (choices.babysitterWhileLocked != on) {
+        choices.babysitterWhileLocked = on;
+        KeepChoices(choices);
+      }
+      if (window && on != FollowingScreenLock()) FollowLockFor(*window, on);
+    });
+    // What the menu offers follows the moment it opens.
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [call, back, whileLocked] {
+      call->setVisible(!WithBabysitter());
+      back->setVisible(WithBabysitter());
+      const QSignalBlocker quiet(whileLocked);
+      whileLocked->setChecked(ReadChoices().babysitterWhileLocked);
+    });
+  };
+}
+
+}  // namespace day
