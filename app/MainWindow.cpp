@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <climits>
 
 #include "app/BabyState.h"
@@ -127,9 +128,9 @@ TForm1::TForm1()
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
   Banner1->OnClick = [this] { Banner1Click(Banner1); };
 
-  day::AttachToWindow(*this);
-
   App().Dispatch([this] { FormCreate(this); });
+  // With the window's size and place as FormCreate gives them, the player's own size.
+  day::AttachToWindow(*this);
   // After FormCreate has made the data folder private, so that an older one is cleared up too.
   RemoveLeftoverSaveFiles();
   // Counted from here, not from the timer's making: an error report of FormCreate runs a nested
@@ -139,6 +140,14 @@ TForm1::TForm1()
 
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
+}
+
+// The top right corner of the primary screen's available area, at the window's current size.
+void TForm1::PlaceInCorner() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  SetPosition(area.x() + area.width() - frameGeometry().width(), area.y());
 }
 
 TBitBtn* TForm1::Button(int number) const {
@@ -155,7 +164,7 @@ void TForm1::FormCreate(QObject*) {
   SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
   Animated1->SetBounds(35, 35, 105, 105);
   Animated1->BitMap() = LoadBitmapFile(AssetPath(Picture::Stork).Bytes());
-  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
+  Banner1->SetBounds(Banner1->Left(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = GameStage::Off;

@@ -59,6 +59,8 @@ class TForm1 : public TForm {
   void BitBtn11Click(QObject* sender);  // 右邊, right
 
   TBitBtn* Button(int number) const;
+  // Places the window in the top right corner of the primary screen at its current size.
+  void PlaceInCorner();
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,6 @@
 #include "day/PlayersDay.h"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include "day/Babysitter.h"
 #include "day/ScreenLock.h"
 #include "day/Settings.h"
+#include "toolkit/TForm.h"
 #include "toolkit/WindowSight.h"
 
 namespace day {
@@ -30,6 +32,12 @@ class BackOnClick : public QObject {
  private:
   QPointer<TForm1> form_;
 };
+
+void ApplyWindowScale(TForm1& form, WindowScale scale) {
+  if (ZoomOf(&form) == Factor(scale)) return;
+  form.SetZoom(Factor(scale));
+  form.PlaceInCorner();
+}
 
 void FollowLockFor(TForm1& form, bool on) {
   if (!on) {
@@ -55,6 +63,7 @@ void AttachToWindow(TForm1& form) {
   sight::FollowCoverage(&form);
   form.Animated1->installEventFilter(new BackOnClick(form));
   const Choices choices = ReadChoices();
+  ApplyWindowScale(form, choices.scale);
   FollowLockFor(form, choices.babysitterWhileLocked);
 }
 
@@ -78,12 +87,34 @@ std::function<void(QMenu& menu)> MenuEntries(TForm1& form) {
       }
       if (window && on != FollowingScreenLock()) FollowLockFor(*window, on);
     });
+    QMenu* sizes = menu.addMenu(QString::fromUtf8(kWindowSize));
+    auto* group = new QActionGroup(sizes);
+    constexpr WindowScale kScales[] = {WindowScale::Single, WindowScale::OneAndHalf, WindowScale::Double};
+    for (int i = 0; i < 3; ++i) {
+      QAction* size = sizes->addAction(QString::fromUtf8(kSizeNames[i]));
+      size->setCheckable(true);
+      size->setData(i);
+      group->addAction(size);
+      const WindowScale scale = kScales[i];
+      QObject::connect(size, &QAction::triggered, sizes, [window, scale] {
+        Choices choices = ReadChoices();
+        if (choices.scale != scale) {
+          choices.scale = scale;
+          KeepChoices(choices);
+        }
+        if (window) ApplyWindowScale(*window, scale);
+      });
+    }
     // What the menu offers follows the moment it opens.
-    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [call, back, whileLocked] {
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [window, call, back, whileLocked, group] {
       call->setVisible(!WithBabysitter());
       back->setVisible(WithBabysitter());
+      const Choices choices = ReadChoices();
       const QSignalBlocker quiet(whileLocked);
-      whileLocked->setChecked(ReadChoices().babysitterWhileLocked);
+      whileLocked->setChecked(choices.babysitterWhileLocked);
+      const qreal zoom = ZoomOf(window);
+      const int shown = zoom == Factor(WindowScale::Double) ? 2 : zoom == Factor(WindowScale::OneAndHalf) ? 1 : 0;
+      group->actions()[shown]->setChecked(true);
     });
   };
 }

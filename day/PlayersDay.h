@@ -17,5 +17,8 @@ std::function<void(QMenu& menu)> MenuEntries(TForm1& form);
 inline constexpr const char* kCallBabysitter = "請保母照顧";
 inline constexpr const char* kBackAgain = "我回來了";
 inline constexpr const char* kBabysitterWhileLocked = "螢幕鎖定時請保母照顧";
+inline constexpr const char* kWindowSize = "視窗大小";
+// The sizes offered, in the order of WindowScale.
+inline constexpr const char* kSizeNames[] = {"1x", "1.5x", "2x"};
 
 }  // namespace day

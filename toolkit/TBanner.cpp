@@ -14,6 +14,7 @@
 
 #include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
+#include "toolkit/TForm.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TBanner::TBanner(QWidget* parent)
       scrollTimer_([this] { Scroll(); }, 20, !threadSteps_) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   InstallAccessibility();
-  bandWidth_ = width();
+  bandWidth_ = LayoutWidth();
   if (threadSteps_) StepOnDrawingThread();
 }
 
@@ -149,7 +150,7 @@ void TBanner::SetTextFont(const QFont& font, TColor color) {
 }
 
 TBanner::StripLook TBanner::CurrentLook() const {
-  return {text_, font_, color_, fontColor_, std::max(1, height()), devicePixelRatioF()};
+  return {text_, font_, color_, fontColor_, std::max(1, LayoutHeight()), DrawingRatio(this)};
 }
 
 bool TBanner::HasStripFor(const StripLook& look, bool wait) {
@@ -183,7 +184,7 @@ void TBanner::RenderStrip() {
   }
   Guard lock(shared_);
   textWidth_ = width;
-  bandWidth_ = this->width();
+  bandWidth_ = LayoutWidth();
   bandHeight_ = look.height;
   stripStale_ = true;
 }
@@ -209,7 +210,7 @@ void TBanner::DrawStrip() {
     {
       Guard lock(shared_);
       textWidth_ = width;
-      bandWidth_ = this->width();
+      bandWidth_ = LayoutWidth();
       WrapOffsetLocked();
     }
     update();
@@ -217,7 +218,7 @@ void TBanner::DrawStrip() {
   }
   // Every look of the band is a band-wide window onto this sheet: the empty band, then the
   // text over and over, far enough for any offset (see SourceLocked).
-  const int band = this->width();
+  const int band = LayoutWidth();
   QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), static_cast<int>(std::ceil(height * ratio)),
                QImage::Format_RGB32);
   sheet.setDevicePixelRatio(ratio);
@@ -292,9 +293,10 @@ void TBanner::paintEvent(QPaintEvent*) {
   // Grabbed while hidden.
   if (stripStale_) DrawStrip();
   QPainter painter(this);
+  painter.scale(ZoomOf(this), ZoomOf(this));
   int x = TextLeft();
-  if (x > 0) painter.fillRect(0, 0, x, height(), ToQColor(color_));
-  for (const int textWidth = TextWidth(); x < width(); x += textWidth) painter.drawImage(x, 0, strip_.image);
+  if (x > 0) painter.fillRect(0, 0, x, LayoutHeight(), ToQColor(color_));
+  for (const int textWidth = TextWidth(); x < LayoutWidth(); x += textWidth) painter.drawImage(x, 0, strip_.image);
 }
 
 void TBanner::mouseReleaseEvent(QMouseEvent* event) {
@@ -304,3 +306,11 @@ void TBanner::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TBanner::resizeEvent(QResizeEvent*) { RenderStrip(); }
+
+void TBanner::SetBounds(int left, int top, int width, int height) {
+  setGeometry(Zoomed(this, left), Zoomed(this, top), Zoomed(this, width), Zoomed(this, height));
+}
+
+int TBanner::Left() const { return Unzoomed(this, x()); }
+int TBanner::LayoutWidth() const { return Unzoomed(this, width()); }
+int TBanner::LayoutHeight() const { return Unzoomed(this, height()); }

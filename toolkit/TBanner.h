@@ -70,6 +70,11 @@ class TBanner : public QWidget {
 
   std::function<void()> OnClick;
 
+  // Place and size in the pixels of the form's layout (see TForm::SetZoom); every length the
+  // band scrolls and draws is in those too.
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+
   // Left edge of the first copy of the text, in pixels from the band's left edge.
   int TextLeft() const;
   int TextWidth() const;
@@ -81,6 +86,8 @@ class TBanner : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  int LayoutWidth() const;
+  int LayoutHeight() const;
   void Scroll();
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();

@@ -6,6 +6,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/TForm.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ void TAnimated::resizeEvent(QResizeEvent* event) {
 const QImage& TAnimated::PreparedStrip() {
   const QRgb transparent = transparentColor_ < 0 ? 0 : ToRgb(transparentColor_) | 0xff000000;
   const QRgb background = ToRgb(Color()) | 0xff000000;
-  const qreal ratio = devicePixelRatioF();
+  const qreal ratio = DrawingRatio(this);
   if (!prepared_.isNull() && preparedKey_ == picture_.cacheKey() && preparedTransparent_ == transparent &&
       preparedBackground_ == background && preparedRatio_ == ratio) {
     return prepared_;
@@ -280,7 +281,7 @@ TGraphicControl::Look TAnimated::CurrentLook() {
   lookHeight_ = Height();
   blankLook_ = picture_.height() <= 0;
   if (blankLook_) {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = DrawingRatio(this);
     const QSize device(qRound(Width() * ratio), qRound(Height() * ratio));
     if (blank_.size() != device) {
       blank_ = QImage(device, QImage::Format_RGB32);
