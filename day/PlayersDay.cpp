@@ -33,6 +33,22 @@ class BackOnClick : public QObject {
   QPointer<TForm1> form_;
 };
 
+// The frame around a window is known once it shows: a larger window is placed again then.
+class PlacedWhenShown : public QObject {
+ public:
+  explicit PlacedWhenShown(TForm1& form) : QObject(&form), form_(form) { form.installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &form_ && event->type() == QEvent::Show) {
+      form_.PlaceInCorner();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  TForm1& form_;
+};
+
 void ApplyWindowScale(TForm1& form, WindowScale scale) {
   if (ZoomOf(&form) == Factor(scale)) return;
   form.SetZoom(Factor(scale));
@@ -64,6 +80,7 @@ void AttachToWindow(TForm1& form) {
   form.Animated1->installEventFilter(new BackOnClick(form));
   const Choices choices = ReadChoices();
   ApplyWindowScale(form, choices.scale);
+  if (choices.scale != WindowScale::Single && !form.isVisible()) new PlacedWhenShown(form);
   FollowLockFor(form, choices.babysitterWhileLocked);
 }
 

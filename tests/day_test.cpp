@@ -11,6 +11,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QVariantMap>
@@ -145,6 +147,10 @@ class DayTest : public GameTest {
     menu->hide();
     for (QAction* action : menu->actions()) {
       if (action->text() == QString::fromUtf8(text)) return action;
+      if (!action->menu()) continue;
+      for (QAction* inner : action->menu()->actions()) {
+        if (inner->text() == QString::fromUtf8(text)) return inner;
+      }
     }
     return nullptr;
   }
@@ -412,6 +418,79 @@ TEST_F(DayTest, ADamagedOrStrangeSettingsFileMeansTheDefaultsAndNoWord) {
   day::KeepChoices({day::WindowScale::Double, true});
   EXPECT_EQ(day::ReadChoices().scale, day::WindowScale::Double);
   EXPECT_TRUE(day::ReadChoices().babysitterWhileLocked);
+}
+
+// ---- the window's size
+
+// Whether every 2 x 2 block of pixels is one colour, as when a picture is only doubled.
+bool PixelDoubled(const QImage& image) {
+  for (int y = 0; y + 1 < image.height(); y += 2) {
+    for (int x = 0; x + 1 < image.width(); x += 2) {
+      const QRgb p = image.pixel(x, y);
+      if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p) return false;
+    }
+  }
+  return true;
+}
+
+QImage Grab(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST_F(DayTest, EachSizeZoomsTheWholeWindowAtOnceInItsCornerAndIsKeptForTheNextStart) {
+  DrawEventNumber = [] { return 7; };
+  ResumeBaby({80, 80, 80, 80}, "Mei");
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* name;
+    qreal zoom;
+  };
+  const Case cases[] = {{"2x", 2}, {"1.5x", 1.5}, {"1x", 1}, {"2x", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAction* size = MenuEntry(c.name);
+    ASSERT_NE(size, nullptr);
+    size->trigger();
+    EXPECT_EQ(Form1->size(), QSize(qRound(175 * c.zoom), qRound(160 * c.zoom)));
+    EXPECT_EQ(Form1->BitBtn11->geometry(), QRect(qRound(105 * c.zoom), 0, qRound(35 * c.zoom), qRound(35 * c.zoom)));
+    EXPECT_EQ(Form1->Animated1->geometry(), QRect(qRound(35 * c.zoom), qRound(35 * c.zoom), qRound(105 * c.zoom), qRound(105 * c.zoom)));
+    EXPECT_EQ(Form1->Banner1->geometry().top(), qRound(140 * c.zoom));
+    // The game's own lengths stay those of its layout.
+    EXPECT_EQ(Form1->Animated1->Width(), 105);
+    EXPECT_EQ(Form1->Animated1->Height(), 105);
+    EXPECT_EQ(Form1->frameGeometry().right(), area.right());
+    EXPECT_EQ(Form1->frameGeometry().top(), area.top());
+    EXPECT_EQ(Form1->StayOnTop(), false);
+  }
+  // Drawn at the new resolution, not doubled: the baby, a button and the banner's text.
+  EXPECT_FALSE(PixelDoubled(Grab(Form1->Animated1)));
+  EXPECT_FALSE(PixelDoubled(Grab(Form1->BitBtn1)));
+  Form1->Banner1->SetScrollText(Big5("幸福的母親,正準備迎接新生命的來臨......    "));
+  Advance(3000);
+  EXPECT_FALSE(PixelDoubled(Grab(Form1->Banner1)));
+  EXPECT_EQ(Form1->Banner1->TextLeft(), 177 - 150) << "the band scrolls in the layout's pixels, 50 a second";
+
+  // The game goes on as before: the tick comes when it was due.
+  const std::int16_t age = BabyState.AgeTicks;
+  Advance(15000);
+  EXPECT_EQ(BabyState.AgeTicks, age + 1);
+
+  EXPECT_EQ(day::ReadChoices().scale, day::WindowScale::Double);
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  StartProgram();
+  EXPECT_EQ(Form1->size(), QSize(350, 320));
+  EXPECT_EQ(Form1->frameGeometry().right(), area.right());
+  EXPECT_TRUE(MenuEntry("2x")->isChecked());
+  EXPECT_FALSE(MenuEntry("1x")->isChecked());
+}
+
+TEST_F(DayTest, WithNoChoiceTheWindowIsWhereAndAsLargeAsEver) {
+  StartProgram();
+  EXPECT_EQ(Form1->size(), QSize(175, 160));
+  EXPECT_EQ(Form1->Left(), Form1->ScreenWidth() - 177 - 4);
+  EXPECT_TRUE(MenuEntry("1x")->isChecked());
+  EXPECT_FALSE(fs::exists(day::SettingsPath().toStdString())) << "nothing written while nothing is chosen";
 }
 
 // ---- the call of a baby that cannot be seen
