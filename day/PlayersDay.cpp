@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "day/BabyCalls.h"
 #include "day/Babysitter.h"
@@ -78,6 +79,7 @@ void AttachToWindow(TForm1& form) {
   ForgetStay();
   sight::FollowCoverage(&form);
   form.Animated1->installEventFilter(new BackOnClick(form));
+  form.Banner1->DescribeState = [] { return QString::fromUtf8(BabyState.SoundOn ? "音效開啟" : "音效關閉"); };
   const Choices choices = ReadChoices();
   ApplyWindowScale(form, choices.scale);
   if (choices.scale != WindowScale::Single && !form.isVisible()) new PlacedWhenShown(form);

@@ -23,13 +23,14 @@ class MenuOpener : public QObject {
       auto* asked = static_cast<QContextMenuEvent*>(event);
       // A right click counts on the picture only; the menu key anywhere in its window.
       if (asked->reason() == QContextMenuEvent::Mouse && watched != baby_) return false;
-      Open(asked->reason() == QContextMenuEvent::Mouse ? asked->globalPos() : AtTheBaby());
+      Open(asked->reason() == QContextMenuEvent::Mouse ? asked->globalPos() : AtTheBaby(),
+           asked->reason() != QContextMenuEvent::Mouse);
       return true;
     }
     // The key comes up to the window when the focused button has no use for it.
     if (event->type() == QEvent::KeyPress && watched == baby_->window() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
-      Open(AtTheBaby());
+      Open(AtTheBaby(), true);
       return true;
     }
     return false;
@@ -38,7 +39,8 @@ class MenuOpener : public QObject {
  private:
   QPoint AtTheBaby() const { return baby_->mapToGlobal(baby_->rect().center()); }
 
-  void Open(QPoint at) {
+  // Opened from the keyboard, the first entry is the one Return takes.
+  void Open(QPoint at, bool byKey) {
     if (!menu) {
       QWidget* window = baby_->window();
       menu = new QMenu(window);
@@ -49,6 +51,7 @@ class MenuOpener : public QObject {
     }
     // Not exec(): no loop of the menu's own, the game goes on exactly as before while it is open.
     menu->popup(at);
+    if (byKey && !menu->actions().isEmpty()) menu->setActiveAction(menu->actions().first());
   }
 
   QWidget* baby_;

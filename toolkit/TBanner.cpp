@@ -1,6 +1,7 @@
 #include "toolkit/TBanner.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -86,6 +87,7 @@ TBanner::TBanner(QWidget* parent)
       threadSteps_(surface_ && App().HasOwnScheduler()),
       scrollTimer_([this] { Scroll(); }, 20, !threadSteps_) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::TabFocus);
   InstallAccessibility();
   bandWidth_ = LayoutWidth();
   if (threadSteps_) StepOnDrawingThread();
@@ -303,6 +305,21 @@ void TBanner::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) {
     App().Dispatch(OnClick);
   }
+}
+
+void TBanner::focusOutEvent(QFocusEvent* event) {
+  ForgetAnnouncement(this);
+  QWidget::focusOutEvent(event);
+}
+
+void TBanner::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (OnClick) App().Dispatch(OnClick);
+  // What the press switched, rather than the clock line it shows.
+  if (DescribeState) Announce(window(), DescribeState());
 }
 
 void TBanner::resizeEvent(QResizeEvent*) { RenderStrip(); }

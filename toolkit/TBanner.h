@@ -69,6 +69,8 @@ class TBanner : public QWidget {
   void SetHint(const QString& hint) { setToolTip(hint); }
 
   std::function<void()> OnClick;
+  // What a click switches, as it stands now, for a screen reader's description of the band.
+  std::function<QString()> DescribeState;
 
   // Place and size in the pixels of the form's layout (see TForm::SetZoom); every length the
   // band scrolls and draws is in those too.
@@ -83,6 +85,9 @@ class TBanner : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Reached with Tab, the band is clicked with Space.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

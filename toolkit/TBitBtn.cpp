@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/TForm.h"
@@ -34,6 +35,11 @@ void TBitBtn::SetEnabled(bool enabled) {
   }
   setEnabled(enabled);
   if (handingOn) handingOnFocus_ = false;
+}
+
+void TBitBtn::focusOutEvent(QFocusEvent* event) {
+  ForgetAnnouncement(this);
+  QAbstractButton::focusOutEvent(event);
 }
 
 void TBitBtn::focusInEvent(QFocusEvent* event) {
