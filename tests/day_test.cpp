@@ -493,6 +493,48 @@ TEST_F(DayTest, WithNoChoiceTheWindowIsWhereAndAsLargeAsEver) {
   EXPECT_FALSE(fs::exists(day::SettingsPath().toStdString())) << "nothing written while nothing is chosen";
 }
 
+// ---- for a player with a screen reader
+
+TEST_F(DayTest, TheBannerIsReachedWithTabAndSpaceOnItSwitchesTheSound) {
+  ResumeBaby({80, 80, 80, 80});
+  // The next stop of Tab after the last button.
+  QWidget* next = Form1->BitBtn11->nextInFocusChain();
+  while (next != Form1->BitBtn11 && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, Form1->Banner1);
+  const bool before = BabyState.SoundOn;
+  QTest::keyClick(Form1->Banner1, Qt::Key_Space);
+  EXPECT_EQ(BabyState.SoundOn, !before);
+  QTest::keyClick(Form1->Banner1, Qt::Key_Space, Qt::ShiftModifier);
+  QTest::keyClick(Form1->Banner1, Qt::Key_A);
+  EXPECT_EQ(BabyState.SoundOn, !before) << "only a plain Space";
+  QTest::keyClick(Form1->Banner1, Qt::Key_Space);
+  EXPECT_EQ(BabyState.SoundOn, before);
+}
+
+TEST_F(DayTest, ThePlayButtonIsNamedStopWhileItShowsTheStopSign) {
+  ResumeBaby({80, 80, 80, 80});
+  EXPECT_EQ(Form1->BitBtn10->accessibleName().toStdString(), "玩遊戲");
+  Form1->BitBtn10->click();
+  Form1->BitBtn11->click();  // the picture game: play stops it
+  EXPECT_EQ(Form1->BitBtn10->accessibleName().toStdString(), "停止");
+  EXPECT_EQ(Form1->BitBtn10->Hint().toStdString(), "玩遊戲") << "the hint stays";
+  Form1->BitBtn10->click();
+  EXPECT_EQ(Form1->BitBtn10->accessibleName().toStdString(), "玩遊戲");
+}
+
+TEST_F(DayTest, TheBabysMenuOpenedFromTheKeyboardTakesTheFirstReturn) {
+  ResumeBaby({80, 80, 80, 80});
+  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(50, 50), Form1->Animated1->mapToGlobal(QPoint(50, 50)));
+  QApplication::sendEvent(Form1->Animated1, &byKey);
+  ASSERT_NE(diary::BabyMenu(), nullptr);
+  EXPECT_EQ(diary::BabyMenu()->activeAction(), diary::BabyMenu()->actions().value(0));
+  diary::BabyMenu()->hide();
+  QContextMenuEvent byMouse(QContextMenuEvent::Mouse, QPoint(50, 50), Form1->Animated1->mapToGlobal(QPoint(50, 50)));
+  QApplication::sendEvent(Form1->Animated1, &byMouse);
+  EXPECT_EQ(diary::BabyMenu()->activeAction(), nullptr) << "a mouse chooses for itself";
+  diary::BabyMenu()->hide();
+}
+
 // ---- the call of a baby that cannot be seen
 
 TEST_F(DayTest, AHiddenBabyCryingHardCallsOncePerSpellAndAVisibleOneNever) {
