@@ -23,7 +23,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
 bool calledThisSpell = false;
-std::function<void(QWidget*)> attentionRequest = [](QWidget* window) { QApplication::alert(window); };
+std::function<void(QWidget*)> attentionRequest = sight::AskForAttention;
 
 void ShowAndRaise() {
   if (!Form1) return;
@@ -87,7 +87,7 @@ QString CallSummary() { return QString::fromUtf8("寶寶在哭"); }
 QString CallBody(const QString& babyName) { return babyName + QString::fromUtf8("哭得很厲害,快回來照顧!"); }
 
 void SetAttentionRequest(std::function<void(QWidget*)> request) {
-  attentionRequest = request ? std::move(request) : [](QWidget* window) { QApplication::alert(window); };
+  attentionRequest = request ? std::move(request) : sight::AskForAttention;
 }
 
 void ForgetCalls() { calledThisSpell = false; }

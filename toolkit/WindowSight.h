@@ -11,4 +11,9 @@ namespace sight {
 void FollowCoverage(QWidget* window);
 bool PlainlyVisible(const QWidget* window);
 
+// Asks the desktop to draw the player to the window: Qt's alert (_NET_WM_STATE_DEMANDS_ATTENTION)
+// and, on X11, the ICCCM urgency hint in WM_HINTS, which task bars flash for; both are taken
+// back when the window is next activated.
+void AskForAttention(QWidget* window);
+
 }  // namespace sight
