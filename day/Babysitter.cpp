@@ -1,6 +1,8 @@
 #include "day/Babysitter.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <array>
 #include <optional>
 
@@ -8,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
 #include "toolkit/Application.h"
+#include "toolkit/Bitmap.h"
 
 namespace day {
 
@@ -28,6 +31,40 @@ struct Stay {
 
 std::optional<Stay> stay;
 
+constexpr int kFrameSide = 105;
+// Where each frame shows that the babysitter has the baby: on the blanket, bottom left.
+constexpr QRect kBadge(4, 80, 40, 20);
+
+// The baby sound asleep, with the babysitter's badge in every frame; scale 2 is the strip's
+// twice-as-large version, drawn afresh at that resolution.
+QImage WithBadge(const QImage& strip, int scale) {
+  if (strip.isNull()) return strip;
+  QImage shown = strip.convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&shown);
+  painter.scale(scale, scale);
+  QFont font;
+  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setPixelSize(14);
+  font.setBold(true);
+  painter.setFont(font);
+  for (int frame = 0; frame * kFrameSide * scale < shown.width(); ++frame) {
+    const QRect badge = kBadge.translated(frame * kFrameSide, 0);
+    // Hard edges: no pixel may blend towards the transparent fuchsia.
+    painter.fillRect(badge, Qt::white);
+    painter.setPen(QColor(200, 60, 60));
+    painter.drawRect(badge.adjusted(0, 0, -1, -1));
+    painter.drawText(badge, Qt::AlignCenter, QString::fromUtf8("保母"));
+  }
+  return shown;
+}
+
+void ShowBabysitter(TForm1& form) {
+  const QImage strip = LoadBitmapFile(AssetPath(Picture::SoundAsleep).Bytes());
+  const QImage large = LoadDoubleSizeBitmap(strip);
+  form.Animated1->SetBitMap(WithBadge(strip, 1), WithBadge(large, 2));
+  form.Animated1->SetPlay(true);
+}
+
 }  // namespace
 
 bool WithBabysitter() { return stay.has_value(); }
@@ -47,10 +84,10 @@ void LeaveWithBabysitter(TForm1& form, BabysitterCall call) {
   }
   stay = std::move(taken);
   // Time stands still from here whatever the picture does: a missing file is only reported.
-  App().Dispatch([] {
+  App().Dispatch([&form] {
     static const Text kWithBabysitter = Big5(kWithBabysitterText);
     Say(BabyState.BabyName + kWithBabysitter);
-    ShowPicture(Picture::SoundAsleep);
+    ShowBabysitter(form);
   });
 }
 

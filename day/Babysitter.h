@@ -1,6 +1,7 @@
 #pragma once
 // A babysitter holds the baby's time still, as game mode does: no tick, no decay, no event and
-// no start-up step while she has it. The window shows her in its picture and banner, and the care,
+// no start-up step while she has it. The window shows her in its picture (the baby sound asleep,
+// her badge 保母 on the blanket) and banner, and the care,
 // status and game buttons rest; the save button still saves the baby as it is. When the player
 // is back, everything goes on from the moment it stopped: the countdown to the next tick with
 // the time that was left, the buttons, the picture and the banner as they were.

@@ -210,7 +210,15 @@ TEST_F(DayTest, TheBabysitterHoldsTimeStillAndTheBabyGoesOnWhereItStopped) {
   Choose(day::kCallBabysitter);
   ASSERT_TRUE(day::WithBabysitter());
   EXPECT_EQ(BannerText(), std::string("Mei") + day::kWithBabysitterText);
-  EXPECT_EQ(ShownStrip(), Picture::SoundAsleep);
+  // The baby sound asleep, with the babysitter's white badge on the blanket of every frame.
+  const QImage sitter = Form1->Animated1->BitMap();
+  ASSERT_EQ(sitter.size(), QSize(420, 105));
+  const QImage asleep = QImage((workDir / "4008.bmp").c_str()).convertToFormat(QImage::Format_RGB32);
+  for (int frame = 0; frame < 4; ++frame) {
+    EXPECT_EQ(sitter.pixel(frame * 105 + 6, 82), qRgb(255, 255, 255)) << "frame " << frame;
+    EXPECT_EQ(sitter.pixel(frame * 105 + 60, 40), asleep.pixel(frame * 105 + 60, 40)) << "frame " << frame;
+  }
+  EXPECT_TRUE(Form1->Animated1->Play());
   // Only the save button is left to press.
   EXPECT_EQ(ButtonsEnabled(), (std::vector<bool>{false, false, false, false, true, false, false, false, false, false, false}));
 
