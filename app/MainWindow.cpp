@@ -10,6 +10,7 @@
 #include "app/DataFolder.h"
 #include "app/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
+#include "day/PlayersDay.h"
 #include "diary/BabyMenu.h"
 #include "store/SaveFile.h"
 #include "toolkit/Application.h"
@@ -121,7 +122,7 @@ TForm1::TForm1()
   Animated1->SetLoop(true);
   Animated1->SetTransparentColor(clFuchsia);
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
-  diary::AttachBabyMenu(Animated1);
+  diary::AttachBabyMenu(Animated1, day::MenuEntries(*this));
 
   Banner1 = new TBanner(this);
   Banner1->setGeometry(0, 140, 177, kBannerHeight);
@@ -141,6 +142,8 @@ TForm1::TForm1()
   App().SetReportsWait([this] { return StartUpDue; });
 
   App().Dispatch([this] { FormCreate(this); });
+  // With the window's size and place as FormCreate gives them, the player's own size.
+  day::AttachToWindow(*this);
   // After FormCreate has made the data folder private, so that an older one is cleared up too.
   RemoveLeftoverSaveFiles();
   // Counted from here, not from the timer's making: an error report of FormCreate runs a nested
@@ -207,7 +210,7 @@ void TForm1::FormCreate(QObject*) {
   PlaceInCorner();
   Animated1->SetBounds(35, 35, 105, 105);
   Animated1->BitMap() = LoadBitmapFile(AssetPath(Picture::Stork).Bytes());
-  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
+  Banner1->SetBounds(Banner1->Left(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = GameStage::Off;

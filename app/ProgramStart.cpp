@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "toolkit/Application.h"
+#include "toolkit/SessionBus.h"
 #include "toolkit/SoundHelperClient.h"
 #include "toolkit/TBanner.h"
 
@@ -22,13 +23,13 @@ WindowPreparation::WindowPreparation(const QApplication&) {
     strip.set_value(TBanner::DrawStripFor(firstBanner));
     TBanner::StripDrawn();
   });
-  sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+  if (SessionBusNamed()) sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
 }
 
 WindowPreparation::~WindowPreparation() {
   TBanner::WithdrawStrip();
   fonts_.wait();
-  sessionBus_.wait();
+  if (sessionBus_.valid()) sessionBus_.wait();
 }
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }

@@ -14,8 +14,8 @@
 // What is got ready on threads of its own while the window is made, so that the window waits for
 // no font to load and no bus to answer: the application font's family (looking it up loads the
 // font), the banner's first text, which the banner takes when it is made, and the session bus,
-// which the accessibility bridge connects to at the window's first accessible name (with no bus,
-// libdbus first tries to start one). Made from the application object, so only once Qt is up.
+// which the accessibility bridge connects to at the window's first accessible name (asked only when
+// the environment names one: see toolkit/SessionBus.h). Made from the application object, so only once Qt is up.
 class WindowPreparation {
  public:
   explicit WindowPreparation(const QApplication& application);

@@ -17,11 +17,13 @@
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/ServerSurface.h"
+#include "toolkit/SessionBus.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
   // of ending the program; set before any thread exists, so that it holds for all of them.
   std::signal(SIGXFSZ, SIG_IGN);
+  KeepBusUnstartedWithoutAddress();
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();

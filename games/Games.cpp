@@ -114,6 +114,7 @@ void TForm1::BitBtn10Click(QObject*) {
     BabyState.GameState = GameStage::Choosing;
   }
   BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Play).Bytes());
+  BitBtn10->setAccessibleName(BitBtn10->Hint());
   CapSatisfaction();
 }
 
@@ -150,6 +151,8 @@ void TForm1::BitBtn11Click(QObject*) {
     // so that a glyph that cannot be read does not leave game mode with no button to press.
     SetGameButtonsEnabled(false, true, false);
     BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Stop).Bytes());
+    // A screen reader names the button by what it does now.
+    BitBtn10->setAccessibleName(QString::fromUtf8("停止"));
   }
   BitBtn10->SetEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
 #include "app/PlayerOutput.h"
+#include "day/BabyCalls.h"
 #include "diary/Diary.h"
 #include "sim/Random.h"
 #include "store/SaveFile.h"
@@ -144,6 +145,7 @@ void TForm1::Timer1Timer(QObject*) {
   BabyState.PacifierIn = false;
   BabyState.GameState = GameStage::Off;
   diary::RecordTick(verdict == Verdict::Cry, verdict == Verdict::BigCry);
+  day::TickCried(verdict == Verdict::BigCry);
 
   if (AllNeedsEmpty()) {
     Timer1.SetEnabled(false);

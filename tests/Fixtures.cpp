@@ -110,6 +110,8 @@ void GameTest::SetUp() {
     if (extension == ".bmp" || extension == ".wav") fs::copy_file(entry.path(), workDir / entry.path().filename());
   }
   setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  // The player's remembered choices stay out of the tests, and each test starts with none.
+  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
   previousDir_ = fs::current_path();
   fs::current_path(workDir);
 

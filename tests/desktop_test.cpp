@@ -514,7 +514,7 @@ TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->role(), QAccessible::StatusBar);
   EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), "幸福的母親,正準備迎接新生命的來臨......    ");
-  EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉");
+  EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉, 音效開啟") << "and whether it is on";
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1->Animated1)->text(QAccessible::Name),
             Form1->Animated1->toolTip());
 }

@@ -977,7 +977,7 @@ TEST_F(DiaryTest, TheBabysMenuOpensTheDiaryWhichIsNotModalAndClosesWithEscape) {
   QMenu* menu = BabyMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_GE(menu->actions().size(), 2) << "the diary's two come first; the babysitter's follow";
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), "寶寶日記");
   EXPECT_EQ(menu->actions()[1]->text().toStdString(), "關於 Lumio");
   menu->hide();

@@ -109,6 +109,64 @@ TEST_F(ToolkitTest, TimerIntervalRules) {
   App().SetScheduler(&clock);
 }
 
+TEST_F(ToolkitTest, APausedTimerGoesOnWithTheTimeThatWasLeft) {
+  // Paused at 130 (70 ms left of its 100 ms period), resumed at 1000.
+  struct Case {
+    const char* what;
+    std::function<void(TTimer&)> whilePaused;
+    std::vector<std::int64_t> expected;  // expiries up to 1300
+  };
+  const std::vector<Case> cases = {
+      {"the rest of the period, then the period", [](TTimer&) {}, {100, 1070, 1170, 1270}},
+      {"the same interval changes nothing", [](TTimer& t) { t.SetInterval(100); }, {100, 1070, 1170, 1270}},
+      {"a different interval restarts the countdown at the resume", [](TTimer& t) { t.SetInterval(150); },
+       {100, 1150, 1300}},
+      {"disabled meanwhile, it stays stopped", [](TTimer& t) { t.SetEnabled(false); }, {100}},
+      {"stopped and enabled again, a full period from the resume",
+       [](TTimer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       },
+       {100, 1100, 1200, 1300}},
+  };
+  for (const Case& c : cases) {
+    ManualClock local;
+    App().SetScheduler(&local);
+    FiringLog log(local);
+    TTimer timer(log.Recorder(), 100, true);
+    local.Advance(130);
+    timer.Pause();
+    EXPECT_TRUE(timer.Paused());
+    c.whilePaused(timer);
+    local.Advance(870);
+    timer.Resume();
+    local.Advance(300);
+    EXPECT_EQ(log.times, c.expected) << c.what;
+  }
+  App().SetScheduler(&clock);
+}
+
+TEST_F(ToolkitTest, APausedStoppedTimerStaysStoppedAndAPauseIsTakenOnce) {
+  FiringLog log(clock);
+  TTimer stopped(log.Recorder(), 100, false);
+  stopped.Pause();
+  clock.Advance(500);
+  stopped.Resume();
+  clock.Advance(500);
+  EXPECT_TRUE(log.times.empty());
+
+  TTimer running(log.Recorder(), 100, true);  // from 1000
+  clock.Advance(40);
+  running.Pause();
+  clock.Advance(100);
+  running.Pause();  // a second pause keeps the time that was left at the first
+  clock.Advance(100);
+  running.Resume();  // at 1240, 60 ms left
+  running.Resume();
+  clock.Advance(200);
+  EXPECT_EQ(log.times, (std::vector<std::int64_t>{1300, 1400}));
+}
+
 TEST_F(ToolkitTest, StoppedTimerOnlyRecordsItsIntervalUntilEnabled) {
   FiringLog log(clock);
   TTimer timer(log.Recorder(), 100, false);

@@ -22,6 +22,8 @@ class TimerBackend {
   virtual ~TimerBackend() = default;
   virtual void Start(int periodMs) = 0;
   virtual void Stop() = 0;
+  // Milliseconds until the running countdown ends.
+  virtual int RemainingMs() const = 0;
 };
 
 // A file descriptor watched by the event loop; the watch ends when this is destroyed.

@@ -1,6 +1,7 @@
 #include "toolkit/QtPlatform.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEventLoop>
 #include <QIcon>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@ class QtTimerBackend : public TimerBackend {
   QtTimerBackend& operator=(const QtTimerBackend&) = delete;
   void Start(int periodMs) override { timer_->start(periodMs); }
   void Stop() override { timer_->stop(); }
+  int RemainingMs() const override { return std::max(0, timer_->remainingTime()); }
 
  private:
   QTimer* timer_;

@@ -12,7 +12,7 @@ LUMIO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   python3 xvfb xdotool x11-utils x11-apps libxcb-xtest0-dev
   desktop-file-utils appstream
-  python3-pyatspi at-spi2-core dbus-daemon
+  python3-pyatspi at-spi2-core dbus-daemon dbus-x11
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck
 )
 

@@ -764,7 +764,8 @@ class Session:
         self.x.focus(self.main_id())
         self.x.key("Menu")
         self.x.caught_up(self.main_id())
-        self.x.key("Down", "Down", "Return")
+        # Opened from the keyboard, the first entry is already chosen.
+        self.x.key("Down", "Return")
         about = wait_for(lambda: self.x.windows_named(ABOUT_TITLE), 5, f"the \"{ABOUT_TITLE}\" box",
                          guard=self.lumio.ensure_alive)[0]
         self.shot("about")
