@@ -53,8 +53,6 @@ constexpr Sound kStartSound = Sound::MusicBox;
 // The frame the window's stored outer size (177 x 181) allows for around its 175 x 160 client
 // area, taken until the window manager has framed the window.
 constexpr int kStoredFrameWidth = 2;
-// Between the window's frame and the right edge of the screen's available area.
-constexpr int kCornerGap = 4;
 
 std::string CurrentFolder() {
   char buffer[PATH_MAX];

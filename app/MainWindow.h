@@ -66,6 +66,8 @@ class TForm1 : public TForm {
   // Places the window, at its size now, in the top right corner of the primary screen's
   // available area (below a top panel), the same small gap from the right edge at every size.
   void PlaceInCorner();
+  // The gap between the window's frame and the right edge of the screen's area, at every size.
+  static constexpr int kCornerGap = 4;
 
   // From the window's making, and from a loss, until the start-up sequence runs: game mode
   // holds it back but never skips it, and Lumio's own reports wait for it.

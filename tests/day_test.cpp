@@ -464,7 +464,7 @@ TEST_F(DayTest, EachSizeZoomsTheWholeWindowAtOnceInItsCornerAndIsKeptForTheNextS
     // The game's own lengths stay those of its layout.
     EXPECT_EQ(Form1->Animated1->Width(), 105);
     EXPECT_EQ(Form1->Animated1->Height(), 105);
-    EXPECT_EQ(Form1->frameGeometry().right(), area.right());
+    EXPECT_EQ(Form1->frameGeometry().right(), area.right() - TForm1::kCornerGap);
     EXPECT_EQ(Form1->frameGeometry().top(), area.top());
     EXPECT_EQ(Form1->StayOnTop(), false);
   }
@@ -488,7 +488,7 @@ TEST_F(DayTest, EachSizeZoomsTheWholeWindowAtOnceInItsCornerAndIsKeptForTheNextS
   Form1 = nullptr;
   StartProgram();
   EXPECT_EQ(Form1->size(), QSize(350, 320));
-  EXPECT_EQ(Form1->frameGeometry().right(), area.right());
+  EXPECT_EQ(Form1->frameGeometry().right(), area.right() - TForm1::kCornerGap);
   EXPECT_TRUE(MenuEntry("2x")->isChecked());
   EXPECT_FALSE(MenuEntry("1x")->isChecked());
 }
@@ -496,7 +496,7 @@ TEST_F(DayTest, EachSizeZoomsTheWholeWindowAtOnceInItsCornerAndIsKeptForTheNextS
 TEST_F(DayTest, WithNoChoiceTheWindowIsWhereAndAsLargeAsEver) {
   StartProgram();
   EXPECT_EQ(Form1->size(), QSize(175, 160));
-  EXPECT_EQ(Form1->Left(), Form1->ScreenWidth() - 177 - 4);
+  EXPECT_EQ(Form1->Left(), Form1->ScreenWidth() - Form1->frameGeometry().width() - TForm1::kCornerGap);
   EXPECT_TRUE(MenuEntry("1x")->isChecked());
   EXPECT_FALSE(fs::exists(day::SettingsPath().toStdString())) << "nothing written while nothing is chosen";
 }

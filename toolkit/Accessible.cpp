@@ -41,7 +41,7 @@ class ButtonAccessible : public QAccessibleWidget {
   explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
   QString text(QAccessible::Text kind) const override {
-    const QString own = QAccessibleWidget::text(kind);
+    QString own = QAccessibleWidget::text(kind);
     if (kind != QAccessible::Name || AnnouncementOn(widget()).isEmpty()) return own;
     return own + QString::fromUtf8(", ") + AnnouncementOn(widget());
   }
