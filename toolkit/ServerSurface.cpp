@@ -1,6 +1,7 @@
 #include "toolkit/ServerSurface.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -212,6 +213,8 @@ class Drawer {
   }
 
   void Run() {
+    // Named, so that a profile or a benchmark finds it.
+    pthread_setname_np(pthread_self(), "lumio-draw");
     pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
     // Held but while the thread waits.
     std::unique_lock lock(mutex_);
@@ -323,6 +326,9 @@ ServerSurface::~ServerSurface() {
     std::lock_guard lock(drawer->Lock());
     if (state_->window) xcb_destroy_window(drawer->Connection(), state_->window);
     if (state_->pixmap) xcb_free_pixmap(drawer->Connection(), state_->pixmap);
+    // The flush may serve an exposure still on its way to this window.
+    state_->window = 0;
+    state_->pixmap = 0;
     drawer->Flush();
   }
   // Last: after the drawing has stopped, the last surface takes the connection with it.
