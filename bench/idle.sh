@@ -13,9 +13,9 @@
 #           measured start and in STARTS more starts of each program per round, interleaved,
 #           each stopped once mapped: a start is short and the machine's noise large;
 #   CPU     the run time over MEASURE s of the program and of every process it starts, all their
-#           threads, counted by the kernel to the nanosecond (perf stat's task-clock on the program
-#           and its running children, inherited by every thread and child made meanwhile and kept
-#           when they end): Lumio's sound helper (lumio-audio) is counted, also one that ends or
+#           threads, to the nanosecond as the kernel accounts it (perf's sched_stat_runtime events
+#           of the program and its running children, inherited by every thread and child made
+#           meanwhile): Lumio's sound helper (lumio-audio) is counted, also one that ends or
 #           starts inside the round and the threads it ends (utime + stime, and a reaped child's
 #           cutime + cstime, come in 10 ms ticks: a round's ratio would move by up to 0.15);
 #   draw    Lumio's drawing thread (lumio-draw) alone, from its schedstat, over the same seconds;
@@ -104,15 +104,23 @@ thread_named() {
 thread_ns() { awk '{print $1}' "/proc/$1/task/$2/schedstat" 2>/dev/null || echo 0; }
 # The running children of a process.
 children() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
-# family_count PID SECONDS OUT: the task-clock (ms) and the context switches of PID, of its
-# running children and of all they start, over SECONDS, as "ms switches" into OUT. A child that
-# ends between the listing and perf's start is left out and the count made again.
+# family_count PID SECONDS OUT: the run time (ms) and the context switches of PID, of its
+# running children and of all they start, over SECONDS, as "ms switches" into OUT: the kernel's
+# own run time of each thread as it is accounted (perf's sched_stat_runtime, the very figure
+# schedstat sums), followed by every thread and child made meanwhile and kept when they end.
+# (perf's task-clock would leave out part of every switch to the task: a quarter of an idle
+# program's run time on this machine.) A child that ends between the listing and perf's start
+# is left out and the count made again.
 family_count() {
   local pid=$1 secs=$2 out=$3 list _
   for _ in 1 2 3; do
     list="$(echo "$pid" $(children "$pid") | tr ' ' ',')"
-    if perf stat -x, -e task-clock,context-switches -p "$list" -o "$out.perf" sleep "$secs" 2>/dev/null; then
-      awk -F, '$3 == "task-clock" {ms = $1} $3 == "context-switches" {n = $1} END {print ms, n}' "$out.perf" >"$out"
+    if perf record -q -e sched:sched_stat_runtime -e sched:sched_switch -p "$list" -o "$out.perf" \
+         -- sleep "$secs" >/dev/null 2>&1; then
+      perf script -i "$out.perf" -F event,trace 2>/dev/null | awk '
+        /sched_stat_runtime/ { for (i = 1; i <= NF; ++i) if ($i ~ /^runtime=/) { split($i, f, "="); ns += f[2] } }
+        /sched_switch/ { ++n }
+        END { printf "%.3f %d\n", ns / 1e6, n }' >"$out"
       return 0
     fi
   done
@@ -350,7 +358,7 @@ END {
   printf "  Lumio CPU / floor CPU, the median of the rounds'"'"' own ratios %.2f [%.2f-%.2f] (of the medians %.2f)  (aim <= 1.10)\n",
          r_rounds, lo["paired", 2], hi["paired", 2], r_cpu
   printf "  Lumio drawing thread / floor, the same way      %.2f [%.2f-%.2f] (of the medians %.2f)\n", r_draw,
-         lo["draw", 2], hi["draw", 2], m["Lumio", 13] / m["floor", 2]
+         lo["draw", 2], hi["draw", 2], m["Lumio", 12] / m["floor", 2]
   printf "  X server with Lumio / with floor %5.2f  (aim <= 1.20)\n", r_x
   printf "  Lumio RSS + its sound helper'"'"'s USS / label RSS %5.2f  (aim <= 1.15; the helper %.1f MiB USS, %.1f MiB RSS)\n",
          r_rss, m["Lumio", 11], m["Lumio", 10]
