@@ -44,7 +44,7 @@ void ProgramStart::SoundHelperStarted::Wait() {
 }
 
 ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&)
-    : desktopNameHidden(std::in_place) {
+    : looksOfItsOwn(std::in_place) {
   PutStartupIdLastInEnvironment();
 }
 
@@ -59,7 +59,7 @@ ProgramStart::QtStarted::QtStarted(const FontConfiguration&, int& argc, char** a
 ProgramStart::DesktopNameBack::DesktopNameBack(const QtStarted&, FontConfiguration& fonts,
                                                EnvironmentReadyForQt& environment) {
   fonts.Wait();
-  environment.desktopNameHidden.reset();
+  environment.looksOfItsOwn.reset();
 }
 
 ProgramStart::SoundHelperReady::SoundHelperReady(const DesktopNameBack&, SoundHelperStarted& helper) { helper.Wait(); }

@@ -55,11 +55,11 @@ class ProgramStart {
     void Wait();
     std::thread thread;
   };
-  // 2. The environment as Qt may change it while other threads read it: the desktop's name
-  // hidden from Qt, and the startup id, which Qt takes out, put where its removal moves nothing.
+  // 2. The environment as Qt may change it while other threads read it: Qt's choice of theme
+  // made Lumio's own, and the startup id, which Qt takes out, put where its removal moves nothing.
   struct EnvironmentReadyForQt {
     explicit EnvironmentReadyForQt(const SoundHelperStarted& helper);
-    std::optional<DesktopNameHiddenFromQt> desktopNameHidden;
+    std::optional<LooksOfItsOwn> looksOfItsOwn;
   };
   // 3. Beside Qt's start: the font configuration, which the first text needs, read on a thread
   // of its own; it takes about as long as Qt's start, and Qt finds it in place.
@@ -70,7 +70,7 @@ class ProgramStart {
     std::thread thread;
   };
   // 4. Qt's application object. Once it is made and the font configuration read, nothing else
-  // reads the environment, and the desktop's name is put back.
+  // reads the environment, and the theme's variable is put back.
   struct QtStarted {
     QtStarted(const FontConfiguration& fonts, int& argc, char** argv);
     QApplication application;

@@ -106,14 +106,13 @@ void PutBack(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
-// Qt also takes the desktop from DESKTOP_SESSION when XDG_CURRENT_DESKTOP is unset.
-DesktopNameHiddenFromQt::DesktopNameHiddenFromQt()
-    : current_(TakeOut("XDG_CURRENT_DESKTOP")), session_(TakeOut("DESKTOP_SESSION")) {}
-
-DesktopNameHiddenFromQt::~DesktopNameHiddenFromQt() {
-  PutBack("XDG_CURRENT_DESKTOP", current_);
-  PutBack("DESKTOP_SESSION", session_);
+LooksOfItsOwn::LooksOfItsOwn() : theme_(TakeOut("QT_QPA_PLATFORMTHEME")) {
+  QGuiApplication::setDesktopSettingsAware(false);
+  // The one setting Qt then leaves at its own default instead of the generic theme's.
+  QApplication::setEffectEnabled(Qt::UI_General, false);
 }
+
+LooksOfItsOwn::~LooksOfItsOwn() { PutBack("QT_QPA_PLATFORMTHEME", theme_); }
 
 void PutStartupIdLastInEnvironment() {
   const char* id = std::getenv("DESKTOP_STARTUP_ID");

@@ -43,27 +43,28 @@ class FreshKeysOnly : public QObject {
   QSet<int> pressedHere_;
 };
 
-// Qt 6.4 loads its GTK 3 platform theme, and GTK and LLVM with it (some 70 MB), whenever
-// XDG_CURRENT_DESKTOP names GNOME, XFCE or another GTK desktop, whatever QT_QPA_PLATFORMTHEME
-// asks for. Lumio's look is its own, so while one of these lives (around the making of the
-// application object; made and ended while no other thread reads the environment) the desktop's
-// name is hidden from Qt.
 // Qt's xcb plugin takes DESKTOP_STARTUP_ID out of the environment while the application object
 // is made, the only change Qt makes to it then. Put last, its removal moves no other entry, so a
 // thread that reads the environment meanwhile (fontconfig's start) never misses one. Call before
 // any thread is started.
 void PutStartupIdLastInEnvironment();
 
-class DesktopNameHiddenFromQt {
+// Qt picks its platform theme from the desktop it finds named in the environment (by several
+// variables, differently in each version), and on GNOME, XFCE, MATE or Cinnamon loads its GTK 3
+// theme with GTK and LLVM (some 70 MB); on KDE it takes KDE's colours. Lumio's look is its own:
+// while one of these lives (around the making of the application object) Qt is told not to
+// follow the desktop's settings, so that it asks for its generic theme alone, and the one
+// variable that names a theme plugin outright is out of the environment. Made and ended while
+// no other thread reads the environment but through Qt's own functions.
+class LooksOfItsOwn {
  public:
-  DesktopNameHiddenFromQt();
-  ~DesktopNameHiddenFromQt();
-  DesktopNameHiddenFromQt(const DesktopNameHiddenFromQt&) = delete;
-  DesktopNameHiddenFromQt& operator=(const DesktopNameHiddenFromQt&) = delete;
+  LooksOfItsOwn();
+  ~LooksOfItsOwn();
+  LooksOfItsOwn(const LooksOfItsOwn&) = delete;
+  LooksOfItsOwn& operator=(const LooksOfItsOwn&) = delete;
 
  private:
-  std::optional<std::string> current_;
-  std::optional<std::string> session_;
+  std::optional<std::string> theme_;
 };
 
 // The platform's widget style, with the dialog buttons' icons read without loading every image

@@ -14,6 +14,7 @@ LUMIO_TEST_PACKAGES=(
   desktop-file-utils appstream
   python3-pyatspi at-spi2-core dbus-daemon dbus-x11
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck
+  linux-perf
 )
 
 lumio_install_packages() {

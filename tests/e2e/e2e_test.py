@@ -518,12 +518,12 @@ class Session:
         self.lumio = None
 
     def desktop_left_alone(self, lumio, desktop):
-        """On a GTK desktop no GTK theme is loaded, and the sound helper gets the environment
-        Lumio was started with, also what Qt takes out of it while it starts."""
+        """On a GTK desktop no platform theme plugin and no GTK is loaded, and the sound helper gets
+        the environment Lumio was started with, also what Qt takes out of it while it starts."""
         with open(f"/proc/{lumio.proc.pid}/maps") as f:
             maps = f.read()
-        for library in ("libqgtk3", "libgtk-3"):
-            check(library not in maps, f"{library} loaded with XDG_CURRENT_DESKTOP=GNOME")
+        for library in ("/platformthemes/", "libqgtk3", "libgtk-3"):
+            check(library not in maps, f"{library} loaded in a GNOME session's environment")
         helper = wait_for(lambda: sound_helpers(lumio.proc.pid), 10, "the sound helper of the start",
                           guard=lumio.ensure_alive)[0]
         with open(f"/proc/{helper}/environ", "rb") as f:
@@ -579,7 +579,10 @@ class Session:
     def new_baby(self):
         print("run 1: no save file, a new baby", flush=True)
         # Started from a GNOME menu: the desktop is named and a start-up notice is pending.
-        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "DESKTOP_SESSION": "gnome",
+        # A session that also asks Qt programs for Qt's GTK 3 theme.
+        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome", "DESKTOP_SESSION": "gnome",
+                   "GNOME_DESKTOP_SESSION_ID": "this-is-deprecated", "GNOME_SHELL_SESSION_MODE": "user",
+                   "GDMSESSION": "gnome", "XDG_SESSION_TYPE": "x11", "QT_QPA_PLATFORMTHEME": "gtk3",
                    "DESKTOP_STARTUP_ID": "lumio-e2e_TIME0"}
         lumio = self.start_lumio(desktop)
         main = self.first_window()
