@@ -4,9 +4,9 @@
 #include <QFontInfo>
 #include <fontconfig/fontconfig.h>
 
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "toolkit/Application.h"
-#include "toolkit/SoundHelperClient.h"
+#include "audio/SoundHelperClient.h"
 #include "toolkit/TBanner.h"
 
 WindowPreparation::WindowPreparation(const QApplication&) {

@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "sim/Random.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
 
 namespace {

@@ -9,13 +9,15 @@ import pathlib
 import re
 import sys
 
-# Beneath: the folders each folder may stand on.
+# Beneath: the folders each folder may stand on. files/ (private files, error kinds) and assets/
+# (the catalogue and the generator) stand on nothing of ours; the windowing toolkit on files/;
+# audio/ (the wave device and its helper) on the toolkit's scheduler and files/.
 BASE = {"toolkit", "audio", "files", "assets"}
 ALLOWED = {
     "files": set(),
     "assets": set(),
-    "audio": {"files"},
-    "toolkit": {"files", "audio", "assets"},
+    "toolkit": {"files"},
+    "audio": {"files", "toolkit"},
     "widgets": BASE,
     "game": BASE | {"widgets"},
 }
