@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/SoundHelperClient.h"
+#include "audio/SoundHelperClient.h"
 
 // libX11's, declared here: its header's macros (Status, Bool) break Qt's.
 extern "C" {

@@ -18,14 +18,14 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
 #include "assets/BuiltPictures.h"
 #include "assets/Catalogue.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 
 #include <unistd.h>
 
@@ -6,13 +6,13 @@
 #include <QScreen>
 #include <climits>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "app/PlayerOutput.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
 #include "day/PlayersDay.h"
 #include "diary/BabyMenu.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
 

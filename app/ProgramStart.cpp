@@ -4,10 +4,10 @@
 #include <QFontInfo>
 #include <fontconfig/fontconfig.h>
 
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "toolkit/Application.h"
+#include "audio/SoundHelperClient.h"
 #include "toolkit/SessionBus.h"
-#include "toolkit/SoundHelperClient.h"
 #include "toolkit/TBanner.h"
 
 WindowPreparation::WindowPreparation(const QApplication&) {

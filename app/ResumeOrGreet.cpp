@@ -1,14 +1,14 @@
 // Timer2, 4 s after the window is made: resume the saved baby or greet a new one, then start the
 // tick.
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 
 // Timer2, once, 4 s after the window is made (and after a lost baby): resumes the saved
 // baby or greets a new one.

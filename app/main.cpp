@@ -9,9 +9,10 @@
 #include "app/CleanEnd.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "app/ProgramStart.h"
 #include "app/QuietStart.h"
+#include "audio/SoundPlayer.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   desktop::EndAtOnceWhenTheDisplayIsLost(std::getenv("DISPLAY"));
   desktop::EndOnSignals();
   desktop::HoldQtMessages();
+  UseSoundPlayer();
   // The sound helper, Qt, and the threads that get fonts and the bus ready: in their order.
   ProgramStart start(argc, argv);
   QApplication& application = start.Application();

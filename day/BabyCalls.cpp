@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "toolkit/Application.h"
 #include "toolkit/SessionBus.h"
 #include "toolkit/WindowSight.h"

@@ -8,12 +8,11 @@
 #include <QString>
 #include <functional>
 
+#include "game/DayHooks.h"
+
 class QWidget;
 
 namespace day {
-
-// From every tick that gets as far as crying: whether this one cries hard.
-void TickCried(bool hard);
 
 // The notification's texts, the body for a baby of this name.
 QString CallSummary();

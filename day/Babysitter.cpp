@@ -6,9 +6,9 @@
 #include <array>
 #include <optional>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
 

@@ -10,7 +10,7 @@
 #include "diary/DiaryFile.h"
 #include "diary/DiaryStore.h"
 #include "diary/Look.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 
 #ifndef LUMIO_VERSION
 #define LUMIO_VERSION "?"

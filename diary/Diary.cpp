@@ -1,10 +1,10 @@
 #include "diary/Diary.h"
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/TOutline.h"
 
 namespace diary {

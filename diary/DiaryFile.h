@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/DiaryHooks.h"
+
 namespace diary {
 
 struct NeedValues {
@@ -31,7 +33,6 @@ struct NeedValues {
 };
 
 enum class Kind : std::uint8_t { Tick, Care, Game };
-enum class Care : std::uint8_t { Feed, Diaper, Clothes, Pacifier, Hug, Doctor };
 enum class Game : std::uint8_t { HeadTurn, Picture };
 // A tick's `what`: the event drawn (0 .. 12), or one of these.
 inline constexpr std::uint8_t kCried = 13;

@@ -22,8 +22,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "assets/Art.h"
 #include "diary/DaySummarise.h"
 #include "diary/Diary.h"

@@ -1,9 +1,9 @@
 // Game mode and its two guessing games. All their state is GameState (a GameStage) and which
 // buttons are enabled.
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "toolkit/Bitmap.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "day/BabyCalls.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/DayHooks.h"
+#include "game/DiaryHooks.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "sim/Random.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
 
 namespace {

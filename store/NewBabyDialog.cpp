@@ -6,12 +6,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "diary/Diary.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/DiaryHooks.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 
 TForm2* Form2 = nullptr;
 
@@ -31,6 +31,7 @@ QString WithoutLeadingBlanks(const QString& typed) {
 }  // namespace
 
 TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
+  SetNewBabyList(&Outline1);
   SetCaption(QString::fromUtf8("輸入寶寶的乳名"));
   SetClientSize(kClientWidth, kClientHeight);
   QFont font = QApplication::font();
@@ -116,3 +117,5 @@ void TForm2::closeEvent(QCloseEvent* event) {
   answered_ = false;
   TForm::closeEvent(event);
 }
+
+TForm2::~TForm2() { SetNewBabyList(nullptr); }

@@ -11,6 +11,7 @@
 class TForm2 : public TForm {
  public:
   TForm2();
+  ~TForm2() override;
 
   QLineEdit* Edit1;
   QPushButton* Button1;

@@ -1,11 +1,11 @@
 #include <string>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 
 // BitBtn5, 存檔: writes the baby to the save file.
 void TForm1::BitBtn5Click(QObject*) {

@@ -10,11 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 namespace fs = std::filesystem;
 

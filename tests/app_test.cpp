@@ -10,14 +10,14 @@
 #include <functional>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "app/ProgramStart.h"
-#include "app/PlayerOutput.h"
+#include "game/PlayerOutput.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/FrameHints.h"
 
 namespace fs = std::filesystem;

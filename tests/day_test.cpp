@@ -18,8 +18,8 @@
 #include <QVariantMap>
 #include <cstdlib>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "day/BabyCalls.h"
 #include "day/Babysitter.h"
 #include "day/PlayersDay.h"

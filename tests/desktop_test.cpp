@@ -15,17 +15,17 @@
 #include <optional>
 #include <vector>
 
-#include "app/BabyState.h"
+#include "game/BabyState.h"
 #include "app/Desktop.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "assets/Art.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/FrameHints.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 #include "toolkit/TBanner.h"
 
 namespace fs = std::filesystem;

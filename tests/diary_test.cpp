@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "assets/Art.h"
 #include "diary/BabyMenu.h"
 #include "diary/Diary.h"
@@ -42,7 +42,7 @@
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace diary;

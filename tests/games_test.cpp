@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "assets/Art.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"

@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
 #include "app/Desktop.h"
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/SaveFile.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 

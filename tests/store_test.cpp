@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "diary/Diary.h"
 #include "diary/DiaryFile.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "tests/Fixtures.h"
-#include "toolkit/AudioProtocol.h"
-#include "toolkit/Errors.h"
+#include "audio/AudioProtocol.h"
+#include "files/Errors.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/RegionalFormats.h"
-#include "toolkit/SoundPlayer.h"
+#include "audio/SoundPlayer.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"

@@ -4,11 +4,22 @@
 #include <cctype>
 #include <utility>
 
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/QtPlatform.h"
-#include "toolkit/SoundPlayer.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TTimer.h"
+
+namespace {
+
+// What plays when no sound system was installed.
+class Silence : public AudioOutput {
+ public:
+  void Open(const std::string&) override {}
+  void Play() override {}
+  void Close() override {}
+};
+
+}  // namespace
 
 Application& Application::Instance() {
   static Application application;
@@ -43,7 +54,7 @@ Dialogs& Application::GetDialogs() {
 
 AudioOutput& Application::GetAudio() {
   if (audio_) return *audio_;
-  if (!soundPlayer_) soundPlayer_ = std::make_unique<SoundPlayer>();
+  if (!soundPlayer_) soundPlayer_ = audioSystem_.make ? audioSystem_.make() : std::make_unique<Silence>();
   return *soundPlayer_;
 }
 
@@ -86,8 +97,8 @@ void Application::ShowModal(TForm& form) {
 void Application::PrepareAudio() {
   if (audioPreparation_) {
     audioPreparation_();
-  } else if (!audio_) {
-    SoundPlayer::Prepare();
+  } else if (!audio_ && audioSystem_.prepare) {
+    audioSystem_.prepare();
   }
 }
 
@@ -154,5 +165,5 @@ void Application::Shutdown() {
   DropReports();
   if (soundPlayer_) soundPlayer_->Close();
   soundPlayer_.reset();
-  SoundPlayer::DropPrepared();
+  if (audioSystem_.dropPrepared) audioSystem_.dropPrepared();
 }

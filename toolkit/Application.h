@@ -73,6 +73,14 @@ class AudioOutput {
   virtual void Close() = 0;
 };
 
+// The program's own sound, installed by the audio subsystem: how its device is made at the first
+// sound, got ready while the program starts, and let go at the end. With none, sounds are silent.
+struct AudioSystem {
+  std::function<std::unique_ptr<AudioOutput>()> make;
+  std::function<void()> prepare;
+  std::function<void()> dropPrepared;
+};
+
 class Application {
  public:
   static Application& Instance();
@@ -86,6 +94,7 @@ class Application {
   void SetScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
   void SetDialogs(Dialogs* dialogs);
   void SetAudio(AudioOutput* audio);
+  void SetAudioSystem(AudioSystem system) { audioSystem_ = std::move(system); }
   Scheduler& GetScheduler();
   // Whether timers run on the program's own event loop rather than a clock a test sets.
   bool HasOwnScheduler() const { return scheduler_ == nullptr; }
@@ -176,6 +185,7 @@ class Application {
   std::unique_ptr<Dialogs> qtDialogs_;
   std::function<void()> beforeFirstBox_;
   std::function<void()> audioPreparation_;
+  AudioSystem audioSystem_;
   std::unique_ptr<AudioOutput> soundPlayer_;
   std::function<QDateTime()> wallClock_;
   std::optional<RegionalFormats> formats_;

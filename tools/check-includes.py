@@ -9,19 +9,21 @@ import pathlib
 import re
 import sys
 
-# Beneath: the folders each folder may stand on.
+# Beneath: the folders each folder may stand on. files/ (private files, error kinds) and assets/
+# (the catalogue and the generator) stand on nothing of ours; the windowing toolkit on files/;
+# audio/ (the wave device and its helper) on the toolkit's scheduler and files/.
 BASE = {"toolkit", "audio", "files", "assets"}
 ALLOWED = {
     "files": set(),
     "assets": set(),
-    "audio": {"files"},
-    "toolkit": {"files", "audio", "assets"},
+    "toolkit": {"files"},
+    "audio": {"files", "toolkit"},
     "widgets": BASE,
     "game": BASE | {"widgets"},
 }
-for subsystem in ("sim", "actions", "games", "store", "diary"):
+for subsystem in ("sim", "actions", "games", "store", "diary", "day"):
     ALLOWED[subsystem] = BASE | {"widgets", "game"}
-ALLOWED["app"] = set(ALLOWED) | {"sim", "actions", "games", "store", "diary", "desktop"}
+ALLOWED["app"] = set(ALLOWED) | {"desktop"}
 # What stands outside the game may use all of it.
 UNCHECKED = {"tests", "bench", "fuzz", "tools", "build", "debian", "docs", "desktop"}
 

@@ -1,4 +1,4 @@
-#include "toolkit/SoundPlayer.h"
+#include "audio/SoundPlayer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/AudioProtocol.h"
-#include "toolkit/Errors.h"
+#include "audio/AudioProtocol.h"
+#include "files/Errors.h"
 
 namespace protocol = audio_protocol;
 
@@ -335,4 +335,10 @@ void SoundPlayer::LetGo(bool kill) {
 void SoundPlayer::Reaped(Leaving* leaving) {
   if (leaving->helper.Reap() < 0) return;
   leaving_.remove_if([leaving](const Leaving& each) { return &each == leaving; });
+}
+
+void UseSoundPlayer() {
+  App().SetAudioSystem({[] { return std::make_unique<SoundPlayer>(); },
+                        [] { SoundPlayer::Prepare(); },
+                        [] { SoundPlayer::DropPrepared(); }});
 }

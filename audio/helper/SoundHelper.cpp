@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/AudioProtocol.h"
+#include "audio/AudioProtocol.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "app/PlayerOutput.h"
+#include "game/PlayerOutput.h"
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "toolkit/Bitmap.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 std::string EInOutError::MessageFor(int code) {
   switch (code) {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 // Refused because someone other than the player owns it or may write into it. The message names it.
 class EUnsafePlace : public Exception {

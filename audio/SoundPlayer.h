@@ -8,7 +8,7 @@
 #include <string>
 
 #include "toolkit/Application.h"
-#include "toolkit/SoundHelperClient.h"
+#include "audio/SoundHelperClient.h"
 #include "toolkit/TTimer.h"
 
 // Plays wave files through SDL's audio device, which lives in the sound helper: SDL never enters
@@ -92,3 +92,6 @@ class SoundPlayer : public AudioOutput {
   TTimer lingerTimer_;
   std::list<Leaving> leaving_;
 };
+
+// Makes the helper's player the application's sound system (Application::SetAudioSystem).
+void UseSoundPlayer();

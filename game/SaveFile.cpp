@@ -1,4 +1,4 @@
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 
 #include <unistd.h>
 
@@ -9,12 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "app/MainWindow.h"
-#include "store/NewBabyDialog.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/MainWindow.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace {
 
@@ -172,14 +171,20 @@ std::int16_t ReadInteger(const Text& kept) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
+namespace {
+const TOutline* newBabyList = nullptr;
+}  // namespace
+
+void SetNewBabyList(const TOutline* list) { newBabyList = list; }
+
 void ReadSaveLines(int lastLine) {
   TOutline& lines = Form1->Outline1;
   try {
     LoadLines(lines, SaveFilePath());
   } catch (const EUnsafePlace&) {
     // A new baby named where nothing may be written was never written: it comes from the dialog.
-    if (BabyState.LoadPending != Text("Yes") || !Form2) throw;
-    lines = Form2->Outline1;
+    if (BabyState.LoadPending != Text("Yes") || !newBabyList) throw;
+    lines = *newBabyList;
   }
 
   static const Text kDefaultName = Big5("寶寶");

@@ -1,4 +1,4 @@
-#include "toolkit/SoundHelperClient.h"
+#include "audio/SoundHelperClient.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/AudioProtocol.h"
+#include "audio/AudioProtocol.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "app/DataFolder.h"
+#include "game/DataFolder.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The game's side of the sound helper, lumio-audio (toolkit/SoundHelper.cpp): starting the
-// process the careful way, and the socket to it (toolkit/AudioProtocol.h).
+// The game's side of the sound helper, lumio-audio (audio/helper/SoundHelper.cpp): starting the
+// process the careful way, and the socket to it (audio/AudioProtocol.h).
 #include <sys/types.h>
 
 #include <string>
