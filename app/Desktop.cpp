@@ -155,7 +155,7 @@ InstanceLock::~InstanceLock() {
 bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
   const std::string folder = DataFolderPath();
   try {
-    EnsureDataFolder(DataFolderCaller::ProgramStart);
+    EnsureDataFolder();
   } catch (const EUnsafePlace&) {
     // Someone else's or open to others: never read or written; the window's start reports it.
     return true;

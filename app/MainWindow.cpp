@@ -219,5 +219,5 @@ void TForm1::FormCreate(QObject*) {
 
   PlaySoundAlways(kStartSound);
   BabyState.ExhibitionMode = false;
-  EnsureDataFolder(DataFolderCaller::ProgramStart);
+  EnsureDataFolder();
 }

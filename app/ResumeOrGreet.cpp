@@ -36,8 +36,6 @@ void TForm1::Timer2Timer(QObject*) {
       decision = "Yes";
       // The resumed baby's first tick comes at once.
       Timer1Timer(this);
-    } else {
-      decision = "No";
     }
   }
   if (decision == Text("No")) {

@@ -28,7 +28,6 @@ LUMIO_ERROR_KIND(EConvertError);
 LUMIO_ERROR_KIND(EOutlineError);
 LUMIO_ERROR_KIND(EInvalidGraphic);
 LUMIO_ERROR_KIND(EMCIDeviceError);
-LUMIO_ERROR_KIND(EOutOfResources);
 #undef LUMIO_ERROR_KIND
 
 // The wave-audio device itself cannot be opened (no sound card, no sound server), as opposed
@@ -53,10 +52,8 @@ class EInOutError : public Exception {
 
 // Input/output codes used on this platform.
 namespace io_code {
-inline constexpr int kFileNotFound = 2;
 inline constexpr int kInvalidFilename = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidDrive = 15;
 inline constexpr int kDiskFull = 101;
 }  // namespace io_code

@@ -66,7 +66,7 @@ int InOutCodeFor(int error) {
 
 }  // namespace
 
-void EnsureDataFolder(DataFolderCaller) {
+void EnsureDataFolder() {
   // Made by its absolute path, one folder at a time: the current folder stays where it is, so a
   // later restart still finds the assets.
   const std::string folder = DataFolderPath();

@@ -92,7 +92,7 @@ void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
 
 void TForm2::WriteNewBaby() {
   try {
-    EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+    EnsureDataFolder();
     Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
     WriteLines(Outline1, SaveFilePath());
   } catch (const EUnsafePlace&) {

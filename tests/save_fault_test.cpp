@@ -640,7 +640,7 @@ TEST_F(SaveFaultTest, ThePlayersOwnFolderIsMadePrivateAndUsed) {
   for (const fs::perms rights : {fs::perms(0777), fs::perms(0755), fs::perms(0700)}) {
     SCOPED_TRACE(static_cast<int>(rights));
     fs::permissions(folder, rights);
-    EnsureDataFolder(DataFolderCaller::ProgramStart);
+    EnsureDataFolder();
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
     EXPECT_EQ(Save(), "");
   }
@@ -648,7 +648,7 @@ TEST_F(SaveFaultTest, ThePlayersOwnFolderIsMadePrivateAndUsed) {
   fs::rename(folder, kept);
   fs::permissions(kept, fs::perms(0775));
   fs::create_directory_symlink(kept, folder);
-  EnsureDataFolder(DataFolderCaller::ProgramStart);
+  EnsureDataFolder();
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0700));
   EXPECT_EQ(Save(), "");
   EXPECT_TRUE(fs::is_symlink(folder));
@@ -656,7 +656,7 @@ TEST_F(SaveFaultTest, ThePlayersOwnFolderIsMadePrivateAndUsed) {
 
 TEST_F(SaveFaultTest, ANewDataFolderAndItsMissingParentsArePrivate) {
   fs::remove_all(dataHome);
-  EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+  EnsureDataFolder();
   EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
   EXPECT_EQ(fs::status(dataHome).permissions(), fs::perms(0700));
 }
@@ -668,7 +668,7 @@ TEST_F(SaveFaultTest, ADataFolderLinkOfSomeoneElseIsNotFollowed) {
   fs::permissions(target, fs::perms(0755));
   fs::create_directory_symlink(target, folder);
   if (!GiveAway(folder)) GTEST_SKIP() << "giving files to another user needs root";
-  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }),
+  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }),
             "EUnsafePlace: " + NotYoursText(folder.string()));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
   EXPECT_EQ(ReadBytes(target / "Lumio.Lst"), kEarlierSave);
@@ -753,7 +753,7 @@ TEST_F(SaveFaultTest, ADataFolderLinkChainThroughAFolderOpenToAllLeavesTheFolder
     fs::create_directory_symlink(victim, shared / "taven");
     if (test.othersLink && !GiveAway(shared / "taven")) continue;
 
-    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }), "EUnsafePlace: " + test.refusal());
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }), "EUnsafePlace: " + test.refusal());
     StartProgram();
     Advance(4000);
     EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{test.refusal() + "."}) << "told once";
@@ -824,7 +824,7 @@ TEST_F(SaveFaultTest, AFolderSwappedForALinkMidWayIsNeverFollowed) {
   }
   int refused = 0;
   for (int attempt = 0; attempt < 1500; ++attempt) {
-    const std::string made = RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); });
+    const std::string made = RaisedBy([] { EnsureDataFolder(); });
     const std::string saved = Save();
     refused += made.starts_with("EUnsafePlace") + saved.starts_with("EUnsafePlace");
     TOutline list;
@@ -877,7 +877,7 @@ TEST_F(SaveFaultTest, WhatStandsInTheDataFolderPlaceNeverBlocksAndIsNamed) {
         [] {
           std::string report;
           try {
-            EnsureDataFolder(DataFolderCaller::ProgramStart);
+            EnsureDataFolder();
           } catch (const EInOutError& error) {
             report = "EInOutError: " + error.Message();
           } catch (const Exception& error) {
@@ -923,7 +923,7 @@ TEST_F(SaveFaultTest, EveryFailureToMakeTheDataFolderNamesItsFolder) {
     fs::remove_all(folder);
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     test.make();
-    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::NewBabyDialog); }), "Exception: " + test.raised());
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }), "Exception: " + test.raised());
   }
   setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
   // No folder can be made where the file system has no inode left.
@@ -938,7 +938,7 @@ TEST_F(SaveFaultTest, EveryFailureToMakeTheDataFolderNamesItsFolder) {
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "skip: no private mounts"s;
     if (mount("tmpfs", dataHome.c_str(), "tmpfs", 0, "size=64k,nr_inodes=1,mode=0700") != 0) return "skip: no tmpfs"s;
-    return RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); });
+    return RaisedBy([] { EnsureDataFolder(); });
   });
   if (outcome.report.starts_with("skip: ")) GTEST_SKIP() << outcome.report;
   EXPECT_EQ(outcome.report, "Exception: Disk full: " + folder.string());
@@ -993,7 +993,7 @@ TEST_F(SaveFaultTest, AFolderWhoseRightsCannotBeChangedIsUsedOnlyWhenNobodyElseM
                            Case{fs::perms(0755), false}}) {
     SCOPED_TRACE(static_cast<int>(test.rights));
     fs::permissions(folder, test.rights);
-    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }),
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }),
               test.refused ? "EUnsafePlace: " + OthersMayWriteText(folder.string()) : "");
     EXPECT_EQ(fs::status(folder).permissions(), test.rights);
     EXPECT_EQ(Save(), test.refused ? "EUnsafePlace: " + OthersMayWriteText(folder.string()) : "");
@@ -1046,7 +1046,7 @@ TEST_F(SaveFaultTest, ADataFolderPathBeyondWhatTheSystemTakesAtOnceKeepsTheBaby)
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
   }};
 
-  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::NewBabyDialog); }), "");
+  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }), "");
   EXPECT_FALSE(SaveFileExists());
   const TOutline mei{"120", "55", "60", "65", "70", "Mei", "Slow"};
   EXPECT_EQ(RaisedBy([&] { WriteLines(mei, SaveFilePath()); }), "");

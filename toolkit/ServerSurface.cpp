@@ -83,7 +83,6 @@ class Drawer {
   bool Drawing() const { return thread_.joinable(); }
   xcb_connection_t* Connection() const { return connection_; }
   xcb_screen_t* Screen() const { return screen_; }
-  xcb_gcontext_t Gc() const { return gc_; }
 
   void Add(ServerSurface::State* state) {
     std::lock_guard lock(mutex_);
