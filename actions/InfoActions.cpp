@@ -4,12 +4,10 @@
 #include "game/BabyState.h"
 #include "game/MainWindow.h"
 #include "game/PlayerOutput.h"
+#include "game/Rules.h"
 #include "toolkit/Application.h"
 
 namespace {
-
-constexpr int kTicksPerDay = 16;
-constexpr int kTicksPerMonth = 480;
 
 Text Number(int value) { return Text(std::to_string(value)); }
 
@@ -18,7 +16,7 @@ Text Number(int value) { return Text(std::to_string(value)); }
 // BitBtn8, 寶寶狀況: the age and the four needs in the banner.
 void TForm1::BitBtn8Click(QObject*) {
   // Stretches only the wait for the next tick; a second report before it changes nothing.
-  Timer1.SetInterval(25000);
+  Timer1.SetInterval(kTickAfterStatusMs);
   std::int16_t* const needs[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort, &BabyState.Satisfaction};
   for (std::int16_t* need : needs) {
     if (*need >= 100) *need = 100;

@@ -9,6 +9,7 @@
 #include "game/BabyState.h"
 #include "game/DataFolder.h"
 #include "game/PlayerOutput.h"
+#include "game/Rules.h"
 #include "assets/BuiltPictures.h"
 #include "day/PlayersDay.h"
 #include "diary/BabyMenu.h"
@@ -73,8 +74,8 @@ TBanner::StripLook FirstBannerLook() {
 // two timers stopped; FormCreate runs before it returns and Timer2 starts after it.
 TForm1::TForm1()
     : Outline1{"", "", "", "", "", "", "****"},
-      Timer1([this] { Timer1Timer(this); }, 15000, false),
-      Timer2([this] { Timer2Timer(this); }, 4000, false) {
+      Timer1([this] { Timer1Timer(this); }, kTickMs, false),
+      Timer2([this] { Timer2Timer(this); }, kStartUpDelayMs, false) {
   // The handlers reach the window through Form1, FormCreate included.
   Form1 = this;
   SetCaption(form1_text::kCaption);
@@ -213,7 +214,7 @@ void TForm1::FormCreate(QObject*) {
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = GameStage::Off;
   BabyState.AnimInterval = 300;
-  BabyState.TickInterval = 15000;
+  BabyState.TickInterval = kTickMs;
   for (std::int16_t& decay : BabyState.Decay) decay = 4;
   BabyState.SoundOn = true;
 

@@ -4,6 +4,7 @@
 #include "game/DataFolder.h"
 #include "game/MainWindow.h"
 #include "game/PlayerOutput.h"
+#include "game/Rules.h"
 #include "game/DiaryHooks.h"
 #include "store/NewBabyDialog.h"
 #include "game/SaveFile.h"
@@ -51,7 +52,7 @@ void TForm1::Timer2Timer(QObject*) {
     App().ShowModal(*Form2);
     BabyState.LoadPending = "Yes";
     BabyChosen = true;
-    Timer1.SetInterval(30000);
+    Timer1.SetInterval(kFirstTickOfNewBabyMs);
   }
   Timer1.SetEnabled(true);
   BabyState.SoundOn = true;

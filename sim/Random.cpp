@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#include "game/EverydayEvents.h"
+
 namespace {
 std::mt19937& Generator() {
   static std::mt19937 generator;
@@ -10,7 +12,7 @@ std::mt19937& Generator() {
 }
 }  // namespace
 
-std::function<int()> DrawEventNumber = [] { return std::uniform_int_distribution<int>(0, 12)(Generator()); };
+std::function<int()> DrawEventNumber = [] { return std::uniform_int_distribution<int>(0, kEverydayEventCount - 1)(Generator()); };
 
 void SeedRandomSource() {
   Generator().seed(static_cast<std::mt19937::result_type>(

@@ -6,8 +6,10 @@
 #include "game/BabyState.h"
 #include "game/DayHooks.h"
 #include "game/DiaryHooks.h"
+#include "game/EverydayEvents.h"
 #include "game/MainWindow.h"
 #include "game/PlayerOutput.h"
+#include "game/Rules.h"
 #include "sim/Random.h"
 #include "game/SaveFile.h"
 #include "toolkit/Application.h"
@@ -15,35 +17,6 @@
 namespace {
 
 enum class Verdict { Good, Cry, BigCry };
-
-struct EventRow {
-  Picture picture;
-  bool startsWithName;
-  const char* text;  // UTF-8
-  std::int16_t health;
-  std::int16_t food;
-  std::int16_t comfort;
-  std::int16_t satisfaction;
-  std::optional<WeatherKind> weather;  // none: unchanged
-  std::optional<Sound> sound;
-  bool soundBeforeChanges;
-};
-
-constexpr EventRow kEvents[13] = {
-    {Picture::Smiling, true, "在微笑.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::Sleeping, true, "在睡覺.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::SoundAsleep, true, "正在熟睡.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::HotSun, false, "現在很炎熱.....   ", -5, 0, -5, -5, WeatherKind::Hot, {}, false},
-    {Picture::Rain, false, "屋外正下大雨.....   ", -5, 0, -5, -5, WeatherKind::Rain, {}, false},
-    {Picture::Playing, true, "正在玩.....   ", 0, -5, 0, 0, {}, Sound::Rattle, false},
-    {Picture::LookingAround, true, "東張西望.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::VeryHappy, true, "很高興.....   ", 0, 0, 0, 0, {}, Sound::Giggle, false},
-    {Picture::RunnyNose, true, "好像流鼻水了.....   ", -20, 0, -5, -5, {}, Sound::Sneeze, false},
-    {Picture::Staring, true, "在發呆.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::Thinking, true, "在沉思.....   ", 0, 0, 0, 0, {}, {}, false},
-    {Picture::Unwell, true, "好像感到不舒服.....   ", 0, 0, -10, 0, {}, Sound::Coo, false},
-    {Picture::FellOutOfBed, true, "掉到床下.....   ", -10, 0, -10, -10, {}, Sound::Thump, true},
-};
 
 std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
                                  &BabyState.Satisfaction};
@@ -53,7 +26,7 @@ Verdict LowNeedVerdict(std::int16_t need, std::int16_t low, std::int16_t veryLow
   return need > veryLow ? Verdict::Cry : Verdict::BigCry;
 }
 
-void ApplyChanges(const EventRow& row) {
+void ApplyChanges(const EverydayEvent& row) {
   AddToNeed(BabyState.Health, row.health);
   AddToNeed(BabyState.Food, row.food);
   AddToNeed(BabyState.Comfort, row.comfort);
@@ -64,14 +37,14 @@ void ApplyChanges(const EventRow& row) {
 const Text& EventText(int number) {
   static const std::vector<Text> texts = [] {
     std::vector<Text> converted;
-    for (const EventRow& row : kEvents) converted.push_back(Big5(row.text));
+    for (const EverydayEvent& row : kEverydayEvents) converted.push_back(Big5(row.text));
     return converted;
   }();
   return texts[number];
 }
 
 void RunEvent(int number) {
-  const EventRow& row = kEvents[number];
+  const EverydayEvent& row = kEverydayEvents[number];
   ShowPicture(row.picture);
   Say(row.startsWithName ? BabyState.BabyName + EventText(number) : EventText(number));
   if (row.soundBeforeChanges && row.sound) PlaySound(*row.sound);
@@ -117,7 +90,7 @@ void TForm1::Timer1Timer(QObject*) {
   // Stops at the top instead of wrapping to a negative age.
   if (BabyState.AgeTicks < INT16_MAX) ++BabyState.AgeTicks;
   for (std::int16_t* need : kNeeds) {
-    if (*need >= 100) *need = 100;
+    if (*need >= kNeedMax) *need = kNeedMax;
   }
   Animated1->SetInterval(BabyState.AnimInterval);
 
@@ -140,7 +113,7 @@ void TForm1::Timer1Timer(QObject*) {
   }
 
   for (std::int16_t* need : kNeeds) {
-    if (*need <= 0) *need = 0;
+    if (*need <= kNeedMin) *need = kNeedMin;
   }
   BabyState.PacifierIn = false;
   BabyState.GameState = GameStage::Off;
@@ -161,7 +134,7 @@ void TForm1::Timer1Timer(QObject*) {
   }
 
   if (BabyState.ExhibitionMode && AnyNeedBelowTen()) {
-    for (std::int16_t* need : kNeeds) *need = 100;
+    for (std::int16_t* need : kNeeds) *need = kNeedMax;
   }
 }
 
