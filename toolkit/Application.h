@@ -90,7 +90,8 @@ class Application {
   const std::string& Title() const { return title_; }
   QString TitleText() const { return QString::fromStdString(title_); }
 
-  // Replaceable for tests; when none is set the Qt event loop, Qt's boxes and SDL are used.
+  // Replaceable for tests; when none is set the Qt event loop, Qt's boxes and the installed
+  // sound system (the sound helper's player, in a process of its own) are used.
   void SetScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
   void SetDialogs(Dialogs* dialogs);
   void SetAudio(AudioOutput* audio);
