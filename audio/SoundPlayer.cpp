@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <QLoggingCategory>
+
 #include "audio/AudioProtocol.h"
 #include "files/Errors.h"
 
@@ -158,7 +160,14 @@ void SoundPlayer::CheckWave(const std::string& path) {
   throw EMCIDeviceError(path + (format ? " holds no sound" : " has no wave format"));
 }
 
-void SoundPlayer::Report(const std::string& text) { App().ReportMissingAudioDevice(ENoAudioDevice(text)); }
+// The player is told once a run; each cause leaves a trace for a developer
+// (QT_LOGGING_RULES="lumio.audio.info=true").
+Q_LOGGING_CATEGORY(lumioAudio, "lumio.audio", QtWarningMsg)
+
+void SoundPlayer::Report(const std::string& text) {
+  qCInfo(lumioAudio, "no sound device: %s", text.c_str());
+  App().ReportMissingAudioDevice(ENoAudioDevice(text));
+}
 
 bool SoundPlayer::EnsureHelper() {
   if (helper_.Running()) return true;
