@@ -29,7 +29,7 @@ void TForm1::Timer2Timer(QObject*) {
     const ModalResult answer = App().MessageBox(QString::fromUtf8("已找到舊資料,是否延用..."), QStringLiteral("Lumio"),
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
-      ReadSaveLines(6);
+      ReadSaveLines(Outline1, BabyState, 6);
       // Before the tick: a baby lost in it is no longer chosen.
       BabyChosen = true;
       diary::Resumed();

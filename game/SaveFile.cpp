@@ -11,7 +11,6 @@
 
 #include "game/BabyState.h"
 #include "game/DataFolder.h"
-#include "game/MainWindow.h"
 #include "files/Errors.h"
 #include "files/PrivateFiles.h"
 
@@ -177,13 +176,12 @@ const TOutline* newBabyList = nullptr;
 
 void SetNewBabyList(const TOutline* list) { newBabyList = list; }
 
-void ReadSaveLines(int lastLine) {
-  TOutline& lines = Form1->Outline1;
+void ReadSaveLines(TOutline& lines, TBabyState& baby, int lastLine) {
   try {
     LoadLines(lines, SaveFilePath());
   } catch (const EUnsafePlace&) {
     // A new baby named where nothing may be written was never written: it comes from the dialog.
-    if (BabyState.LoadPending != Text("Yes") || !newBabyList) throw;
+    if (baby.LoadPending != Text("Yes") || !newBabyList) throw;
     lines = *newBabyList;
   }
 
@@ -192,18 +190,18 @@ void ReadSaveLines(int lastLine) {
     std::int16_t* field;
     std::size_t keptBytes;
   };
-  const Number numbers[] = {{&BabyState.AgeTicks, 5}, {&BabyState.Health, 3}, {&BabyState.Food, 3},
-                            {&BabyState.Comfort, 3}, {&BabyState.Satisfaction, 3}};
+  const Number numbers[] = {{&baby.AgeTicks, 5}, {&baby.Health, 3}, {&baby.Food, 3},
+                            {&baby.Comfort, 3}, {&baby.Satisfaction, 3}};
   // Each line is stored before the next is read, so a failure keeps the earlier lines' values.
   for (int k = 1; k <= lastLine; ++k) {
     if (k <= 5) {
       *numbers[k - 1].field = ReadInteger(lines.Line(k).Left(numbers[k - 1].keptBytes));
     } else if (k == 6) {
-      BabyState.BabyName = lines.Line(6).Left(8);
+      baby.BabyName = lines.Line(6).Left(8);
     } else if (k == 7) {
-      BabyState.SpeedSetting = lines.Line(7).Left(6);
+      baby.SpeedSetting = lines.Line(7).Left(6);
     }
   }
   // Only once every line is in: a load that fails on line 7 keeps the name as it was read.
-  if (BabyState.BabyName.Length() < 2) BabyState.BabyName = kDefaultName;
+  if (baby.BabyName.Length() < 2) baby.BabyName = kDefaultName;
 }

@@ -59,10 +59,10 @@ bool SaveFileExists();
 // Raises EConvertError "'<text>' is not a valid integer value".
 std::int16_t ReadInteger(const Text& kept);
 
-// Loads the main window's list from the save file and stores lines 1 .. lastLine (6 or 7) into
-// BabyState one by one: age, the four needs, the name (shorter than 2 bytes becomes "寶寶") and the speed.
-// A new baby pending in a refused place, which the dialog could not write, comes from the dialog's list.
-// A new baby waiting for its first tick is read from the new-baby dialog's list when its place
-// refused the save: the dialog names its list here (nullptr: none).
-void ReadSaveLines(int lastLine);
+// Loads the list (the main window's) from the save file and stores lines 1 .. lastLine (6 or 7)
+// into the record one by one: age, the four needs, the name (shorter than 2 bytes becomes "寶寶")
+// and the speed. A new baby pending in a refused place, which the dialog could not write, comes
+// from the dialog's list instead, which the dialog names with SetNewBabyList (nullptr: none).
+struct TBabyState;
+void ReadSaveLines(TOutline& lines, TBabyState& baby, int lastLine);
 void SetNewBabyList(const TOutline* list);

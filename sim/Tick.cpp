@@ -53,7 +53,7 @@ void RunEvent(int number) {
 }
 
 void LoadNewBaby() {
-  ReadSaveLines(7);
+  ReadSaveLines(Form1->Outline1, BabyState, 7);
   BabyState.LoadPending = "No";
   // Any other word, "fast" too, keeps the decay the baby has.
   std::int16_t decay;

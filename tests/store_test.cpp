@@ -268,7 +268,7 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
     BabyState.BabyName = "old";
     BabyState.SpeedSetting = "old";
     WriteBytes(SaveFile(), CrLfLines(test.lines));
-    EXPECT_EQ(RaisedBy([&] { ReadSaveLines(test.lastLine); }), test.raised);
+    EXPECT_EQ(RaisedBy([&] { ReadSaveLines(Form1->Outline1, BabyState, test.lastLine); }), test.raised);
     EXPECT_EQ(BabyState.AgeTicks, test.stored.age);
     EXPECT_EQ(BabyState.Health, test.stored.health);
     EXPECT_EQ(BabyState.Food, test.stored.food);
@@ -281,7 +281,7 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
 
 TEST_F(SaveLines, AMissingSaveFileIsAnOpenError) {
   StartProgram();
-  EXPECT_EQ(RaisedBy([] { ReadSaveLines(7); }), "EFOpenError: Cannot open file " + SaveFile().string());
+  EXPECT_EQ(RaisedBy([] { ReadSaveLines(Form1->Outline1, BabyState, 7); }), "EFOpenError: Cannot open file " + SaveFile().string());
 }
 
 using SaveButton = GameTest;
@@ -405,7 +405,7 @@ TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
   StartProgram();
   Form1->BabyChosen = true;  // as after the start-up sequence
   WriteBytes(SaveFile(), CrLfLines({"3", "50", "50", "50", "50", "Mei", "Slow", "extra"}));
-  ReadSaveLines(7);
+  ReadSaveLines(Form1->Outline1, BabyState, 7);
   BabyState.AgeTicks = 32767;
   BabyState.Health = 1234;
   BabyState.Food = -100;
@@ -416,7 +416,7 @@ TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
   EXPECT_EQ(ReadBytes(SaveFile()),
             CrLfLines({"32767", "1234", "-100", "50", "-99", Big5Bytes("小明"), "Slow", "extra"}));
 
-  ReadSaveLines(7);
+  ReadSaveLines(Form1->Outline1, BabyState, 7);
   EXPECT_EQ(BabyState.AgeTicks, 32767);
   EXPECT_EQ(BabyState.Health, 123);
   EXPECT_EQ(BabyState.Food, -10);
@@ -442,7 +442,7 @@ TEST_F(SaveButton, AfterAFourLineLoadFailsOnItemFiveBeforeWriting) {
   Form1->BabyChosen = true;  // as after the start-up sequence
   const std::string fourLines = CrLfLines({"5", "6", "7", "8"});
   WriteBytes(SaveFile(), fourLines);
-  EXPECT_NE(RaisedBy([] { ReadSaveLines(6); }), "");
+  EXPECT_NE(RaisedBy([] { ReadSaveLines(Form1->Outline1, BabyState, 6); }), "");
   BabyState.AgeTicks = 9;
   BabyState.Health = 1;
   BabyState.Food = 2;
