@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/SaveFile.h"
+#include "game/SaveFormat.h"
 #include "files/Errors.h"
 #include "toolkit/Text.h"
 
