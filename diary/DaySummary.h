@@ -1,0 +1,23 @@
+#pragma once
+// What the diary window shows of one day of a baby's life.
+#include <array>
+#include <cstdint>
+
+namespace diary {
+
+// One need over a day's ticks, each value as the game shows it (0 to 100).
+struct NeedDay {
+  std::int16_t min = 0;
+  std::int16_t max = 0;
+  float mean = 0;
+  friend bool operator==(const NeedDay&, const NeedDay&) = default;
+};
+
+struct DaySummary {
+  std::int32_t day = 0;          // the baby's day of life, 0 for its first; goes on past AgeTicks' ceiling
+  std::array<NeedDay, 4> needs;  // health, food, comfort, satisfaction
+  std::uint16_t ticks = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0, gamesLost = 0;
+  friend bool operator==(const DaySummary&, const DaySummary&) = default;
+};
+
+}  // namespace diary
