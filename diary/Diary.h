@@ -26,7 +26,8 @@ void RecordGame(bool won);
 void Saved();
 // The new-baby dialog has written its list as the save file.
 void BabyBorn(const TOutline& written);
-// The start-up sequence has read the saved baby back.
+// The start-up sequence has read the saved baby back. A save file found ahead of the diary has its
+// gap marked in the diary at once.
 void Resumed();
 
 class Recorder {
@@ -43,7 +44,7 @@ class Recorder {
   // What the next save would add.
   std::size_t Unsaved() const { return pending_.size(); }
   // Reads the diary for the window; a damaged one is set aside and reported.
-  DiaryRead Read(int keepEntriesOf);
+  DiaryRead Read(int keepEntriesOf, int keepDaysOf = DiaryReader::kKeepNone);
   // Tells the player, once, of a diary set aside or one that cannot be written. By default a box
   // that is not modal, over the game's window.
   void SetReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }

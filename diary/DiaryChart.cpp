@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@ namespace diary {
 
 namespace {
 
-constexpr int kTicksPerDay = 16;
 constexpr qreal kLeft = 44, kRight = 14, kTop = 30, kBottom = 84;
 constexpr qreal kRowHeight = 14;
 
@@ -82,6 +82,21 @@ QString WhatHappened(const Entry& entry) {
   return {};
 }
 
+QString DayHappenings(const DaySummary& d) {
+  QStringList parts;
+  auto put = [&](int count, const char* what) {
+    if (count > 0) parts << QString::fromUtf8(what).arg(count);
+  };
+  put(d.feeds, "餵奶 %1 次");
+  put(d.cries, "哭了 %1 次");
+  put(d.hardCries, "哭得很厲害 %1 次");
+  put(d.doctorVisits, "看醫生 %1 次");
+  put(d.gamesWon, "遊戲贏了 %1 次");
+  put(d.gamesLost, "遊戲輸了 %1 次");
+  if (d.gaps > 0) parts << QString::fromUtf8("之前有一段沒記到");
+  return parts.join(QString::fromUtf8("、"));
+}
+
 DiaryChart::DiaryChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -89,7 +104,82 @@ DiaryChart::DiaryChart(QWidget* parent) : QWidget(parent) {
   setAccessibleDescription(QString::fromUtf8("同樣的數字在「表格」分頁裡"));
 }
 
+void DiaryChart::SetDays(std::vector<DaySummary> days) {
+  baby_ = nullptr;
+  days_ = std::move(days);
+  hovered_ = -1;
+  firstAge_ = days_.empty() ? 0 : days_.front().day * kTicksPerDay;
+  lastAge_ = days_.empty() ? 0 : (days_.back().day + days_.back().days) * kTicksPerDay;
+  // At least one day wide, so that a newborn's few ticks do not fill the width.
+  lastAge_ = std::max(lastAge_, firstAge_ + kTicksPerDay);
+  update();
+}
+
+int DiaryChart::DayNear(qreal x) const {
+  int nearest = -1;
+  qreal best = 1e9;
+  for (std::size_t i = 0; i < days_.size(); ++i) {
+    const DaySummary& d = days_[i];
+    const qreal distance = std::abs(XOfAge((d.day + d.days / 2.0) * kTicksPerDay) - x);
+    if (distance < best) {
+      best = distance;
+      nearest = static_cast<int>(i);
+    }
+  }
+  return best <= 12 ? nearest : -1;
+}
+
+void DiaryChart::PaintDays(QPainter& painter) {
+  const QRectF plot = PlotArea();
+  for (int need = 0; need < 4; ++need) {
+    QPolygonF line;
+    auto flush = [&] {
+      painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPolyline(line);
+      if (line.size() * 10 < plot.width()) {
+        painter.setBrush(NeedColor(need));
+        for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+      }
+      line.clear();
+    };
+    std::int32_t expected = days_.empty() ? 0 : days_.front().day;
+    for (const DaySummary& d : days_) {
+      // Days missing in between, or a stretch the diary never got: the line stops.
+      if ((d.day != expected || d.gaps > 0) && !line.isEmpty()) flush();
+      expected = d.day + d.days;
+      if (d.ticks == 0) continue;
+      const qreal x = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
+      const int value = std::clamp(static_cast<int>(std::lround(d.needs[static_cast<std::size_t>(need)].mean)), 0, 100);
+      line << QPointF(x, PointAt(firstAge_, value).y());
+    }
+    if (!line.isEmpty()) flush();
+  }
+  for (const DaySummary& d : days_) {
+    const qreal x = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
+    if (d.cries || d.hardCries) {
+      DrawMark(painter, QPointF(x, MarkRow(0).center().y()), {Kind::Tick, d.hardCries ? kCriedHard : kCried});
+    }
+    if (d.doctorVisits) {
+      DrawMark(painter, QPointF(x, MarkRow(1).center().y()), {Kind::Care, static_cast<std::uint8_t>(Care::Doctor)});
+    } else if (d.gamesWon || d.gamesLost) {
+      DrawMark(painter, QPointF(x, MarkRow(1).center().y()), {Kind::Game, 0, d.gamesWon >= d.gamesLost});
+    }
+    if (d.gaps) {
+      painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+      const qreal at = XOfAge(d.day * kTicksPerDay);
+      painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+    }
+  }
+  if (hovered_ >= 0 && hovered_ < static_cast<int>(days_.size())) {
+    const DaySummary& d = days_[static_cast<std::size_t>(hovered_)];
+    const qreal at = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
+    painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
+    painter.drawLine(QPointF(at, plot.top()), QPointF(at, MarkRow(1).bottom()));
+  }
+}
+
 void DiaryChart::SetBaby(const Baby* baby) {
+  days_.clear();
   baby_ = baby;
   hovered_ = -1;
   firstAge_ = baby ? baby->beginning.age : 0;
@@ -160,9 +250,10 @@ void DiaryChart::paintEvent(QPaintEvent*) {
     x += 62;
   }
 
-  // Every other day a faint band, so that the days read at a glance.
+  // Every other day a faint band, so that the days read at a glance, while they are wide enough.
   const QColor band = palette().color(QPalette::AlternateBase);
-  for (int day = DayOfAge(firstAge_); (day - 1) * kTicksPerDay < lastAge_; ++day) {
+  const bool banded = (lastAge_ - firstAge_) / kTicksPerDay * 4 < plot.width();
+  for (int day = DayOfAge(firstAge_); banded && (day - 1) * kTicksPerDay < lastAge_; ++day) {
     if (day % 2 != 0) continue;
     const qreal from = XOfAge(std::max((day - 1) * kTicksPerDay, firstAge_));
     const qreal to = XOfAge(std::min(day * kTicksPerDay, lastAge_));
@@ -224,7 +315,10 @@ void DiaryChart::paintEvent(QPaintEvent*) {
     x += 14 + painter.fontMetrics().horizontalAdvance(name) + 16;
   }
 
-  if (!baby_) return;
+  if (!baby_) {
+    PaintDays(painter);
+    return;
+  }
   // The needs, from where the diary begins through the ticks; while the points lie far apart each
   // is marked, so that a newborn's first tick is seen. A long life is drawn by its days' means (or
   // of several days), so that the lines stay readable instead of filling the plot.
@@ -284,6 +378,25 @@ void DiaryChart::paintEvent(QPaintEvent*) {
 }
 
 bool DiaryChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !baby_) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int near = DayNear(help->pos().x());
+    if (near < 0) {
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    const DaySummary& d = days_[static_cast<std::size_t>(near)];
+    QString tip = d.days > 1 ? QString::fromUtf8("第%1–%2天\n").arg(d.day + 1).arg(d.day + d.days)
+                             : QString::fromUtf8("第%1天\n").arg(d.day + 1);
+    for (int need = 0; need < 4; ++need) {
+      const NeedDay& n = d.needs[static_cast<std::size_t>(need)];
+      tip += QString("%1 %2% (%3–%4)  ").arg(NeedName(need)).arg(std::lround(n.mean)).arg(n.min).arg(n.max);
+    }
+    tip = tip.trimmed() + "\n" + DayHappenings(d);
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const int near = EntryNear(help->pos().x());
@@ -303,7 +416,7 @@ bool DiaryChart::event(QEvent* event) {
 }
 
 void DiaryChart::mouseMoveEvent(QMouseEvent* event) {
-  const int near = EntryNear(event->position().x());
+  const int near = baby_ ? EntryNear(event->position().x()) : DayNear(event->position().x());
   if (near != hovered_) {
     hovered_ = near;
     update();

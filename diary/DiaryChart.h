@@ -6,7 +6,9 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
+#include "diary/DaySummary.h"
 #include "diary/DiaryFile.h"
 
 namespace diary {
@@ -22,6 +24,8 @@ inline constexpr QRgb kLostColor = 0xff707070;
 
 // What happened at an entry, in words ("餵奶", "哭得很厲害", "猜圖樣: 贏了").
 QString WhatHappened(const Entry& entry);
+// What happened on a day, in words ("餵奶 2 次、哭了 1 次").
+QString DayHappenings(const DaySummary& day);
 // "第3天": the day of the baby's life an age in ticks falls on.
 int DayOfAge(int age);
 
@@ -31,6 +35,10 @@ class DiaryChart : public QWidget {
 
   // The baby is read, not kept: its entries must outlive the chart's use of them.
   void SetBaby(const Baby* baby);
+  // A baby's days, oldest first, drawn by their means; a stretch with no days is left a gap.
+  void SetDays(std::vector<DaySummary> days);
+  // The summary nearest to x, or -1.
+  int DayNear(qreal x) const;
 
   // Where the plot of the needs lies, and where a need's value at an age is drawn (widget pixels).
   QRectF PlotArea() const;
@@ -51,7 +59,9 @@ class DiaryChart : public QWidget {
 
  private:
   qreal XOfAge(qreal age) const;
+  void PaintDays(QPainter& painter);
   const Baby* baby_ = nullptr;
+  std::vector<DaySummary> days_;
   int firstAge_ = 0;
   int lastAge_ = 16;
   int hovered_ = -1;

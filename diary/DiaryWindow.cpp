@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/BabyState.h"
 #include "app/MainWindow.h"
@@ -97,7 +98,7 @@ class SummaryFigure : public QFrame {
   QLabel* value_;
 };
 
-// The chosen baby's entries as a table: the same figures as the chart, for a screen reader too.
+// The chosen baby's days as a table: the same figures as the chart, for a screen reader too.
 class EntryTable : public QAbstractTableModel {
  public:
   void SetBaby(const Baby* baby) {
@@ -106,7 +107,7 @@ class EntryTable : public QAbstractTableModel {
     endResetModel();
   }
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->entries.size());
+    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->days.size());
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 6; }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -114,14 +115,18 @@ class EntryTable : public QAbstractTableModel {
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
     if (!baby_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    const Entry& entry = baby_->entries[static_cast<std::size_t>(index.row())];
+    const DaySummary& day = baby_->days[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-      case 0: return QString::fromUtf8("第%1天").arg(DayOfAge(entry.age));
-      case 1: return QString("%1%").arg(entry.needs.health);
-      case 2: return QString("%1%").arg(entry.needs.food);
-      case 3: return QString("%1%").arg(entry.needs.comfort);
-      case 4: return QString("%1%").arg(entry.needs.satisfaction);
-      default: return WhatHappened(entry);
+      case 0:
+        return day.days > 1 ? QString::fromUtf8("第%1–%2天").arg(day.day + 1).arg(day.day + day.days)
+                            : QString::fromUtf8("第%1天").arg(day.day + 1);
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        if (day.ticks == 0) return QString();
+        return QString("%1%").arg(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean));
+      default: return DayHappenings(day);
     }
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -200,7 +205,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
 }
 
 DiaryWindow::~DiaryWindow() {
-  chart_->SetBaby(nullptr);
+  chart_->SetDays({});
   model_->SetBaby(nullptr);
   delete model_;
   delete held_;
@@ -210,7 +215,9 @@ DiaryWindow::~DiaryWindow() {
 }
 
 void DiaryWindow::Reload() {
-  held_->read = Recorder::Instance().Read(DiaryReader::kKeepLast);
+  chart_->SetDays({});
+  model_->SetBaby(nullptr);
+  held_->read = Recorder::Instance().Read(DiaryReader::kKeepNone, DiaryReader::kKeepLast);
   held_->shown = static_cast<int>(held_->read.babies.size()) - 1;
   const QSignalBlocker quiet(babies_);
   babies_->clear();
@@ -228,7 +235,7 @@ void DiaryWindow::Reload() {
 
 void DiaryWindow::ShowBaby(int row) {
   if (held_->read.babies.empty()) {
-    chart_->SetBaby(nullptr);
+    chart_->SetDays({});
     model_->SetBaby(nullptr);
     figures_->hide();
     summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。"));
@@ -237,21 +244,22 @@ void DiaryWindow::ShowBaby(int row) {
   }
   const int index = babies_->itemData(row).toInt();
   if (index != held_->shown) {
-    // Only one baby's entries are held at a time.
-    chart_->SetBaby(nullptr);
+    // Only one baby's days are held at a time.
+    chart_->SetDays({});
     model_->SetBaby(nullptr);
-    DiaryRead again = Recorder::Instance().Read(index);
+    DiaryRead again = Recorder::Instance().Read(DiaryReader::kKeepNone, index);
     if (again.babies.size() == held_->read.babies.size()) {
       held_->read = std::move(again);
       held_->shown = index;
     }
   }
   const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
-  chart_->SetBaby(baby);
+  chart_->SetDays(baby ? baby->days : std::vector<DaySummary>());
   model_->SetBaby(baby);
   figures_->setVisible(baby != nullptr);
   if (baby) {
-    days_->Show(QString::number(DayOfAge(baby->lastAge)), QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
+    const int day = DayOfLife(baby->lastLife) + 1;
+    days_->Show(QString::number(day), QString::fromUtf8("第 %1 天").arg(day));
     feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
     games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
                  QString::fromUtf8("贏了 %1 次,輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
@@ -280,6 +288,7 @@ QString DiaryWindow::Remarks(const Baby& baby) {
     text += QString::fromUtf8("後來換了新的寶寶。");
   }
   if (!baby.beginning.born) text += QString::fromUtf8("日記從出生第 %1 天才開始記。").arg(DayOfAge(baby.beginning.age));
+  if (baby.gaps > 0) text += QString::fromUtf8("有 %1 段日子沒記到(存檔後日記沒來得及寫)。").arg(baby.gaps);
   return text;
 }
 
@@ -289,7 +298,7 @@ QString DiaryWindow::Summary() const {
   QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天," : "%1 出生第 %2 天,") +
                   QString::fromUtf8("餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。"))
                      .arg(NameOf(baby))
-                     .arg(DayOfAge(baby.lastAge))
+                     .arg(DayOfLife(baby.lastLife) + 1)
                      .arg(baby.feeds)
                      .arg(baby.gamesWon)
                      .arg(baby.gamesLost)

@@ -248,14 +248,17 @@ TEST_F(DiaryTest, AFailedSaveWritesNoDiaryAndKeepsWhatItWouldHaveWritten) {
 // ---- the file under kills and write faults
 
 // Appends batches of five ticks and a save, each following the last one the file holds.
-std::string FiveTicks(const Baby* open) {
-  std::string batch;
+Batch FiveTicks(const Baby* open) {
+  Batch batch;
   const int from = open ? open->lastAge : 0;
-  if (!open) batch += BeginningLine({kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"});
+  if (!open) batch.begin = Beginning{kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"};
   for (int age = from + 1; age <= from + 5; ++age) {
-    batch += EntryLine({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {50, 50, 50, 50}});
+    batch.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {50, 50, 50, 50}});
   }
-  return batch + SaveLine(kStartSeconds, static_cast<std::int16_t>(from + 5), {50, 50, 50, 50});
+  batch.time = kStartSeconds;
+  batch.age = static_cast<std::int16_t>(from + 5);
+  batch.needs = {50, 50, 50, 50};
+  return batch;
 }
 
 // The diary holds whole batches only, ticks 1 .. lastAge one after another.
@@ -276,22 +279,30 @@ std::string FiveTicks(const Baby* open) {
 
 TEST_F(DiaryTest, ABatchCutShortAtAnyByteIsLeftOutAndCutAwayByTheNextSave) {
   fs::create_directories(folder);
-  DiaryStore first(DiaryFilePath());
-  ASSERT_TRUE(first.Append(FiveTicks, kStartSeconds).written);
-  const std::string whole = ReadBytes(DiaryFile());
-  const std::string next = FiveTicks(&ReadDiary(whole).babies[0]);
-  // A kill leaves the part written; a power cut may leave a block of zeros after it as well.
-  for (std::size_t cut = 0; cut < 2 * next.size(); ++cut) {
-    const bool zeros = cut >= next.size();
-    SCOPED_TRACE("cut after " + std::to_string(cut % next.size()) + " bytes" + (zeros ? ", then zeros" : ""));
-    WriteBytes(DiaryFile(), whole + next.substr(0, cut % next.size()) + (zeros ? std::string(4096, '\0') : ""));
-    const DiaryRead read = ReadDiary(ReadBytes(DiaryFile()));
-    ASSERT_TRUE(WholeBatches(read));
-    EXPECT_EQ(read.goodEnd, whole.size());
-    EXPECT_EQ(read.babies[0].lastAge, 5);
-    DiaryStore later(DiaryFilePath());
-    ASSERT_TRUE(later.Append(FiveTicks, kStartSeconds).written);
-    EXPECT_EQ(ReadBytes(DiaryFile()), whole + next);
+  const std::string first = BatchLines(FiveTicks(nullptr), nullptr, 0, true);
+  const Baby afterFirst = ReadDiary(first).babies.at(0);
+  const std::string second = BatchLines(FiveTicks(&afterFirst), &afterFirst, first.size(), false);
+  // The first batch, with the diary's first line, and one after it.
+  struct Case {
+    const char* what;
+    std::string whole, next;
+  };
+  for (const Case& test : {Case{"the first batch", "", first}, Case{"a later batch", first, second}}) {
+    // A kill leaves the part written; a power cut may leave a block of zeros after it as well.
+    for (std::size_t cut = 0; cut < 2 * test.next.size(); ++cut) {
+      const bool zeros = cut >= test.next.size();
+      SCOPED_TRACE(std::string(test.what) + " cut after " + std::to_string(cut % test.next.size()) + " bytes" +
+                   (zeros ? ", then zeros" : ""));
+      WriteBytes(DiaryFile(), test.whole + test.next.substr(0, cut % test.next.size()) +
+                                  (zeros ? std::string(4096, '\0') : ""));
+      const DiaryRead read = ReadDiary(ReadBytes(DiaryFile()));
+      ASSERT_TRUE(WholeBatches(read));
+      EXPECT_LE(read.goodEnd, test.whole.size());
+      EXPECT_EQ(read.babies.empty() ? 0 : read.babies[0].lastAge, test.whole.empty() ? 0 : 5);
+      DiaryStore later(DiaryFilePath());
+      ASSERT_TRUE(later.Append(FiveTicks, kStartSeconds).written);
+      EXPECT_EQ(ReadBytes(DiaryFile()), test.whole + test.next);
+    }
   }
 }
 
@@ -405,7 +416,15 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   const std::string babyLine = BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"});
   const std::string rest =
       EntryLine({Kind::Tick, 3, false, 2, {50, 50, 50, 50}}) + SaveLine(kStartSeconds, 2, {50, 50, 50, 50});
-  const std::string good = HeaderLine() + babyLine + rest;
+  // In the old form, and in today's.
+  const std::string good = OldHeaderLine() + babyLine + rest;
+  Batch batch;
+  batch.begin = Beginning{kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"};
+  batch.entries = {{Kind::Tick, 3, false, 2, {50, 50, 50, 50}}, {Kind::Care, 0, false, 2, {50, 70, 50, 50}}};
+  batch.time = kStartSeconds;
+  batch.age = 2;
+  batch.needs = {50, 70, 50, 50};
+  const std::string today = BatchLines(batch, nullptr, 0, true);
   auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
     return bytes.replace(bytes.find(from), from.size(), to);
   };
@@ -418,7 +437,12 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
       {"another program's file", "[settings]\nvolume=3\n", true},
       {"binary bytes", std::string("\x7f" "ELF\0\1\2\n\3", 9), true},
       {"a number altered", replaced(good, "TICK 2 50", "TICK 2 90"), true},
-      {"its first record lost", HeaderLine() + rest, true},
+      {"its first record lost", OldHeaderLine() + rest, true},
+      {"today's: a number altered", replaced(today, "SAVE 1766390000 2 2 50 70", "SAVE 1766390000 2 2 50 90"), true},
+      {"today's: a record's character altered", replaced(today, "Dp", "Dq"), true},
+      {"today's: its baby lost", replaced(today, BeginningLine(*batch.begin), ""), true},
+      {"today's: a batch cut short", today + BatchLines(batch, nullptr, today.size(), false).substr(0, 70), false},
+      {"today's: the first line cut short", HeaderLine().substr(0, 9), false},
       {"a record in the middle cut", replaced(good, "E3 0", "E"), true},
       {"the first line cut short while begun", "LUMIO-DIA", false},
       {"empty", "", false},
@@ -489,8 +513,12 @@ bool GiveAway(const fs::path& path) { return geteuid() == 0 && lchown(path.c_str
 
 TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
   const fs::path elsewhere = workDir / "elsewhere";
-  const std::string kept = HeaderLine() + BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"}) +
-                           SaveLine(kStartSeconds, 1, {55, 55, 55, 55});
+  Batch first;
+  first.begin = Beginning{kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"};
+  first.time = kStartSeconds;
+  first.age = 1;
+  first.needs = {55, 55, 55, 55};
+  const std::string kept = BatchLines(first, nullptr, 0, true);
   struct Case {
     const char* what;
     std::function<bool()> make;  // false: it needs rights the test does not have
