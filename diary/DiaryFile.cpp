@@ -326,6 +326,50 @@ std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, b
                       std::to_string(batch.entries.size()) + " " + rest);
 }
 
+std::optional<std::size_t> CountRecords(std::string_view text) {
+  if (text == "-") return 0;
+  std::size_t count = 0, at = 0;
+  bool tickBefore = false, ageSet = false;
+  auto hex4 = [&] {
+    std::int16_t ignored = 0;
+    return TakeHex4(text, at, ignored);
+  };
+  while (at < text.size()) {
+    char c = text[at++];
+    if (c == '=') {
+      if (ageSet || !hex4()) return std::nullopt;
+      ageSet = true;
+      continue;
+    }
+    const bool takenAway = c == '#';
+    if (takenAway) {
+      if (at >= text.size()) return std::nullopt;
+      c = text[at++];
+    }
+    const bool tick = (c >= 'A' && c <= 'O') || (c >= 'a' && c <= 'o');
+    if (!tick && (takenAway || c < 'p' || c > 'y')) return std::nullopt;
+    if (c >= 'a' && c <= 'o') {
+      if (!tickBefore) return std::nullopt;
+    } else {
+      if (at >= text.size() || text[at] < '@' || text[at] > 'O') return std::nullopt;
+      const int mask = text[at++] - '@';
+      for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1 << i))) continue;
+        if (at >= text.size()) return std::nullopt;
+        const char field = text[at++];
+        if (field == '~' ? !hex4() : field < '!' || field > '!' + (kLargestChange - kSmallestChange) || field == kChangeBase) {
+          return std::nullopt;
+        }
+      }
+    }
+    tickBefore = tickBefore || tick;
+    ageSet = false;
+    ++count;
+  }
+  if (ageSet || text.empty()) return std::nullopt;
+  return count;
+}
+
 std::optional<Beginning> ReadBeginningLine(std::string_view line) {
   const std::size_t space = line.rfind(' ');
   if (space == std::string_view::npos || line.size() - space - 1 != 8 ||

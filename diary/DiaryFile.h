@@ -139,6 +139,8 @@ std::string BeginningLine(const Beginning& beginning);
 std::string EntryLine(const Entry& entry);
 std::string SaveLine(std::int64_t time, std::int16_t age, const NeedValues& needs);
 std::string EndLine(std::int64_t time, EndReason reason);
+// How many records a SAVE or R line's <records> field holds; nullopt when no writer of ours wrote it.
+std::optional<std::size_t> CountRecords(std::string_view records);
 // A sealed BABY line (without its LF) read back; nullopt when it is not one.
 std::optional<Beginning> ReadBeginningLine(std::string_view line);
 // The standard CRC-32 of bytes.

@@ -155,6 +155,32 @@ bool SaveOf(int fd, std::string_view text, Baby& baby) {
   return true;
 }
 
+// Whether a SAVE line counts the records of its batch: its own and those of the R lines before it.
+bool CountsItsRecords(const std::string& bytes, std::size_t lineStart, std::string_view text) {
+  const std::size_t last = text.rfind(' '), before = text.rfind(' ', last - 1);
+  std::size_t said = 0;
+  const std::string_view count = text.substr(before + 1, last - before - 1);
+  if (std::from_chars(count.data(), count.data() + count.size(), said).ec != std::errc()) return false;
+  std::optional<std::size_t> counted = CountRecords(text.substr(last + 1));
+  if (!counted) return false;
+  std::size_t total = *counted;
+  // The R lines of the same batch lie just before it; a batch of thousands reaches past the window
+  // only when the window is small, and then the whole file decides.
+  for (std::size_t end = lineStart; end > 1 && total < said;) {
+    const std::size_t start = bytes.rfind('\n', end - 2);
+    const std::string_view line(bytes.data() + (start == std::string::npos ? 0 : start + 1),
+                                end - 1 - (start == std::string::npos ? 0 : start + 1));
+    const auto sealed = SealedText(line);
+    if (!sealed || !sealed->starts_with("R ")) break;
+    const auto more = CountRecords(sealed->substr(2));
+    if (!more) return false;
+    total += *more;
+    if (start == std::string::npos) break;
+    end = start + 1;
+  }
+  return total == said;
+}
+
 Tail TailOf(int fd) {
   Tail tail;
   struct stat info {};
@@ -193,7 +219,7 @@ Tail TailOf(int fd) {
         if (line.starts_with("SAVE ")) {
           if (const auto text = SealedText(line)) {
             Baby open;
-            if (SaveOf(fd, *text, open)) {
+            if (SaveOf(fd, *text, open) && CountsItsRecords(bytes, start, *text)) {
               tail.state = DiaryRead::State::Whole;
               tail.goodEnd = from + end + 1;
               tail.open = std::move(open);

@@ -297,7 +297,7 @@ TEST_F(DiaryTest, ABatchCutShortAtAnyByteIsLeftOutAndCutAwayByTheNextSave) {
                                   (zeros ? std::string(4096, '\0') : ""));
       const DiaryRead read = ReadDiary(ReadBytes(DiaryFile()));
       ASSERT_TRUE(WholeBatches(read));
-      EXPECT_LE(read.goodEnd, test.whole.size());
+      EXPECT_LE(read.goodEnd, std::max(test.whole.size(), HeaderLine().size()));
       EXPECT_EQ(read.babies.empty() ? 0 : read.babies[0].lastAge, test.whole.empty() ? 0 : 5);
       DiaryStore later(DiaryFilePath());
       ASSERT_TRUE(later.Append(FiveTicks, kStartSeconds).written);
@@ -428,6 +428,14 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
     return bytes.replace(bytes.find(from), from.size(), to);
   };
+  // The last line's checksum made right again for its altered text.
+  auto resealed = [](std::string bytes) {
+    const std::size_t end = bytes.size() - 1, start = bytes.rfind('\n', end - 1) + 1;
+    const std::string text = bytes.substr(start, end - 9 - start);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(text));
+    return bytes.substr(0, start) + text + " " + crc + "\n";
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -438,8 +446,9 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
       {"binary bytes", std::string("\x7f" "ELF\0\1\2\n\3", 9), true},
       {"a number altered", replaced(good, "TICK 2 50", "TICK 2 90"), true},
       {"its first record lost", OldHeaderLine() + rest, true},
-      {"today's: a number altered", replaced(today, "SAVE 1766390000 2 2 50 70", "SAVE 1766390000 2 2 50 90"), true},
-      {"today's: a record's character altered", replaced(today, "Dp", "Dq"), true},
+      {"today's: its baby's line altered", replaced(today, "born 1 55", "born 1 95"), true},
+      {"today's: a record no writer makes, sealed anew", resealed(replaced(today, "pBb", "pB|")), true},
+      {"today's: a save that does not count its records", resealed(replaced(today, " 23 2 ", " 23 1 ")), true},
       {"today's: its baby lost", replaced(today, BeginningLine(*batch.begin), ""), true},
       {"today's: a batch cut short", today + BatchLines(batch, nullptr, today.size(), false).substr(0, 70), false},
       {"today's: the first line cut short", HeaderLine().substr(0, 9), false},
@@ -745,13 +754,13 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   Press(5);
   DiaryWindow* window = OpenDiaryWindow();
   const QAbstractItemModel* table = window->Table()->model();
-  ASSERT_EQ(table->rowCount(), 2);
+  ASSERT_EQ(table->rowCount(), 1) << "a row a day";
   ASSERT_EQ(table->columnCount(), 6);
   auto cell = [&](int row, int column) { return table->index(row, column).data().toString().toStdString(); };
   EXPECT_EQ(table->headerData(1, Qt::Horizontal).toString().toStdString(), "健康");
   EXPECT_EQ(cell(0, 0), "第7天");
-  EXPECT_EQ(cell(1, 2), "86%");
-  EXPECT_EQ(cell(1, 5), "餵奶");
+  EXPECT_EQ(cell(0, 2), "66%") << "the mean of the day's ticks";
+  EXPECT_EQ(cell(0, 5), "餵奶 1 次");
   EXPECT_EQ(window->Summary().toStdString(),
             "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
             "日記從出生第 7 天才開始記。");
