@@ -75,13 +75,13 @@ std::string TickWord(std::uint8_t what) {
   return "E" + std::to_string(what);
 }
 
-std::vector<std::string_view> Fields(std::string_view text) {
-  std::vector<std::string_view> fields;
+void Fields(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   for (;;) {
     const std::size_t space = text.find(' ', start);
     fields.push_back(text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
-    if (space == std::string_view::npos) return fields;
+    if (space == std::string_view::npos) return;
     start = space + 1;
   }
 }
@@ -244,6 +244,59 @@ std::string StateFields(std::int64_t time, const Cursor& c) {
 
 }  // namespace
 
+void Span::Add(const Entry& e) {
+  if (e.kind == Kind::Tick) {
+    for (std::size_t n = 0; n < 4; ++n) {
+      const auto shown = static_cast<std::int16_t>(std::clamp<int>(Values(e.needs)[n], 0, 100));
+      min[n] = ticks == 0 ? shown : std::min(min[n], shown);
+      max[n] = ticks == 0 ? shown : std::max(max[n], shown);
+      sum[n] += shown;
+    }
+    ++ticks;
+    taken += e.flag;
+    cries += e.what == kCried;
+    hardCries += e.what == kCriedHard;
+    toLife = e.life;
+  } else if (e.kind == Kind::Care) {
+    feeds += e.what == static_cast<std::uint8_t>(Care::Feed);
+    doctorVisits += e.what == static_cast<std::uint8_t>(Care::Doctor);
+  } else {
+    (e.flag ? gamesWon : gamesLost) += 1;
+  }
+}
+
+namespace {
+
+std::string DaysLine(const Span& s) {
+  std::string text = "DAYS";
+  for (const std::int64_t value : {s.fromLife, s.toLife, s.ticks, s.taken, s.cries, s.hardCries, s.feeds,
+                                   s.doctorVisits, s.gamesWon, s.gamesLost}) {
+    text += " " + std::to_string(value);
+  }
+  for (std::size_t n = 0; n < 4; ++n) {
+    text += " " + std::to_string(s.min[n]) + " " + std::to_string(s.max[n]) + " " + std::to_string(s.sum[n]);
+  }
+  return Sealed(text);
+}
+
+bool ReadDays(const std::vector<std::string_view>& f, Span& s) {
+  if (f.size() != 23) return false;
+  std::int64_t* numbers[] = {&s.fromLife, &s.toLife, &s.ticks, &s.taken, &s.cries, &s.hardCries, &s.feeds,
+                             &s.doctorVisits, &s.gamesWon, &s.gamesLost};
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (!ReadNumber(f[1 + i], *numbers[i]) || (i >= 2 && *numbers[i] < 0)) return false;
+  }
+  for (std::size_t n = 0; n < 4; ++n) {
+    if (!ReadNumber(f[11 + 3 * n], s.min[n]) || !ReadNumber(f[12 + 3 * n], s.max[n]) ||
+        !ReadNumber(f[13 + 3 * n], s.sum[n]) || s.min[n] < 0 || s.max[n] > 100 || s.min[n] > s.max[n]) {
+      return false;
+    }
+  }
+  return s.toLife >= s.fromLife && s.ticks > 0;
+}
+
+}  // namespace
+
 std::uint32_t Crc32(std::string_view bytes) {
   const auto& t = CrcTables();
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -294,8 +347,9 @@ std::string EndLine(std::int64_t time, EndReason reason) {
   return Sealed("END " + std::to_string(time) + (reason == EndReason::Lost ? " lost" : " replaced"));
 }
 
-std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, bool withHeader) {
+std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, bool withHeader, const Span* since) {
   std::string out = withHeader ? HeaderLine() : std::string();
+  if (open && since && since->ticks >= kTicksPerSpan) out += DaysLine(*since);
   Cursor cursor;
   std::uint64_t babyAt = 0;
   if (open) {
@@ -376,7 +430,8 @@ std::optional<Beginning> ReadBeginningLine(std::string_view line) {
       Hex8(Crc32(line.substr(0, space))) != line.substr(space + 1)) {
     return std::nullopt;
   }
-  const std::vector<std::string_view> f = Fields(line.substr(0, space));
+  std::vector<std::string_view> f;
+  Fields(line.substr(0, space), f);
   Beginning b;
   if (f.size() != 10 || f[0] != "BABY" || !ReadNumber(f[1], b.time) || (f[2] != "born" && f[2] != "found") ||
       !ReadAgeAndNeeds(f, 3, b.age, b.needs) || !ReadBytesHex(f[8], 8, b.name) || b.name.size() < 2 ||
@@ -422,7 +477,9 @@ void DiaryReader::Take(std::string_view bytes) {
         return;
       }
     }
-    if (!lineTooLong_) {
+    // A whole line within these bytes is read where it lies.
+    const bool inPlace = line_.empty() && !lineTooLong_ && found && piece.size() <= kLongestLine;
+    if (!lineTooLong_ && !inPlace) {
       if (line_.size() + piece.size() <= kLongestLine) {
         line_.append(piece);
       } else {
@@ -443,6 +500,8 @@ void DiaryReader::Take(std::string_view bytes) {
         cutShort_ = true;
         cutAtLine_ = lineNumber_;
       }
+    } else if (inPlace) {
+      Line(piece);
     } else {
       Line(line_);
     }
@@ -464,7 +523,6 @@ bool DiaryReader::Keeps(int keep, std::size_t index) const {
 }
 
 void DiaryReader::Line(std::string_view line) {
-  const std::string where = "line " + std::to_string(lineNumber_) + ": ";
   const std::size_t space = line.rfind(' ');
   const bool sealed = space != std::string_view::npos && line.size() - space - 1 == 8 &&
                       Hex8(Crc32(line.substr(0, space))) == line.substr(space + 1);
@@ -495,21 +553,22 @@ void DiaryReader::Line(std::string_view line) {
   const std::string_view text = line.substr(0, space);
   const std::string_view type = text.substr(0, text.find(' '));
   if (read_.version == 2) {
-    if (!NewLine(type, text, where)) {
-      if (!damaged_) Damage(where + "a sealed record that is not one of a diary's");
+    if (!NewLine(type, text)) {
+      if (!damaged_) Damage(Where() + "a sealed record that is not one of a diary's");
     }
     return;
   }
-  const std::vector<std::string_view> f = Fields(text);
+  Fields(text, fields_);
+  const std::vector<std::string_view>& f = fields_;
   Record record;
   if (!OldLine(f, record)) {
-    Damage(where + "a sealed record that is not one of a diary's");
+    Damage(Where() + "a sealed record that is not one of a diary's");
     return;
   }
   // The order a writer of ours keeps: a baby's records inside its BABY .. END.
   const bool needsOpen = record.type != Record::Type::Beginning;
   if (needsOpen != openInBatch_) {
-    Damage(where + (needsOpen ? "a record outside any baby's diary" : "a baby begun inside another's diary"));
+    Damage(Where() + (needsOpen ? "a record outside any baby's diary" : "a baby begun inside another's diary"));
     return;
   }
   if (record.type == Record::Type::Beginning) {
@@ -520,19 +579,20 @@ void DiaryReader::Line(std::string_view line) {
   }
   if (record.type == Record::Type::End) openInBatch_ = false;
   if (record.type == Record::Type::Entry) {
-    if (record.entry.kind == Kind::Tick) life_ = std::max<std::int64_t>(life_ + 1, record.entry.age);
+    if (record.entry.kind == Kind::Tick) ++life_;
     record.entry.life = life_;
   }
   if (record.type == Record::Type::Save) record.life = life_;
-  batch_.push_back(std::move(record));
-  if (batch_.back().type != Record::Type::Save) return;
+  const bool save = record.type == Record::Type::Save;
+  Push(std::move(record));
+  if (!save) return;
   if (convert_) {
     Batch converted;
     for (const Record& r : batch_) {
       switch (r.type) {
         case Record::Type::End: converted.end = r.reason; break;
         case Record::Type::Beginning: converted.begin = r.beginning; break;
-        case Record::Type::Entry: converted.entries.push_back(r.entry); break;
+        case Record::Type::Entry: break;
         case Record::Type::Save:
           converted.time = r.time;
           converted.age = r.age;
@@ -541,6 +601,7 @@ void DiaryReader::Line(std::string_view line) {
         case Record::Type::Gap: break;
       }
     }
+    converted.entries = batchEntries_;
     const Baby* open = convertedOpen_ ? &*convertedOpen_ : nullptr;
     const std::string lines = BatchLines(converted, open, convertedSize_, false);
     if (converted.begin) {
@@ -609,21 +670,38 @@ bool DiaryReader::OldLine(const std::vector<std::string_view>& f, Record& record
   return false;
 }
 
-bool DiaryReader::NewLine(std::string_view type, std::string_view text, const std::string& where) {
+std::string DiaryReader::Where() const { return "line " + std::to_string(lineNumber_) + ": "; }
+
+bool DiaryReader::NewLine(std::string_view type, std::string_view text) {
   const bool beginning = type == "BABY";
-  if (beginning == openInBatch_ && (beginning || type == "R" || type == "SAVE" || type == "GAP" || type == "END")) {
-    Damage(where + (beginning ? "a baby begun inside another's diary" : "a record outside any baby's diary"));
+  if (beginning == openInBatch_ &&
+      (beginning || type == "R" || type == "SAVE" || type == "GAP" || type == "END" || type == "DAYS")) {
+    Damage(Where() + (beginning ? "a baby begun inside another's diary" : "a record outside any baby's diary"));
     return false;
   }
-  if (type == "R") {
-    const std::vector<std::string_view> f = Fields(text);
-    return f.size() == 2 && f[1] != "-" && Records(f[1]);
+  Fields(text, fields_);
+  const std::vector<std::string_view>& f = fields_;
+  if (type == "DAYS") {
+    Record record;
+    record.type = Record::Type::Days;
+    record.coarse = CoarseNow();
+    // First in its batch, it sums up what earlier saves closed.
+    if (!ReadDays(f, record.span) || !batch_.empty() || !batchEntries_.empty() || !pendingRaw_.empty()) return false;
+    Push(std::move(record));
+    return true;
   }
-  const std::vector<std::string_view> f = Fields(text);
+  if (CoarseNow() && (type == "R" || type == "SAVE" || type == "GAP")) return CoarseLine(type, f);
+  if (type == "R") return f.size() == 2 && f[1] != "-" && Records(f[1]);
   Record record;
   if (type == "BABY" || type == "END") {
     if (!OldLine(f, record)) return false;
+    if (!beginning && CoarseNow()) Replay();
     if (beginning) {
+      ++babiesSeen_;
+      since_ = Span{record.beginning.age, record.beginning.age};
+      batchStartLife_ = record.beginning.age;
+      batchStartAge_ = record.beginning.age;
+      batchStartNeeds_ = record.beginning.needs;
       openInBatch_ = true;
       life_ = record.beginning.age;
       age_ = record.beginning.age;
@@ -634,7 +712,7 @@ bool DiaryReader::NewLine(std::string_view type, std::string_view text, const st
     } else {
       openInBatch_ = false;
     }
-    batch_.push_back(std::move(record));
+    Push(std::move(record));
     return true;
   }
   if ((type == "SAVE" && f.size() == 11) || (type == "GAP" && f.size() == 8)) {
@@ -647,7 +725,7 @@ bool DiaryReader::NewLine(std::string_view type, std::string_view text, const st
       life_ = record.life;
       age_ = record.age;
       needs_ = record.needs;
-      batch_.push_back(std::move(record));
+      Push(std::move(record));
       return true;
     }
     std::uint64_t babyAt = 0;
@@ -656,16 +734,143 @@ bool DiaryReader::NewLine(std::string_view type, std::string_view text, const st
     if (damaged_) return true;
     // What the save says it closes: its baby, its records, the ticks they make.
     if (babyAt != openAt_ || count != inBatch_ || record.life != life_) {
-      Damage(where + "a save that does not close the records before it");
+      Damage(Where() + "a save that does not close the records before it");
       return true;
     }
     age_ = record.age;
     needs_ = record.needs;
-    batch_.push_back(std::move(record));
+    Push(std::move(record));
     Close();
     return true;
   }
   return false;
+}
+
+bool DiaryReader::CoarseNow() const {
+  return coarse_ && babiesSeen_ > 0 && (coarseKept_ || !Keeps(keepDays_, babiesSeen_ - 1));
+}
+
+bool DiaryReader::CoarseLine(std::string_view type, const std::vector<std::string_view>& f) {
+  Raw raw;
+  raw.type = type[0];
+  if (type == "R") {
+    if (f.size() != 2 || f[1] == "-") return false;
+    raw.from = rawText_.size();
+    raw.length = f[1].size();
+    rawText_.append(f[1]);
+    pendingRaw_.push_back(std::move(raw));
+    return true;
+  }
+  Record record;
+  record.type = type == "SAVE" ? Record::Type::Save : Record::Type::Gap;
+  if ((type == "SAVE" ? f.size() != 11 : f.size() != 8) || !ReadNumber(f[1], record.time) ||
+      !ReadNumber(f[2], record.life) || !ReadAgeAndNeeds(f, 3, record.age, record.needs) || record.life < life_) {
+    return false;
+  }
+  raw.life = record.life;
+  raw.age = record.age;
+  raw.needs = record.needs;
+  if (type == "SAVE") {
+    std::uint64_t babyAt = 0;
+    if (!ReadNumber(f[8], babyAt) || !ReadNumber(f[9], raw.count)) return false;
+    if (babyAt != openAt_) {
+      Damage(Where() + "a save that does not close the records before it");
+      return true;
+    }
+    raw.from = rawText_.size();
+    raw.length = f[10].size();
+    rawText_.append(f[10]);
+  }
+  life_ = record.life;
+  age_ = record.age;
+  needs_ = record.needs;
+  pendingRaw_.push_back(std::move(raw));
+  Push(std::move(record));
+  if (type == "SAVE") Close();
+  return true;
+}
+
+void DiaryReader::Replay() {
+  if (raw_.empty() || read_.babies.empty() || damaged_) {
+    raw_.clear();
+    if (pendingRaw_.empty()) rawText_.clear();
+    return;
+  }
+  const std::int64_t life = life_;
+  const std::int16_t age = age_;
+  const NeedValues needs = needs_;
+  std::vector<Entry> aside;
+  std::swap(aside, batchEntries_);
+  life_ = rawLife_;
+  age_ = rawAge_;
+  needs_ = rawNeeds_;
+  inBatch_ = 0;
+  Baby& baby = read_.babies.back();
+  const bool keepDays = Keeps(keepDays_, read_.babies.size() - 1);
+  for (const Raw& raw : raw_) {
+    if (raw.type == 'G') {
+      life_ = raw.life;
+      age_ = raw.age;
+      needs_ = raw.needs;
+      if (keepDays) {
+        DaySummary& day = DayOf(baby, raw.life);
+        if (day.gaps < UINT16_MAX) ++day.gaps;
+      }
+      continue;
+    }
+    const std::string_view records = std::string_view(rawText_).substr(raw.from, raw.length);
+    if (raw.type != 'G' && records != "-" && !Records(records)) {
+      Damage("a record that does not read, in a save of " + std::to_string(raw.life));
+      break;
+    }
+    if (raw.type != 'S') continue;
+    if (raw.count != inBatch_ || raw.life != life_) {
+      Damage("a save of " + std::to_string(raw.life) + " that does not close the records before it");
+      break;
+    }
+    for (const Entry& e : batchEntries_) {
+      Count(baby, e, keepDays);
+      since_.Add(e);
+    }
+    batchEntries_.clear();
+    inBatch_ = 0;
+    age_ = raw.age;
+    needs_ = raw.needs;
+  }
+  raw_.clear();
+  if (pendingRaw_.empty()) rawText_.clear();
+  batchEntries_ = std::move(aside);
+  life_ = life;
+  age_ = age;
+  needs_ = needs;
+}
+
+void DiaryReader::Resume(std::uint64_t at, const Baby* open) {
+  lineNumber_ = 1;
+  offset_ = lineStart_ = at;
+  read_.version = 2;
+  read_.goodEnd = at;
+  if (!open) return;
+  Baby baby;
+  baby.beginning = open->beginning;
+  baby.beganAt = open->beganAt;
+  baby.lastSaved = open->lastSaved;
+  baby.lastAge = open->lastAge;
+  baby.lastLife = open->lastLife;
+  baby.lastNeeds = open->lastNeeds;
+  read_.babies.push_back(std::move(baby));
+  babiesSeen_ = 1;
+  openInBatch_ = true;
+  openAt_ = open->beganAt;
+  life_ = rawLife_ = open->lastLife;
+  age_ = rawAge_ = open->lastAge;
+  needs_ = rawNeeds_ = open->lastNeeds;
+  since_ = Span{open->lastLife, open->lastLife};
+  batchStartLife_ = open->lastLife;
+  batchStartAge_ = open->lastAge;
+  batchStartNeeds_ = open->lastNeeds;
+  // Going on from a DAYS line, that line is where the stretch begins, not something to check.
+  trustDays_ = true;
 }
 
 bool DiaryReader::Records(std::string_view text) {
@@ -680,8 +885,7 @@ bool DiaryReader::Records(std::string_view text) {
       setAge = age;
       continue;
     }
-    Record record;
-    Entry& e = record.entry;
+    Entry e;
     const bool takenAway = c == '#';
     if (takenAway) {
       if (at >= text.size()) return false;
@@ -744,14 +948,55 @@ bool DiaryReader::Records(std::string_view text) {
     age_ = e.age;
     needs_ = e.needs;
     ++inBatch_;
-    batch_.push_back(std::move(record));
+    batchEntries_.push_back(e);
   }
   return !setAge;
 }
 
+void DiaryReader::Push(Record record) {
+  if (record.type == Record::Type::Entry) {
+    batchEntries_.push_back(record.entry);
+    return;
+  }
+  record.entriesBefore = batchEntries_.size();
+  batch_.push_back(std::move(record));
+}
+
 void DiaryReader::Close() {
-  for (const Record& closed : batch_) Apply(closed);
+  Record entry;
+  std::size_t applied = 0;
+  for (const Record& closed : batch_) {
+    for (; applied < closed.entriesBefore; ++applied) {
+      entry.entry = batchEntries_[applied];
+      Apply(entry);
+    }
+    Apply(closed);
+  }
+  for (; applied < batchEntries_.size(); ++applied) {
+    entry.entry = batchEntries_[applied];
+    Apply(entry);
+  }
   batch_.clear();
+  batchEntries_.clear();
+  if (!pendingRaw_.empty()) {
+    if (raw_.empty() && pendingRaw_.front().from > 0) {
+      // What the kept lines no longer need goes.
+      const std::size_t drop = pendingRaw_.front().from;
+      rawText_.erase(0, drop);
+      for (Raw& raw : pendingRaw_) raw.from -= drop;
+    }
+    if (raw_.empty()) {
+      // Where the records of the first line kept start from: the save before it.
+      rawLife_ = batchStartLife_;
+      rawAge_ = batchStartAge_;
+      rawNeeds_ = batchStartNeeds_;
+    }
+    for (Raw& raw : pendingRaw_) raw_.push_back(std::move(raw));
+    pendingRaw_.clear();
+  }
+  batchStartLife_ = life_;
+  batchStartAge_ = age_;
+  batchStartNeeds_ = needs_;
   inBatch_ = 0;
   read_.goodEnd = offset_;
 }
@@ -891,7 +1136,7 @@ void DiaryReader::Apply(const Record& record) {
       Baby& baby = read_.babies.back();
       if (record.type == Record::Type::Gap) {
         ++baby.gaps;
-        if (Keeps(keepDays_, index)) {
+        if (Keeps(keepDays_, index) && !CoarseNow()) {
           DaySummary& day = DayOf(baby, record.life);
           if (day.gaps < UINT16_MAX) ++day.gaps;
         }
@@ -903,8 +1148,54 @@ void DiaryReader::Apply(const Record& record) {
       baby.lastNeeds = record.needs;
       return;
     }
+    case Record::Type::Days: {
+      Baby& baby = read_.babies.back();
+      const Span& span = record.span;
+      if (!record.coarse) {
+        // Read beside the records, it must be what they add up to.
+        if (span != since_ && !trustDays_) Damage("a DAYS line of " + std::to_string(span.toLife) + " that its records do not make");
+        since_ = Span{span.toLife, span.toLife};
+        trustDays_ = false;
+        return;
+      }
+      raw_.clear();
+      since_ = Span{span.toLife, span.toLife};
+      if (trustDays_) {
+        trustDays_ = false;
+        return;
+      }
+      baby.ticks += static_cast<int>(span.ticks);
+      baby.cries += static_cast<int>(span.cries);
+      baby.hardCries += static_cast<int>(span.hardCries);
+      baby.feeds += static_cast<int>(span.feeds);
+      baby.doctorVisits += static_cast<int>(span.doctorVisits);
+      baby.gamesWon += static_cast<int>(span.gamesWon);
+      baby.gamesLost += static_cast<int>(span.gamesLost);
+      baby.takenAway = baby.takenAway || span.taken > 0;
+      if (!Keeps(keepDays_, index)) return;
+      DaySummary& day = DayOf(baby, span.fromLife + 1);
+      auto add = [](std::uint16_t& to, std::int64_t more) {
+        to = static_cast<std::uint16_t>(std::min<std::int64_t>(to + more, UINT16_MAX));
+      };
+      const std::size_t at = sums_.size() - 4;
+      for (std::size_t n = 0; n < 4; ++n) {
+        NeedDay& need = day.needs[n];
+        need.min = day.ticks == 0 ? span.min[n] : std::min(need.min, span.min[n]);
+        need.max = day.ticks == 0 ? span.max[n] : std::max(need.max, span.max[n]);
+        sums_[at + n] += span.sum[n];
+      }
+      add(day.ticks, span.ticks);
+      add(day.cries, span.cries);
+      add(day.hardCries, span.hardCries);
+      add(day.feeds, span.feeds);
+      add(day.doctorVisits, span.doctorVisits);
+      add(day.gamesWon, span.gamesWon);
+      add(day.gamesLost, span.gamesLost);
+      return;
+    }
     case Record::Type::Entry: {
       Baby& baby = read_.babies.back();
+      since_.Add(record.entry);
       Count(baby, record.entry, Keeps(keepDays_, index));
       if (Keeps(keep_, index)) baby.entries.push_back(record.entry);
       return;
@@ -925,6 +1216,12 @@ DiaryRead DiaryReader::Finish() {
     read_.state = begun ? DiaryRead::State::Fresh : DiaryRead::State::Damaged;
     if (!begun) read_.why = "line 1 is not a diary's first line";
     read_.goodEnd = 0;
+    return std::move(read_);
+  }
+  if (coarse_ && CoarseNow()) Replay();
+  if (damaged_) {
+    read_.state = DiaryRead::State::Damaged;
+    read_.babies.clear();
     return std::move(read_);
   }
   for (Baby& baby : read_.babies) {

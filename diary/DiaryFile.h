@@ -8,6 +8,8 @@
 //   R <records> <crc>                                                      more records of the batch
 //   SAVE <time> <life> <age> <h> <f> <c> <s> <baby> <n> <records> <crc>    closes a batch
 //   GAP <time> <life> <age> <h> <f> <c> <s> <crc>                          ticks the diary never got
+//   DAYS <from> <to> <ticks> <taken> <cries> <hard> <feeds> <doctor> <won> <lost>
+//        <h min max sum> <f min max sum> <c min max sum> <s min max sum> <crc>    (one line)
 //   END <time> lost|replaced <crc>
 //
 // Times are seconds since 1970 (UTC, before it negative); <age> is AgeTicks, which stops at 32767;
@@ -15,7 +17,12 @@
 // <h> <f> <c> <s> the four needs; the name and the speed are their Big5 bytes in upper-case hex,
 // "-" when empty. A SAVE's figures are the baby's at the save, after its records; <baby> is the
 // byte offset of the open baby's BABY line, so that the last SAVE alone tells whose diary is
-// open; <n> counts the batch's records, in its R lines and its own. A GAP stands where a save file
+// open; <n> counts the batch's records, in its R lines and its own. A DAYS line, first in a batch,
+// sums up the open baby's records since its last DAYS line (or its BABY) up to the save before:
+// the ticks after life <from> up to life <to>, how many were taken away, cried, cried hard, the
+// feeds, the doctor's visits, the games won and lost, and each need's least, most and sum over the
+// ticks, as the game shows it (0 to 100). It comes once such a stretch holds 1024 ticks or more,
+// so that a long life reads from its DAYS lines without its records. A GAP stands where a save file
 // was found ahead of the diary (a kill between the two): its figures are the save file's, and the
 // ticks from the last SAVE's life to its own are missing.
 //
@@ -35,6 +42,7 @@
 // standard CRC-32 (as zlib's) over the text before " <crc>". A baby's records follow its BABY up
 // to its END; the next BABY starts the next baby's diary. A diary begun as "LUMIO-DIARY 1" (TICK,
 // CARE, GAME and SAVE lines of their own, below) is read once and written anew in this form.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -109,6 +117,19 @@ inline std::int32_t DayOfLife(std::int64_t life) {
   return static_cast<std::int32_t>((life < 0 ? 0 : life) / kTicksPerDay);
 }
 
+inline constexpr std::int64_t kTicksPerSpan = 1024;
+
+// A stretch of a baby's life summed up: the ticks after fromLife up to toLife.
+struct Span {
+  std::int64_t fromLife = 0, toLife = 0;
+  std::int64_t ticks = 0, taken = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0,
+               gamesLost = 0;
+  std::array<std::int16_t, 4> min{}, max{};
+  std::array<std::int64_t, 4> sum{};
+  friend bool operator==(const Span&, const Span&) = default;
+  void Add(const Entry& entry);
+};
+
 // What a batch adds: the open diary ended, a baby's begun, a gap marked, records, and the save.
 struct Batch {
   std::optional<EndReason> end;  // the open baby's diary ends first
@@ -122,7 +143,10 @@ struct Batch {
 
 // The lines of a batch appended at byte `at`, after the open baby's last save (or none). The
 // batch's figures are checked by nothing: every value an Entry can hold is written as it is.
-std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, bool withHeader);
+// `since`, when given, is the open baby's stretch since its last DAYS line: summed up first once it
+// is long enough.
+std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, bool withHeader,
+                       const Span* since = nullptr);
 
 std::string HeaderLine();
 
@@ -170,6 +194,16 @@ class DiaryReader {
   static constexpr int kKeepNone = -2;
   static constexpr int kKeepAll = -3;
   explicit DiaryReader(int keepEntriesOf = kKeepLast, int keepDaysOf = kKeepNone, std::size_t mostDays = 4096);
+  // Reads the babies from their DAYS lines, their records only after the last: every baby's, or
+  // all but the one whose days are kept.
+  void Coarse(bool keptToo) {
+    coarse_ = true;
+    coarseKept_ = keptToo;
+  }
+  // Goes on from byte `at` of a diary of today's form, after the open baby's last save (or none).
+  void Resume(std::uint64_t at, const Baby* open);
+  // The open baby's records since its last DAYS line (or its BABY), as far as saves closed them.
+  const Span& SinceDays() const { return since_; }
   // Called with each batch of an old diary as it is read, in the lines of today's form.
   void ConvertInto(std::function<void(std::string_view)> sink) { convert_ = std::move(sink); }
   void Take(std::string_view bytes);
@@ -179,23 +213,31 @@ class DiaryReader {
 
  private:
   struct Record {
-    enum class Type { Beginning, Entry, Save, End, Gap } type = Type::Entry;
+    enum class Type { Beginning, Entry, Save, End, Gap, Days } type = Type::Entry;
+    Span span;
+    bool coarse = false;  // a DAYS line read in place of the records before it
     Beginning beginning;
     Entry entry;
     std::int64_t time = 0;
     std::int16_t age = 0;
     std::int64_t life = 0;
     std::uint64_t at = 0;  // a beginning's byte offset
+    std::size_t entriesBefore = 0;  // of the batch's entries, those that come before it
     NeedValues needs;
     EndReason reason = EndReason::Replaced;
   };
   void Line(std::string_view line);
   bool OldLine(const std::vector<std::string_view>& f, Record& record);
-  bool NewLine(std::string_view type, std::string_view text, const std::string& where);
+  bool NewLine(std::string_view type, std::string_view text);
+  std::string Where() const;
   bool Records(std::string_view field);
+  bool CoarseLine(std::string_view type, const std::vector<std::string_view>& f);
+  void Replay();
+  bool CoarseNow() const;
   void Close();
   void Damage(std::string why);
   void Apply(const Record& record);
+  void Push(Record record);
   bool Keeps(int keep, std::size_t index) const;
   void Count(Baby& baby, const Entry& entry, bool keepDays);
   DaySummary& DayOf(Baby& baby, std::int64_t life);
@@ -216,7 +258,8 @@ class DiaryReader {
   bool damaged_ = false;
   bool cutShort_ = false;        // a line that did not read: from there on only a cut-short batch
   std::uint64_t cutAtLine_ = 0;
-  std::vector<Record> batch_;    // records since the last save
+  std::vector<Record> batch_;    // records since the last save, but for its entries
+  std::vector<Entry> batchEntries_;
   bool openInBatch_ = false;     // whether a baby's diary is open once the batch is applied
   // Where the records of the batch being read have got to.
   std::int64_t life_ = 0;
@@ -224,6 +267,28 @@ class DiaryReader {
   NeedValues needs_;
   std::uint64_t openAt_ = 0;     // the open baby's BABY line
   std::size_t inBatch_ = 0;      // records of the batch so far
+  // Read coarsely: the lines since the last DAYS line, whose records are read once the baby's end is.
+  struct Raw {
+    char type;  // R, S (a save), G (a gap)
+    std::size_t from = 0, length = 0;  // its records in rawText_
+    std::size_t count = 0;
+    std::int64_t life = 0;
+    std::int16_t age = 0;
+    NeedValues needs;
+  };
+  bool coarse_ = false, coarseKept_ = false;
+  std::size_t babiesSeen_ = 0;
+  std::vector<std::string_view> fields_;
+  bool trustDays_ = false;
+  std::vector<Raw> raw_, pendingRaw_;
+  std::string rawText_;
+  std::int64_t batchStartLife_ = 0;  // the figures the batch being read starts from
+  std::int16_t batchStartAge_ = 0;
+  NeedValues batchStartNeeds_;
+  std::int64_t rawLife_ = 0;  // where the raw lines' records start from
+  std::int16_t rawAge_ = 0;
+  NeedValues rawNeeds_;
+  Span since_;
   // An old diary's batch, converted: what it follows.
   std::optional<Baby> convertedOpen_;
   std::uint64_t convertedSize_ = 0;

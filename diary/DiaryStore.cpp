@@ -107,6 +107,7 @@ bool ReadAt(int fd, std::uint64_t at, std::size_t count, std::string& bytes) {
 // What the tail of a diary tells: where the next batch goes and whose diary is open.
 struct Tail {
   DiaryRead::State state = DiaryRead::State::Fresh;
+  Span since;  // the open baby's since its last DAYS line
   int version = 2;
   std::uint64_t goodEnd = 0;
   std::optional<Baby> open;
@@ -181,6 +182,45 @@ bool CountsItsRecords(const std::string& bytes, std::size_t lineStart, std::stri
   return total == said;
 }
 
+// The open baby's records since its last DAYS line (or its BABY), read back to there: a stretch of
+// some 1024 ticks at most, besides the batch that came after it.
+bool SinceDays(int fd, const Baby& open, std::uint64_t goodEnd, Span& since) {
+  for (std::uint64_t width = 65536;; width *= 2) {
+    const std::uint64_t from = goodEnd - open.beganAt > width ? goodEnd - width : open.beganAt;
+    std::string bytes;
+    if (!ReadAt(fd, from, static_cast<std::size_t>(goodEnd - from), bytes)) return false;
+    std::optional<std::uint64_t> daysAt;
+    Baby before = open;
+    // Backwards, line by line, to a DAYS line and the save before it.
+    for (std::size_t end = bytes.size(); end > 1;) {
+      const std::size_t previous = bytes.rfind('\n', end - 2);
+      const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+      if (previous == std::string::npos && from > open.beganAt) break;
+      const std::string_view line(bytes.data() + start, end - 1 - start);
+      if (line.starts_with("DAYS ") && SealedText(line) && previous != std::string::npos) {
+        const std::size_t saveStart = previous == 0 ? std::string::npos : bytes.rfind('\n', previous - 1);
+        const std::string_view save(bytes.data() + (saveStart == std::string::npos ? 0 : saveStart + 1),
+                                    previous - (saveStart == std::string::npos ? 0 : saveStart + 1));
+        const auto text = SealedText(save);
+        if (saveStart == std::string::npos || !text || !SaveOf(fd, *text, before)) return false;
+        daysAt = from + start;
+        break;
+      }
+      if (previous == std::string::npos) break;
+      end = start;
+    }
+    if (!daysAt && from > open.beganAt) continue;
+    DiaryReader reader(DiaryReader::kKeepNone);
+    const std::uint64_t at = daysAt ? *daysAt : open.beganAt;
+    reader.Resume(at, daysAt ? &before : nullptr);
+    reader.Take(std::string_view(bytes).substr(static_cast<std::size_t>(at - from)));
+    since = reader.SinceDays();
+    const DiaryRead read = reader.Finish();
+    return read.state == DiaryRead::State::Whole && read.goodEnd == goodEnd && read.OpenBaby() &&
+           read.OpenBaby()->lastLife == open.lastLife;
+  }
+}
+
 Tail TailOf(int fd) {
   Tail tail;
   struct stat info {};
@@ -219,7 +259,8 @@ Tail TailOf(int fd) {
         if (line.starts_with("SAVE ")) {
           if (const auto text = SealedText(line)) {
             Baby open;
-            if (SaveOf(fd, *text, open) && CountsItsRecords(bytes, start, *text)) {
+            if (SaveOf(fd, *text, open) && CountsItsRecords(bytes, start, *text) &&
+                SinceDays(fd, open, from + end + 1, tail.since)) {
               tail.state = DiaryRead::State::Whole;
               tail.goodEnd = from + end + 1;
               tail.open = std::move(open);
@@ -244,6 +285,7 @@ Tail TailOf(int fd) {
   tail.state = read.state;
   tail.goodEnd = read.goodEnd;
   if (const Baby* baby = read.OpenBaby()) tail.open = *baby;
+  tail.since = reader.SinceDays();
   return tail;
 }
 
@@ -357,7 +399,7 @@ DiaryStore::Outcome DiaryStore::Append(const std::function<Batch(const Baby* ope
   const Batch made = batch(tail.open ? &*tail.open : nullptr);
   // A save with no baby to belong to has nothing to close.
   if (!tail.open && !made.begin) return outcome;
-  const std::string bytes = BatchLines(made, tail.open ? &*tail.open : nullptr, goodEnd, fresh);
+  const std::string bytes = BatchLines(made, tail.open ? &*tail.open : nullptr, goodEnd, fresh, &tail.since);
   const off_t start = static_cast<off_t>(goodEnd);
   struct stat info {};
   // A batch cut short earlier is cut away, so that this one follows the last save's.
