@@ -180,9 +180,9 @@ void Recorder::Resumed() {
       now));
 }
 
-DiaryRead Recorder::Read(int keepEntriesOf, int keepDaysOf) {
+DiaryRead Recorder::Read(int keepEntriesOf, int keepDaysOf, DiaryStore::Depth depth) {
   DiaryStore::Outcome outcome;
-  DiaryRead read = Store().Read(keepEntriesOf, keepDaysOf, outcome, Seconds());
+  DiaryRead read = Store().Read(keepEntriesOf, keepDaysOf, outcome, Seconds(), depth);
   Report(outcome);
   return read;
 }

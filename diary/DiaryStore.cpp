@@ -311,7 +311,7 @@ static bool ConvertOldDiary(const FilePlace& place, int fd, std::string& failure
   return false;
 }
 
-DiaryRead DiaryStore::Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, std::int64_t now) {
+DiaryRead DiaryStore::Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, std::int64_t now, Depth depth) {
   OpenedDiary opened = OpenDiary(path_, false);
   FileHandle& file = opened.file;
   if (!file.Valid()) {
@@ -319,6 +319,7 @@ DiaryRead DiaryStore::Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, 
     return {};
   }
   DiaryReader reader(keepEntriesOf, keepDaysOf);
+  if (depth != Depth::Whole) reader.Coarse(depth == Depth::Coarse);
   if (!ReadAll(file.Get(), reader)) {
     outcome.failure = Reason(errno);
     return {};

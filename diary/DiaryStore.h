@@ -34,7 +34,10 @@ class DiaryStore {
   // Reads the whole diary, keeping the entries and the days of one baby (DiaryReader's choice). A
   // damaged or foreign diary is set aside first, and then reads as a fresh one; an old one is
   // written anew in today's form.
-  DiaryRead Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, std::int64_t now);
+  // Coarse reads the babies from their DAYS lines (DiaryReader::Coarse), keptToo also the one whose
+  // days are kept.
+  enum class Depth { Whole, Coarse, CoarseButKept };
+  DiaryRead Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, std::int64_t now, Depth depth = Depth::Whole);
 
   // The baby whose diary is open, as its last save left it, from the file's tail; nullopt when none.
   std::optional<Baby> OpenBaby(Outcome& outcome, std::int64_t now);

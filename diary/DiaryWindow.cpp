@@ -140,6 +140,25 @@ class EntryTable : public QAbstractTableModel {
   const Baby* baby_ = nullptr;
 };
 
+namespace {
+
+// A baby's days read from its records while they are few enough to be read at once; a longer
+// life from its DAYS lines, a stretch of 64 days each.
+constexpr int kFineTicks = 250000;
+
+DiaryRead ReadFor(int index) {
+  DiaryRead read = Recorder::Instance().Read(DiaryReader::kKeepNone, index, DiaryStore::Depth::Coarse);
+  const int chosen = index == DiaryReader::kKeepLast ? static_cast<int>(read.babies.size()) - 1 : index;
+  if (chosen < 0 || chosen >= static_cast<int>(read.babies.size()) ||
+      read.babies[static_cast<std::size_t>(chosen)].ticks > kFineTicks) {
+    return read;
+  }
+  DiaryRead fine = Recorder::Instance().Read(DiaryReader::kKeepNone, chosen, DiaryStore::Depth::CoarseButKept);
+  return fine.babies.size() == read.babies.size() ? std::move(fine) : std::move(read);
+}
+
+}  // namespace
+
 struct DiaryWindow::Held {
   DiaryRead read;
   int shown = -1;
@@ -217,7 +236,7 @@ DiaryWindow::~DiaryWindow() {
 void DiaryWindow::Reload() {
   chart_->SetDays({});
   model_->SetBaby(nullptr);
-  held_->read = Recorder::Instance().Read(DiaryReader::kKeepNone, DiaryReader::kKeepLast);
+  held_->read = ReadFor(DiaryReader::kKeepLast);
   held_->shown = static_cast<int>(held_->read.babies.size()) - 1;
   const QSignalBlocker quiet(babies_);
   babies_->clear();
@@ -247,7 +266,7 @@ void DiaryWindow::ShowBaby(int row) {
     // Only one baby's days are held at a time.
     chart_->SetDays({});
     model_->SetBaby(nullptr);
-    DiaryRead again = Recorder::Instance().Read(DiaryReader::kKeepNone, index);
+    DiaryRead again = ReadFor(index);
     if (again.babies.size() == held_->read.babies.size()) {
       held_->read = std::move(again);
       held_->shown = index;
