@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -129,7 +130,8 @@ TEST_F(DiaryTest, TicksCareAndGamesReachTheDiaryOnlyWithTheSave) {
   EXPECT_EQ(mei.lastNeeds, (NeedValues{63, 58, 100, static_cast<std::int16_t>(s + 5)}));
   EXPECT_EQ(mei.lastSaved, kStartSeconds + clock.Now() / 1000);
   EXPECT_EQ(mei.feeds, 1);
-  EXPECT_EQ(mei.gamesWon + mei.gamesLost, 1);
+  EXPECT_EQ(mei.gamesWon, won ? 1 : 0) << "a game won counts as won, a lost one as lost";
+  EXPECT_EQ(mei.gamesLost, won ? 0 : 1);
 
   // Ticks after the save are not in the diary until the next save, which only adds to the file.
   const std::string firstDiary = ReadBytes(DiaryFile());
@@ -408,6 +410,149 @@ TEST_F(DiaryTest, AFullDiskOrAReadOnlyFileSystemLeavesTheDiaryAsItWas) {
     if (result == "skip") GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(result, "unchanged 1 201");
   }
+}
+
+// ---- what a player would meet if a recorded moment went wrong
+
+TEST_F(DiaryTest, EachCareAndEventIsRecordedAsItself) {
+  // Needs low enough for every care to do what it is for, not so low that the baby cries.
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  DrawEventNumber = [] { return 12; };  // fallen out of bed: the last event there is
+  Advance(15000);
+  Press(1);  // fed
+  Press(2);  // changed
+  Press(6);  // hugged
+  Press(7);  // the doctor: health under 80
+  Press(5);
+  const DiaryRead diary = Diary();
+  const Baby& mei = diary.babies.at(0);
+  EXPECT_EQ(Described(mei.entries),
+            (std::vector<std::string>{"TICK 101 66 66 66 66 E0 0", "TICK 102 52 62 52 52 E12 0",  // fell: -10
+                                      "CARE 102 52 82 52 52 feed", "CARE 102 57 82 100 57 diaper",
+                                      "CARE 102 57 82 100 77 hug", "CARE 102 87 82 100 77 doctor"}));
+  ASSERT_EQ(mei.entries.size(), 6u);
+  EXPECT_EQ(mei.entries[4].kind, Kind::Care);
+  EXPECT_EQ(mei.entries[4].what, static_cast<std::uint8_t>(Care::Hug));
+  EXPECT_EQ(mei.entries[5].what, static_cast<std::uint8_t>(Care::Doctor));
+  EXPECT_EQ(mei.doctorVisits, 1);
+  EXPECT_EQ(mei.feeds, 1);
+}
+
+TEST_F(DiaryTest, ATickIsRecordedWithItsNeedsFlooredAndTakenAwayOnlyWhenAllAreGone) {
+  struct Case {
+    const char* what;
+    std::array<std::int16_t, 4> saved;  // the resume tick takes 4 off each, the next another 4
+    std::string tick;                   // the second tick as the diary holds it
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {"all four below zero, floored", {6, 7, 5, 6}, "TICK 102 0 0 0 0 BIGCRY 1", true},
+      {"health alone below zero", {7, 58, 58, 58}, "TICK 102 0 50 50 45 BIGCRY 0", false},
+      {"satisfaction alone left", {6, 6, 6, 13}, "TICK 102 0 0 0 5 BIGCRY 0", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    Recorder::Instance().Reset();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs.boxes.clear();
+    ResumeBaby({test.saved[0], test.saved[1], test.saved[2], test.saved[3]}, "Mei", "100");
+    Advance(15000);
+    Recorder::Instance().Saved();  // as the save button would, had the loss let it
+    const DiaryRead diary = Diary();
+    const Baby& mei = diary.babies.at(0);
+    ASSERT_EQ(mei.entries.size(), 2u);
+    EXPECT_EQ(Unsealed(EntryLine(mei.entries[1])), test.tick);
+    EXPECT_EQ(mei.takenAway, test.lost);
+    dialogs.boxes.clear();
+  }
+}
+
+TEST_F(DiaryTest, TheNewBabyDialogBeginsNoDiaryWhenItsSaveCannotBeWritten) {
+  NameTheNewBaby("Lin");
+  fs::create_directories(SaveFile());  // no file can replace a folder
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.modalShowings, 1);
+  ASSERT_FALSE(dialogs.ErrorTexts().empty()) << "the save failed";
+  EXPECT_FALSE(fs::exists(DiaryFile())) << "a diary begun for a baby that was never saved";
+}
+
+TEST_F(DiaryTest, ASaveCutShortThenTheDiaryOpenedThenASaveKeepsEveryBaby) {
+  ResumeBaby({20, 20, 20, 20}, "Mei", "100");
+  Press(5);
+  dialogs.answers.push_back(Ok);
+  dialogs.answers.push_back(Cancel);
+  NameTheNewBaby("Lin");
+  Advance(4 * 15000 + 4000 + 30000);  // Mei lost, Lin born and ticked once
+  Press(5);
+  ASSERT_EQ(Diary().babies.size(), 2u);
+  // A save of Lin's cut short by a kill: the first half of its batch.
+  const std::string whole = ReadBytes(DiaryFile());
+  const Baby lin = Diary().babies.at(1);
+  const std::string next = BatchLines(FiveTicks(&lin), &lin, whole.size(), false);
+  WriteBytes(DiaryFile(), whole + next.substr(0, next.size() / 2));
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_EQ(window->Babies()->count(), 2);
+  window->close();
+  Advance(15000);
+  Press(5);
+  const DiaryRead diary = Diary();
+  ASSERT_EQ(diary.state, DiaryRead::State::Whole) << diary.why;
+  ASSERT_EQ(diary.babies.size(), 2u) << "every earlier baby still there";
+  EXPECT_EQ(diary.babies[0].beginning.name, "Mei");
+  EXPECT_EQ(diary.babies[1].ticks, 2);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Lumio.Diary", "Lumio.Lst"})) << "nothing set aside";
+}
+
+TEST_F(DiaryTest, AHeaderOnlyDiaryGetsItsFirstBatchAfterItsFirstLine) {
+  fs::create_directories(folder);
+  for (const std::string& header : {HeaderLine(), OldHeaderLine()}) {
+    SCOPED_TRACE(header);
+    WriteBytes(DiaryFile(), header);
+    DiaryStore store(DiaryFilePath());
+    ASSERT_TRUE(store.Append(FiveTicks, kStartSeconds).written);
+    EXPECT_EQ(ReadBytes(DiaryFile()),
+              HeaderLine() + BatchLines(FiveTicks(nullptr), nullptr, HeaderLine().size(), false));
+  }
+}
+
+// Counts the syncs of folders, and makes none fail.
+class FolderSyncs : public FileCalls {
+ public:
+  FolderSyncs() { UseFileCalls(this); }
+  ~FolderSyncs() override { UseFileCalls(nullptr); }
+  int Sync(int fd) override {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) ++folders;
+    return FileCalls::Sync(fd);
+  }
+  int folders = 0;
+};
+
+TEST_F(DiaryTest, AnEarlierSetAsideOfTheSameSecondIsKeptAndTheFolderIsSyncedAfterEach) {
+  fs::create_directories(folder);
+  std::vector<std::string> asides;
+  for (const char* foreign : {"first foreign file\n", "second foreign file\n"}) {
+    WriteBytes(DiaryFile(), foreign);
+    DiaryStore store(DiaryFilePath());
+    FolderSyncs syncs;
+    const DiaryStore::Outcome outcome = store.Append(FiveTicks, kStartSeconds);  // both in the same second
+    ASSERT_TRUE(outcome.written);
+    asides.push_back(outcome.setAsideAs);
+    EXPECT_EQ(syncs.folders, 2) << "after the set-aside's rename, and after the new diary's making";
+  }
+  ASSERT_NE(asides[0], asides[1]);
+  EXPECT_EQ(ReadBytes(asides[0]), "first foreign file\n");
+  EXPECT_EQ(ReadBytes(asides[1]), "second foreign file\n");
+  fs::remove(DiaryFile());
+  DiaryStore store(DiaryFilePath());
+  FolderSyncs syncs;
+  ASSERT_TRUE(store.Append(FiveTicks, kStartSeconds).written);
+  EXPECT_EQ(syncs.folders, 1) << "a new diary's name lasts through a power cut";
 }
 
 // ---- a damaged or foreign diary
