@@ -74,7 +74,9 @@ class DiaryTest : public GameTest {
   }
 
   fs::path DiaryFile() const { return folder / "Lumio.Diary"; }
-  DiaryRead Diary(int keep = DiaryReader::kKeepLast) const { return ReadDiary(ReadBytes(DiaryFile()), keep); }
+  DiaryRead Diary(int keep = DiaryReader::kKeepLast, int keepDays = DiaryReader::kKeepNone) const {
+    return ReadDiary(ReadBytes(DiaryFile()), keep, keepDays);
+  }
   void Press(int button) { Form1->Button(button)->click(); }
   // The new-baby dialog, answered with this name and OK.
   void NameTheNewBaby(const std::string& name) {
@@ -910,6 +912,310 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
             "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
             "日記從出生第 7 天才開始記。");
   EXPECT_EQ(window->Figures(), (std::vector<QString>{"7", "1", "0 / 0", "0 / 0", "0"}));
+}
+
+// ---- the file's form
+
+TEST_F(DiaryTest, TheChecksumIsTheStandardCrc32) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32(""), 0u);
+  EXPECT_EQ(Crc32(std::string(1000, 'a')), 0x9A38DA03u) << "past the eight-byte steps";
+  EXPECT_EQ(HeaderLine(), "LUMIO-DIARY 2 320a5c1e\n");
+}
+
+// A batch of these entries after `open`, written and read back.
+DiaryRead WrittenAndRead(const std::vector<Batch>& batches) {
+  std::string bytes = HeaderLine();
+  std::optional<Baby> open;
+  for (const Batch& batch : batches) {
+    bytes += BatchLines(batch, open ? &*open : nullptr, bytes.size(), false);
+    const DiaryRead read = ReadDiary(bytes, DiaryReader::kKeepNone);
+    if (const Baby* baby = read.OpenBaby()) open = *baby;
+  }
+  return ReadDiary(bytes, DiaryReader::kKeepAll);
+}
+
+TEST_F(DiaryTest, TheWriterAndTheReaderAgreeOnEveryValueTheWriterCanWrite) {
+  constexpr std::int16_t kMost = INT16_MAX, kLeast = INT16_MIN;
+  struct Case {
+    const char* what;
+    std::int64_t time;
+    Beginning begin;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"a clock before 1970", -18446394, {-18446394, true, 1, {55, 55, 55, 55}, "Mei", "Slow"},
+       {{Kind::Tick, 0, false, 2, {51, 51, 51, 51}}}},
+      {"the earliest and the latest time", INT64_MIN, {INT64_MAX, false, 0, {0, 0, 0, 0}, "AB", ""}, {}},
+      {"needs at their ends and changes of every size",
+       1766390000,
+       {1766390000, true, 1, {0, 0, 0, 0}, "\xC4\x5F\xC4\x5F" "ABCD", "Normal"},
+       {{Kind::Tick, 1, false, 2, {kMost, kLeast, -1, 100}},
+        {Kind::Tick, 2, false, 3, {kLeast, kMost, 45, 55}},
+        {Kind::Tick, 3, false, 4, {static_cast<std::int16_t>(kLeast + 45), kMost, 0, 101}},
+        {Kind::Tick, 4, false, 5, {static_cast<std::int16_t>(kLeast + 45), kMost, -45, 55}},
+        {Kind::Care, 5, false, 5, {-46, 46, -45, 45}},
+        {Kind::Game, 1, true, 5, {-46, 46, -45, 45}},
+        {Kind::Game, 0, false, 5, {0, 0, 0, 0}}}},
+      {"every event, both cries, taken away, every care and game",
+       100,
+       {100, true, 10, {50, 50, 50, 50}, "Mei", "Fast"},
+       [] {
+         std::vector<Entry> all;
+         std::int16_t age = 10;
+         for (std::uint8_t what = 0; what <= kCriedHard; ++what) {
+           all.push_back({Kind::Tick, what, what % 3 == 0, ++age, {50, 50, 50, 50}});
+           all.push_back({Kind::Tick, what, false, ++age, {50, 50, 50, 50}});
+         }
+         for (std::uint8_t care = 0; care <= 5; ++care) all.push_back({Kind::Care, care, false, age, {60, 50, 50, 50}});
+         for (std::uint8_t game = 0; game <= 1; ++game) {
+           all.push_back({Kind::Game, game, true, age, {60, 50, 50, 60}});
+           all.push_back({Kind::Game, game, false, age, {60, 50, 50, 50}});
+         }
+         return all;
+       }()},
+      {"ages up to the ceiling and any jump",
+       100,
+       {100, false, 32765, {50, 50, 50, 50}, "Mei", ""},
+       {{Kind::Tick, 0, false, 32766, {50, 50, 50, 50}},
+        {Kind::Tick, 0, false, 32767, {50, 50, 50, 50}},
+        {Kind::Tick, 0, false, 32767, {50, 50, 50, 50}},
+        {Kind::Care, 0, false, 32767, {50, 70, 50, 50}},
+        {Kind::Tick, 0, false, kLeast, {50, 70, 50, 50}},
+        {Kind::Care, 0, false, -5, {50, 70, 50, 50}},
+        {Kind::Tick, 0, false, 12, {50, 70, 50, 50}}}},
+      {"a batch longer than a line",
+       100,
+       {100, true, 1, {50, 50, 50, 50}, "Mei", ""},
+       [] {
+         std::vector<Entry> many;
+         for (int i = 0; i < 5000; ++i) {
+           many.push_back({Kind::Tick, static_cast<std::uint8_t>(i % 15), false, static_cast<std::int16_t>(2 + i),
+                           {static_cast<std::int16_t>(i % 101), 50, static_cast<std::int16_t>(i % 7), 50}});
+         }
+         return many;
+       }()},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Batch first;
+    first.begin = test.begin;
+    first.time = test.time;
+    first.age = test.begin.age;
+    first.needs = test.begin.needs;
+    Batch second;
+    second.entries = test.entries;
+    second.time = test.time;
+    second.age = test.entries.empty() ? test.begin.age : test.entries.back().age;
+    second.needs = {kLeast, kMost, 7, -7};  // a save's figures may differ from its last record's
+    const DiaryRead read = WrittenAndRead({first, second});
+    ASSERT_EQ(read.state, DiaryRead::State::Whole) << read.why;
+    ASSERT_EQ(read.babies.size(), 1u);
+    const Baby& baby = read.babies[0];
+    EXPECT_EQ(baby.beginning, test.begin);
+    EXPECT_EQ(baby.lastSaved, test.time);
+    EXPECT_EQ(baby.lastAge, second.age);
+    EXPECT_EQ(baby.lastNeeds, second.needs);
+    ASSERT_EQ(baby.entries.size(), test.entries.size());
+    std::int64_t life = test.begin.age;
+    for (std::size_t i = 0; i < test.entries.size(); ++i) {
+      Entry expected = test.entries[i];
+      life += expected.kind == Kind::Tick;
+      expected.life = life;
+      EXPECT_EQ(baby.entries[i], expected) << "entry " << i << ": " << Unsealed(EntryLine(test.entries[i]));
+    }
+    EXPECT_EQ(baby.lastLife, life);
+  }
+}
+
+TEST_F(DiaryTest, ARecordNoWriterOfOursMakesIsDamage) {
+  const std::string old = OldHeaderLine() + BeginningLine({100, true, 1, {55, 55, 55, 55}, "Mei", "Slow"});
+  auto sealed = [](const std::string& text) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32(text));
+    return text + " " + crc + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+  };
+  const std::vector<Case> cases = {
+      {"event 12", old + sealed("TICK 2 50 50 50 50 E12 0") + sealed("SAVE 100 2 50 50 50 50"), false},
+      {"event 13", old + sealed("TICK 2 50 50 50 50 E13 0") + sealed("SAVE 100 2 50 50 50 50"), true},
+      {"a care word of no care", old + sealed("CARE 2 50 50 50 50 bath") + sealed("SAVE 100 2 50 50 50 50"), true},
+      {"a name of 8 bytes", OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4142434445464748 -") +
+                                sealed("SAVE 100 1 55 55 55 55"), false},
+      {"a name of 9 bytes", OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 414243444546474849 -") +
+                                sealed("SAVE 100 1 55 55 55 55"), true},
+      {"a number with a leading zero", old + sealed("SAVE 100 02 55 55 55 55"), true},
+      {"minus zero", old + sealed("SAVE -0 2 55 55 55 55"), true},
+      {"today's: a tick with no tick before to repeat",
+       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 2 2 55 55 55 55 23 1 a"), true},
+      {"today's: a save whose life its ticks do not make",
+       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 3 2 55 55 55 55 23 1 A@"), true},
+      {"today's: a save of another baby's line",
+       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 2 2 55 55 55 55 0 1 A@"), true},
+      {"today's: a tick", HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") +
+                              sealed("SAVE 100 2 2 55 55 55 55 23 1 A@"), false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const DiaryRead read = ReadDiary(test.bytes);
+    EXPECT_EQ(read.state, test.damaged ? DiaryRead::State::Damaged : DiaryRead::State::Whole) << read.why;
+  }
+  EXPECT_EQ(NameAsReadBack("ABCDEFGHIJ"), "ABCDEFGH");
+  EXPECT_EQ(NameAsReadBack("A"), "\xC4\x5F\xC4\x5F");
+}
+
+// A baby played long past its age's ceiling, saved every 30 ticks, through the store.
+DiaryRead PlayedLong(int batches, int keepDays, DiaryStore::Depth depth) {
+  DiaryStore store(DiaryFilePath());
+  for (int b = 0; b < batches; ++b) {
+    store.Append(
+        [&](const Baby* open) {
+          Batch batch;
+          if (!open) batch.begin = Beginning{kStartSeconds, true, 32700, {55, 55, 55, 55}, "Mei", "Slow"};
+          std::int16_t age = open ? open->lastAge : 32700;
+          for (int t = 0; t < 30; ++t) {
+            age = age < INT16_MAX ? static_cast<std::int16_t>(age + 1) : age;
+            const auto value = static_cast<std::int16_t>((b * 30 + t) % 150);  // over 100 at times
+            batch.entries.push_back({Kind::Tick, static_cast<std::uint8_t>(t % 15), false, age, {value, 50, 50, 50}});
+            if (t == 3) batch.entries.push_back({Kind::Care, static_cast<std::uint8_t>(Care::Feed), false, age, {value, 70, 50, 50}});
+          }
+          batch.time = kStartSeconds + b;
+          batch.age = age;
+          batch.needs = batch.entries.back().needs;
+          return batch;
+        },
+        kStartSeconds);
+  }
+  DiaryStore::Outcome outcome;
+  return store.Read(DiaryReader::kKeepNone, keepDays, outcome, kStartSeconds, depth);
+}
+
+TEST_F(DiaryTest, ALongLifeGoesOnPastTheAgesCeilingAndReadsTheSameFromItsDaysLines) {
+  fs::create_directories(folder);
+  const DiaryRead whole = PlayedLong(200, 0, DiaryStore::Depth::Whole);  // 6,000 ticks
+  ASSERT_EQ(whole.state, DiaryRead::State::Whole) << whole.why;
+  const Baby& baby = whole.babies.at(0);
+  EXPECT_EQ(baby.lastAge, INT16_MAX) << "the save's age stops at its ceiling";
+  EXPECT_EQ(baby.lastLife, 32700 + 6000) << "the diary's life goes on";
+  EXPECT_EQ(baby.ticks, 6000);
+  EXPECT_EQ(baby.feeds, 200);
+  ASSERT_FALSE(baby.days.empty());
+  EXPECT_EQ(baby.days.front().day, 32701 / 16);
+  EXPECT_EQ(baby.days.back().day, 38700 / 16) << "the days do not pile up at the ceiling";
+  int ticks = 0;
+  for (const DaySummary& day : baby.days) {
+    ticks += day.ticks;
+    for (const NeedDay& need : day.needs) {
+      EXPECT_LE(need.max, 100);
+      EXPECT_LE(need.mean, 100.0f) << "a need shows as the game shows it";
+      EXPECT_GE(need.min, 0);
+    }
+  }
+  EXPECT_EQ(ticks, 6000);
+  const std::string bytes = ReadBytes(DiaryFile());
+  int daysLines = 0;
+  for (std::size_t at = bytes.find("\nDAYS "); at != std::string::npos; at = bytes.find("\nDAYS ", at + 1)) ++daysLines;
+  EXPECT_EQ(daysLines, 5) << "one a stretch of 1024 ticks or more";
+
+  // From the DAYS lines and the records after the last: the same figures, coarser days.
+  for (const auto depth : {DiaryStore::Depth::Coarse, DiaryStore::Depth::CoarseButKept}) {
+    const DiaryRead coarse = PlayedLong(0, 0, depth);
+    ASSERT_EQ(coarse.state, DiaryRead::State::Whole) << coarse.why;
+    const Baby& again = coarse.babies.at(0);
+    EXPECT_EQ(again.ticks, baby.ticks);
+    EXPECT_EQ(again.feeds, baby.feeds);
+    EXPECT_EQ(again.cries, baby.cries);
+    EXPECT_EQ(again.hardCries, baby.hardCries);
+    EXPECT_EQ(again.lastLife, baby.lastLife);
+    int coarseTicks = 0;
+    for (const DaySummary& day : again.days) coarseTicks += day.ticks;
+    EXPECT_EQ(coarseTicks, 6000);
+  }
+  // A DAYS line that its records do not make is damage.
+  std::string altered = bytes;
+  const std::size_t days = altered.find("\nDAYS ") + 1;
+  const std::size_t end = altered.find('\n', days);
+  std::string text = altered.substr(days, end - days - 9);
+  text.replace(text.find(' ', 5) + 1, 0, "1");  // its first life figure made larger
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(text));
+  altered.replace(days, end - days, text + " " + crc);
+  EXPECT_EQ(ReadDiary(altered).state, DiaryRead::State::Damaged);
+}
+
+TEST_F(DiaryTest, ASaveFileAheadOfTheDiaryIsNoticedAtResumeAndItsGapMarked) {
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  Press(5);
+  // Killed right after the save's rename: the save file holds three more ticks and a feed, the
+  // diary never got them.
+  {
+    FailingDiaryCalls calls(DiaryFile(), "write");
+    Advance(3 * 15000);
+    Press(1);
+    Press(5);
+  }
+  ASSERT_TRUE(ReadBytes(SaveFile()).starts_with("104\r\n"));
+  ASSERT_EQ(Diary().babies.at(0).lastAge, 101);
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  dialogs.boxes.clear();
+  Recorder::Instance().Reset();  // the run that was killed had it in memory only
+  reports.clear();
+  StartProgram();
+  Advance(4000);  // resumed at 104, its tick makes 105
+  DiaryRead diary = Diary(DiaryReader::kKeepAll, DiaryReader::kKeepLast);
+  ASSERT_EQ(diary.state, DiaryRead::State::Whole) << diary.why;
+  Baby mei = diary.babies.at(0);
+  EXPECT_EQ(mei.gaps, 1);
+  EXPECT_EQ(mei.lastAge, 104) << "the diary's last save is the save file's";
+  EXPECT_EQ(mei.lastLife, 104);
+  Press(5);
+  mei = Diary(DiaryReader::kKeepAll, DiaryReader::kKeepLast).babies.at(0);
+  EXPECT_EQ(Described(mei.entries), (std::vector<std::string>{"TICK 101 66 66 66 66 E0 0", "TICK 105 50 70 50 50 E0 0"}));
+  EXPECT_EQ(mei.entries[1].life, 105) << "the gap's ticks counted in the baby's life";
+  ASSERT_EQ(mei.days.size(), 1u);
+  EXPECT_EQ(mei.days[0].gaps, 1) << "the day shows where the gap is";
+  EXPECT_EQ(mei.days[0].ticks, 2);
+  // Resumed again with nothing lost: no gap more.
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  dialogs.boxes.clear();
+  Recorder::Instance().Reset();
+  StartProgram();
+  Advance(4000);
+  EXPECT_EQ(Diary().babies.at(0).gaps, 1);
+  DiaryWindow* window = OpenDiaryWindow();
+  EXPECT_NE(window->Summary().indexOf(QString::fromUtf8("有 1 段日子沒記到")), -1) << window->Summary().toStdString();
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(DiaryTest, ANewbornsChartIsADayWide) {
+  DaySummary day;
+  day.day = 0;
+  day.ticks = 1;
+  for (int n = 0; n < 4; ++n) {
+    const auto value = static_cast<std::int16_t>(20 + 20 * n);
+    day.needs[static_cast<std::size_t>(n)] = {value, value, static_cast<float>(value)};
+  }
+  DiaryChart chart;
+  chart.resize(560, 320);
+  chart.SetDays({day});
+  const qreal left = chart.PointAt(0, 50).x(), right = chart.PointAt(kTicksPerDay, 50).x();
+  EXPECT_DOUBLE_EQ(left, chart.PlotArea().left());
+  EXPECT_DOUBLE_EQ(right, chart.PlotArea().right()) << "one day fills the width, no less";
+  QImage image(560, 320, QImage::Format_RGB32);
+  chart.render(&image);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_TRUE(ColourNear(image, chart.PointAt(kTicksPerDay / 2, 20 + 20 * n), NeedColor(n).rgb())) << "its one day drawn";
+  }
 }
 
 // ---- the menu and the window
