@@ -1,7 +1,10 @@
 // libFuzzer target of the diary reader. The input is the bytes of a diary file. Read whole and read
 // in pieces, it must read the same; what it read must read the same again from its first goodEnd
-// bytes alone, and from the records written anew from it; the counts must be those of the entries.
+// bytes alone, and from the records written anew from it in today's form; the counts must be
+// those of the entries.
 #include <cstdint>
+#include <optional>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,16 +27,32 @@ bool SameRead(const DiaryRead& a, const DiaryRead& b) {
   return a.state == b.state && a.goodEnd == b.goodEnd && a.why == b.why && a.babies == b.babies;
 }
 
-// The babies written anew as the program writes them: each baby's records, one save at its end.
-std::string Written(const DiaryRead& read) {
+// The babies written anew as the program writes them: each baby's records in one batch, ended in
+// the next one's. A last baby whose diary ended cannot be written so; nullopt then.
+std::optional<std::string> Written(const DiaryRead& read) {
   std::string bytes = HeaderLine();
-  for (const Baby& baby : read.babies) {
-    bytes += BeginningLine(baby.beginning);
-    for (const Entry& entry : baby.entries) bytes += EntryLine(entry);
-    bytes += SaveLine(baby.lastSaved, baby.lastAge, baby.lastNeeds);
-    if (baby.ended) bytes += EndLine(baby.endedAt, baby.endReason);
+  std::optional<Baby> open;
+  for (std::size_t i = 0; i < read.babies.size(); ++i) {
+    const Baby& baby = read.babies[i];
+    Batch batch;
+    if (i > 0) batch.end = read.babies[i - 1].endReason;
+    batch.begin = baby.beginning;
+    batch.entries = baby.entries;
+    batch.time = baby.lastSaved;
+    batch.age = baby.lastAge;
+    batch.needs = baby.lastNeeds;
+    if (i > 0 && batch.end) batch.time = read.babies[i - 1].endedAt;
+    bytes += BatchLines(batch, open ? &*open : nullptr, bytes.size(), false);
+    open = ReadDiary(bytes, DiaryReader::kKeepNone).babies.back();
   }
+  if (!read.babies.empty() && read.babies.back().ended) return std::nullopt;
   return bytes;
+}
+
+// What a rewrite keeps of a baby: all but where its lines lie.
+std::vector<Baby> Kept(std::vector<Baby> babies) {
+  for (Baby& baby : babies) baby.beganAt = 0;
+  return babies;
 }
 
 }  // namespace
@@ -76,10 +95,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(i + 1 == whole.babies.size() || baby.ended, "an earlier baby's diary was left open");
   }
 
-  if (whole.state == DiaryRead::State::Whole) {
-    const DiaryRead again = ReadDiary(Written(whole), DiaryReader::kKeepAll);
-    Require(again.state == DiaryRead::State::Whole && again.babies == whole.babies,
+  bool gaps = false, sameTimes = true;
+  for (std::size_t i = 0; i < whole.babies.size(); ++i) {
+    gaps = gaps || whole.babies[i].gaps > 0;
+    // An END and the next baby's save share a batch, and so a time.
+    if (i > 0) sameTimes = sameTimes && whole.babies[i - 1].endedAt == whole.babies[i].lastSaved;
+  }
+  const std::optional<std::string> written = whole.state == DiaryRead::State::Whole && !gaps && sameTimes
+                                                 ? Written(whole)
+                                                 : std::nullopt;
+  if (written) {
+    const DiaryRead again = ReadDiary(*written, DiaryReader::kKeepAll);
+    Require(again.state == DiaryRead::State::Whole && Kept(again.babies) == Kept(whole.babies),
             "written anew it reads otherwise");
+  }
+  if (whole.state == DiaryRead::State::Whole) {
     const DiaryRead counted = ReadDiary(bytes, DiaryReader::kKeepNone);
     Require(counted.babies.size() == whole.babies.size(), "keeping no entries it found other babies");
   }
