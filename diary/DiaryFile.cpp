@@ -356,7 +356,7 @@ std::string BatchLines(const Batch& batch, const Baby* open, std::uint64_t at, b
     cursor = {open->lastLife, open->lastAge, open->lastNeeds};
     babyAt = open->beganAt;
   }
-  if (batch.end && open) out += EndLine(batch.time, *batch.end);
+  if (batch.end && open) out += EndLine(batch.endedAt.value_or(batch.time), *batch.end);
   if (batch.begin) {
     babyAt = at + out.size();
     out += BeginningLine(*batch.begin);
@@ -590,7 +590,10 @@ void DiaryReader::Line(std::string_view line) {
     Batch converted;
     for (const Record& r : batch_) {
       switch (r.type) {
-        case Record::Type::End: converted.end = r.reason; break;
+        case Record::Type::End:
+          converted.end = r.reason;
+          converted.endedAt = r.time;
+          break;
         case Record::Type::Beginning: converted.begin = r.beginning; break;
         case Record::Type::Entry: break;
         case Record::Type::Save:
@@ -606,7 +609,8 @@ void DiaryReader::Line(std::string_view line) {
     const std::string lines = BatchLines(converted, open, convertedSize_, false);
     if (converted.begin) {
       convertedOpen_ = Baby{};
-      convertedOpen_->beganAt = convertedSize_ + (converted.end && open ? EndLine(converted.time, *converted.end).size() : 0);
+      convertedOpen_->beganAt =
+          convertedSize_ + (converted.end && open ? EndLine(*converted.endedAt, *converted.end).size() : 0);
     }
     convertedOpen_->lastLife = life_;
     convertedOpen_->lastAge = converted.age;

@@ -137,6 +137,7 @@ struct Batch {
   bool gap = false;              // the save's figures were reached by ticks the diary never got
   std::vector<Entry> entries;
   std::int64_t time = 0;         // of the save, the end and the gap
+  std::optional<std::int64_t> endedAt;  // the end's own time, when it is not the save's
   std::int16_t age = 0;
   NeedValues needs;
 };

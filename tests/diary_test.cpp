@@ -1197,6 +1197,53 @@ TEST_F(DiaryTest, ASaveFileAheadOfTheDiaryIsNoticedAtResumeAndItsGapMarked) {
   EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(DiaryTest, AnOldDiaryIsReadOnceAndWrittenAnewInTodaysForm) {
+  const std::string old =
+      OldHeaderLine() + BeginningLine({kStartSeconds - 900, true, 1, {55, 55, 55, 55}, "Bo", "Fast"}) +
+      EntryLine({Kind::Tick, kCriedHard, false, 2, {10, 10, 10, 10}}) + SaveLine(kStartSeconds - 800, 2, {10, 10, 10, 10}) +
+      EntryLine({Kind::Tick, 0, true, 3, {0, 0, 0, 0}}) + SaveLine(kStartSeconds - 700, 3, {0, 0, 0, 0}) +
+      EndLine(kStartSeconds - 600, EndReason::Lost) +
+      BeginningLine({kStartSeconds - 600, true, 1, {55, 55, 55, 55}, "Mei", "Slow"}) +
+      EntryLine({Kind::Tick, 5, false, 2, {51, 51, 51, 51}}) + EntryLine({Kind::Care, 0, false, 2, {51, 71, 51, 51}}) +
+      EntryLine({Kind::Game, 1, true, 2, {51, 71, 51, 61}}) + SaveLine(kStartSeconds - 500, 2, {51, 71, 51, 61}) +
+      EntryLine({Kind::Tick, 0, false, 3, {47, 67, 47, 57}});  // a batch cut short: it never counted
+  const DiaryRead before = ReadDiary(old, DiaryReader::kKeepAll);
+  ASSERT_EQ(before.state, DiaryRead::State::Whole);
+  for (const bool byTheWindow : {true, false}) {
+    SCOPED_TRACE(byTheWindow ? "opened by the window" : "appended to by a save");
+    fs::create_directories(folder);
+    WriteBytes(DiaryFile(), old);
+    DiaryStore store(DiaryFilePath());
+    if (byTheWindow) {
+      DiaryStore::Outcome outcome;
+      EXPECT_EQ(store.Read(DiaryReader::kKeepAll, DiaryReader::kKeepNone, outcome, kStartSeconds).babies.size(), 2u);
+    } else {
+      ASSERT_TRUE(store.Append([](const Baby* open) {
+        Batch batch;
+        batch.time = kStartSeconds;
+        batch.age = open->lastAge;
+        batch.needs = open->lastNeeds;
+        return batch;
+      }, kStartSeconds).written);
+    }
+    const std::string now = ReadBytes(DiaryFile());
+    EXPECT_TRUE(now.starts_with(HeaderLine()));
+    const DiaryRead after = ReadDiary(now, DiaryReader::kKeepAll);
+    ASSERT_EQ(after.state, DiaryRead::State::Whole) << after.why;
+    ASSERT_EQ(after.babies.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(after.babies[i].beginning, before.babies[i].beginning);
+      EXPECT_EQ(after.babies[i].entries, before.babies[i].entries);
+      EXPECT_EQ(after.babies[i].ended, before.babies[i].ended);
+      EXPECT_EQ(after.babies[i].endedAt, before.babies[i].endedAt);
+      EXPECT_EQ(after.babies[i].lastNeeds, before.babies[i].lastNeeds);
+      EXPECT_EQ(after.babies[i].takenAway, before.babies[i].takenAway);
+    }
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Diary"}) << "converted in place, nothing left over";
+    fs::remove_all(folder);
+  }
+}
+
 TEST_F(DiaryTest, ANewbornsChartIsADayWide) {
   DaySummary day;
   day.day = 0;
