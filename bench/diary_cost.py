@@ -12,7 +12,8 @@ the ticks go, and saved every 20 ticks; the save file holds the baby as the last
 round starts Lumio once for each diary and once with none, in turn (the order reversed every other
 round), on one private Xvfb display; answers the question box; 3 s later clicks the save button and
 times the save from the click until the diary has grown (the first save of the run; xdotool's own
-few milliseconds are in every row alike); then opens 寶寶日記 from the baby's menu and times the
+start of a few milliseconds is in every row alike), and from the save file's replacement until
+then (the diary's own part); then opens 寶寶日記 from the baby's menu and times the
 menu's Return to the window mapped; takes RSS before opening, 2 s after it shows and 2 s after it
 is closed with Escape. Medians with their range, and each row's ratio to the no-diary row.
 """
@@ -213,16 +214,26 @@ def main():
                 time.sleep(3)
                 main_window = [g for w, g in lumio_windows() if g["WIDTH"] == "175"][0]
                 x, y = int(main_window["X"]), int(main_window["Y"])
-                # The first save of the run: from the click until the diary has grown.
+                # The first save of the run: from the click until the diary has grown, and from the
+                # save file's replacement until then (the diary's own part).
+                save_file = f"{data}/TAVEN/Lumio.Lst"
                 before = os.path.getsize(diary) if os.path.exists(diary) else -1
+                save_before = os.stat(save_file).st_ino
                 xdo("mousemove", str(x + 157), str(y + 17))
+                # xdotool's own run takes some 100 ms: the files are watched meanwhile.
+                click = subprocess.Popen(["xdotool", "click", "1"], env=env0, stdout=subprocess.DEVNULL)
                 began = time.monotonic()
-                xdo("click", "1")
+                replaced = None
                 while (os.path.getsize(diary) if os.path.exists(diary) else -1) == before:
+                    if replaced is None and os.stat(save_file).st_ino != save_before:
+                        replaced = time.monotonic()
                     if time.monotonic() - began > 30:
                         raise SystemExit("diary_cost: the save wrote no diary")
-                    time.sleep(0.0002)
-                results[row]["save ms"].append((time.monotonic() - began) * 1000)
+                    time.sleep(0.0001)
+                done = time.monotonic()
+                click.wait()
+                results[row]["save ms"].append((done - began) * 1000)
+                results[row]["diary part ms"].append((done - (replaced or done)) * 1000)
                 time.sleep(1)
                 idle = rss(pid)
                 xdo("mousemove", str(x + 87), str(y + 87))
@@ -252,10 +263,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
         loads.append(os.getloadavg()[0])
-        if not os.environ.get("KEEP"):
-            shutil.rmtree(tmp, ignore_errors=True)
-        else:
-            shutil.rmtree(f"{tmp}", ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
 
     print(f"{rounds} rounds; load average at each round's start and at the end: "
           + " ".join(f"{load:.1f}" for load in loads))
@@ -270,7 +278,8 @@ def main():
         print(f"{row:10s}{cells}{bytes_per_day.get(row, 0):14.0f}")
     for row in rows[1:]:
         ratio = statistics.median(results[row]["save ms"]) / statistics.median(results["none"]["save ms"])
-        print(f"{row}: first save {ratio:.2f} times the no-diary run's")
+        part = statistics.median(results[row]["diary part ms"]) / max(statistics.median(results["none"]["diary part ms"]), 1e-3)
+        print(f"{row}: first save {ratio:.2f} times the no-diary run's; its diary part {part:.2f} times")
     return 0
 
 

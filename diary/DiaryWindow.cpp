@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
@@ -230,7 +231,10 @@ DiaryWindow::~DiaryWindow() {
   delete held_;
   // The diary's records and the window's widgets were most of the heap it grew by: give it back,
   // once the widgets, which go after this body, are gone too.
-  QMetaObject::invokeMethod(qApp, [] { malloc_trim(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(qApp, [] {
+    QPixmapCache::clear();
+    malloc_trim(0);
+  }, Qt::QueuedConnection);
 }
 
 void DiaryWindow::Reload() {
