@@ -338,6 +338,67 @@ TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Diary"});
 }
 
+TEST_F(DiaryTest, AKillRightAfterTheSavesRenameLeavesAGapThatTheNextResumeMarks) {
+  fs::create_directories(folder);
+  std::mt19937 random(32);
+  int behind = 0;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    SCOPED_TRACE("kill " + std::to_string(attempt));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      DiaryStore store(DiaryFilePath());
+      const ssize_t ignored = write(ready[1], "r", 1);
+      (void)ignored;
+      // Each save as the save button makes it: the save file replaced, then the diary appended.
+      for (int age = 5;; age += 5) {
+        ReplaceFileWhole(SaveFile().string(),
+                         std::to_string(age) + "\r\n50\r\n50\r\n50\r\n50\r\nMei\r\nSlow\r\n");
+        store.Append(FiveTicks, kStartSeconds);
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    // Once the first save is there, a while of up to some ten saves.
+    for (int wait = 0; wait < 2000 && !fs::exists(SaveFile()); ++wait) usleep(1000);
+    volatile unsigned spin = 0;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 3000000)(random); i > 0; --i) spin = spin + 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!fs::exists(SaveFile())) continue;
+    const int saved = std::stoi(ReadBytes(SaveFile()));
+    const DiaryRead killed = Diary();
+    ASSERT_TRUE(WholeBatches(killed));
+    const bool ahead = killed.babies.empty() || killed.babies[0].lastAge != saved;
+    behind += ahead;
+
+    // The next run resumes the save file's baby.
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs.boxes.clear();
+    Recorder::Instance().Reset();
+    StartProgram();
+    Advance(4000);
+    Press(5);
+    const DiaryRead diary = Diary();
+    ASSERT_EQ(diary.state, DiaryRead::State::Whole) << diary.why;
+    ASSERT_EQ(diary.babies.size(), 1u);
+    const Baby& mei = diary.babies[0];
+    EXPECT_EQ(mei.lastAge, saved + 1) << "the resume tick after the save file's age";
+    EXPECT_EQ(mei.lastLife, saved + 1) << "the ticks of the gap counted";
+    EXPECT_EQ(mei.gaps, ahead && !killed.babies.empty() ? 1 : 0) << "a gap where the diary was behind, only there";
+  }
+  EXPECT_GT(behind, 0) << "no kill fell between the save and the diary";
+}
+
 TEST_F(DiaryTest, ADiaryThatCannotBeWrittenKeepsItsEarlierBytesAndTriesAgainAtTheNextSave) {
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   Press(5);
