@@ -27,7 +27,8 @@
 // ticks from the last SAVE's life to its own are missing.
 //
 // <records> is "-" for none, or the records one after another, with no spaces:
-//   a tick:   A..O (event 0 .. 12, cried, cried hard), then its needs; a..o the same, its needs
+//   a tick:   A..O: the index of the event drawn (A for event 0 .. M for event 12), or N cried, O
+//             cried hard; then its needs; a..o the same, its needs
 //             changed by as much as at the previous tick of this line; "#" before either: the baby
 //             was taken away. A tick adds one to life, and to age up to its ceiling.
 //   a care:   p..u (feed, diaper, clothes, pacifier, hug, doctor), then its needs
