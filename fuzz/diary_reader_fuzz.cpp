@@ -110,6 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "written anew it reads otherwise");
   }
   if (whole.state == DiaryRead::State::Whole) {
+    // Read from its DAYS lines, which the whole read found to be what their records make: the same.
+    DiaryReader coarse(DiaryReader::kKeepNone, DiaryReader::kKeepLast);
+    coarse.Coarse(true);
+    coarse.Take(bytes);
+    const DiaryRead summed = coarse.Finish();
+    Require(summed.state == DiaryRead::State::Whole && summed.babies.size() == whole.babies.size(),
+            "read from its DAYS lines it reads otherwise");
+    for (std::size_t i = 0; i < whole.babies.size(); ++i) {
+      const Baby& a = whole.babies[i];
+      const Baby& b = summed.babies[i];
+      Require(a.ticks == b.ticks && a.feeds == b.feeds && a.cries == b.cries && a.hardCries == b.hardCries &&
+                  a.doctorVisits == b.doctorVisits && a.gamesWon == b.gamesWon && a.gamesLost == b.gamesLost &&
+                  a.lastLife == b.lastLife && a.gaps == b.gaps && a.takenAway == b.takenAway,
+              "read from its DAYS lines a baby's figures differ");
+    }
     const DiaryRead counted = ReadDiary(bytes, DiaryReader::kKeepNone);
     Require(counted.babies.size() == whole.babies.size(), "keeping no entries it found other babies");
   }
