@@ -606,7 +606,10 @@ void DiaryReader::Line(std::string_view line) {
     }
     converted.entries = batchEntries_;
     const Baby* open = convertedOpen_ ? &*convertedOpen_ : nullptr;
-    const std::string lines = BatchLines(converted, open, convertedSize_, false);
+    // The stretch since the last DAYS line written, summed up as today's writer would.
+    const std::string lines = BatchLines(converted, open, convertedSize_, false, &since_);
+    if (open && since_.ticks >= kTicksPerSpan) since_ = Span{since_.toLife, since_.toLife};
+    if (converted.begin) since_ = Span{converted.begin->age, converted.begin->age};
     if (converted.begin) {
       convertedOpen_ = Baby{};
       convertedOpen_->beganAt =

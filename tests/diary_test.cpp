@@ -1303,6 +1303,25 @@ TEST_F(DiaryTest, AnOldDiaryIsReadOnceAndWrittenAnewInTodaysForm) {
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Diary"}) << "converted in place, nothing left over";
     fs::remove_all(folder);
   }
+
+  // A long old life gets its DAYS lines as it is written anew, so that it reads at once after.
+  std::string longer = OldHeaderLine() + BeginningLine({kStartSeconds, true, 1, {55, 55, 55, 55}, "Mei", "Slow"});
+  for (int age = 2; age <= 3001; ++age) {
+    longer += EntryLine({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {50, 50, 50, 50}});
+    if (age % 10 == 1) longer += SaveLine(kStartSeconds + age, static_cast<std::int16_t>(age), {50, 50, 50, 50});
+  }
+  fs::create_directories(folder);
+  WriteBytes(DiaryFile(), longer);
+  DiaryStore store(DiaryFilePath());
+  DiaryStore::Outcome outcome;
+  store.Read(DiaryReader::kKeepNone, DiaryReader::kKeepNone, outcome, kStartSeconds);
+  const std::string now = ReadBytes(DiaryFile());
+  int daysLines = 0;
+  for (std::size_t at = now.find("\nDAYS "); at != std::string::npos; at = now.find("\nDAYS ", at + 1)) ++daysLines;
+  EXPECT_EQ(daysLines, 2) << "after 1024 and 2048 ticks";
+  const DiaryRead after = ReadDiary(now, DiaryReader::kKeepNone);
+  ASSERT_EQ(after.state, DiaryRead::State::Whole) << after.why << " (each DAYS line checked against its records)";
+  EXPECT_EQ(after.babies.at(0).ticks, 3000);
 }
 
 TEST_F(DiaryTest, ANewbornsChartIsADayWide) {
