@@ -167,6 +167,12 @@ void Recorder::Resumed() {
   };
   DiaryStore::Outcome looked;
   const std::optional<Baby> open = Store().OpenBaby(looked, now);
+  if (!looked.setAsideAs.empty()) {
+    // An old diary read once on the way may have been found damaged and set aside: told as always.
+    DiaryStore::Outcome told;
+    told.setAsideAs = looked.setAsideAs;
+    Report(told);
+  }
   if (!open || !ahead(*open)) return;
   Report(Store().Append(
       [&](const Baby* last) {

@@ -707,6 +707,21 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
             "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記,已改名為 /d/Lumio.Diary.damaged-1 保留下來,並開始一本新的日記。");
 }
 
+TEST_F(DiaryTest, AnOldDamagedDiaryFoundAtResumeIsSetAsideAndTold) {
+  fs::create_directories(folder);
+  const std::string damaged = OldHeaderLine() + SaveLine(kStartSeconds, 1, {55, 55, 55, 55});  // no baby's
+  WriteBytes(DiaryFile(), damaged);
+  ResumeBaby({70, 70, 70, 70}, "Mei", "100");
+  ASSERT_EQ(reports.size(), 1u);
+  const std::vector<std::string> files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files[0].starts_with("Lumio.Diary.damaged-")) << files[0];
+  EXPECT_EQ(ReadBytes(folder / files[0]), damaged);
+  Press(5);
+  EXPECT_EQ(Diary().babies.size(), 1u) << "a new diary begun at the save";
+  EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(DiaryTest, AFifoOrAFolderInTheDiarysPlaceIsLeftAloneAndNeverWaitedFor) {
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   ASSERT_EQ(mkfifo(DiaryFile().c_str(), 0600), 0);
