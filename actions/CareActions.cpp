@@ -1,10 +1,10 @@
 // The care buttons: feed, diaper, clothes, pacifier, hug and doctor. Each looks at the baby,
 // shows a strip, says one text and raises needs; a picture or sound that fails ends the click
 // at that step, with what came before kept.
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "toolkit/Bitmap.h"
 
 // BitBtn1, 餵食: feeds a baby that is not full.

@@ -1,9 +1,9 @@
 // The status report, the sound switch on the banner and the exhibition key.
 #include <string>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "toolkit/Application.h"
 
 namespace {

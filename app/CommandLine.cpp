@@ -34,6 +34,9 @@ CommandLineAnswer Mistake(std::string_view what, std::string_view argument) {
 }  // namespace
 
 CommandLineAnswer ReadCommandLine(const std::vector<std::string_view>& arguments) {
+  // Every argument is read before any is answered: a mistake anywhere, also after --help or
+  // --version, gets the usage line.
+  std::optional<CommandLineAnswer> asked;
   bool options = true;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -43,10 +46,12 @@ CommandLineAnswer ReadCommandLine(const std::vector<std::string_view>& arguments
       continue;
     }
     if (argument == "--help" || argument == "-h") {
-      return {0, std::string(kUsage) + "\n" + kHelp, ""};
+      if (!asked) asked = CommandLineAnswer{0, std::string(kUsage) + "\n" + kHelp, ""};
+      continue;
     }
     if (argument == "--version" || argument == "-V") {
-      return {0, std::string("Lumio ") + LUMIO_VERSION + "\n", ""};
+      if (!asked) asked = CommandLineAnswer{0, std::string("Lumio ") + LUMIO_VERSION + "\n", ""};
+      continue;
     }
     if (IsSessionOption(argument)) {
       if (++i == arguments.size()) return Mistake("no session ID after", argument);
@@ -55,7 +60,7 @@ CommandLineAnswer ReadCommandLine(const std::vector<std::string_view>& arguments
     if (argument.size() > 1 && argument[0] == '-') return Mistake("unknown option", argument);
     return Mistake("unexpected argument", argument);
   }
-  return {};
+  return asked ? *asked : CommandLineAnswer{};
 }
 
 std::optional<int> AnswerCommandLine(int argc, char** argv) {

@@ -1,16 +1,18 @@
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <climits>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "app/PlayerOutput.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/PlayerOutput.h"
 #include "assets/BuiltPictures.h"
+#include "day/PlayersDay.h"
 #include "diary/BabyMenu.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
 
@@ -47,6 +49,10 @@ constexpr TColor kBannerColor = clBlue;
 constexpr TColor kBannerTextColor = clWhite;
 
 constexpr Sound kStartSound = Sound::MusicBox;
+
+// The frame the window's stored outer size (177 x 181) allows for around its 175 x 160 client
+// area, taken until the window manager has framed the window.
+constexpr int kStoredFrameWidth = 2;
 
 std::string CurrentFolder() {
   char buffer[PATH_MAX];
@@ -114,7 +120,7 @@ TForm1::TForm1()
   Animated1->SetLoop(true);
   Animated1->SetTransparentColor(clFuchsia);
   Animated1->SetHint(QString::fromUtf8(form1_text::kAnimationHint));
-  diary::AttachBabyMenu(Animated1);
+  diary::AttachBabyMenu(Animated1, day::MenuEntries(*this));
 
   Banner1 = new TBanner(this);
   Banner1->setGeometry(0, 140, 177, kBannerHeight);
@@ -126,7 +132,16 @@ TForm1::TForm1()
   Banner1->SetHint(QString::fromUtf8(form1_text::kBannerHint));
   Banner1->OnClick = [this] { Banner1Click(Banner1); };
 
+  // Owned by the window so that the watches end with it.
+  connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FollowPrimaryScreen(); });
+  connect(qApp, &QGuiApplication::screenRemoved, this, [this] { PlaceInCorner(); });
+  FollowPrimaryScreen();
+  // The game's own question comes first.
+  App().SetReportsWait([this] { return StartUpDue; });
+
   App().Dispatch([this] { FormCreate(this); });
+  // With the window's size and place as FormCreate gives them, the player's own size.
+  day::AttachToWindow(*this);
   // After FormCreate has made the data folder private, so that an older one is cleared up too.
   RemoveLeftoverSaveFiles();
   // Counted from here, not from the timer's making: an error report of FormCreate runs a nested
@@ -135,7 +150,45 @@ TForm1::TForm1()
 }
 
 TForm1::~TForm1() {
+  disconnect(primaryAreaWatch_);
+  App().SetReportsWait(nullptr);
   if (Form1 == this) Form1 = nullptr;
+}
+
+namespace {
+std::function<QRect()>& PrimaryAreaSource() {
+  static std::function<QRect()> source;
+  return source;
+}
+}  // namespace
+
+void SetPrimaryAreaSource(std::function<QRect()> source) { PrimaryAreaSource() = std::move(source); }
+
+void TForm1::PlaceInCorner() {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!PrimaryAreaSource() && !primary) return;
+  const QRect area = PrimaryAreaSource() ? PrimaryAreaSource()() : primary->availableGeometry();
+  placedFrameWidth_ = FrameWidth();
+  SetPosition(area.x() + area.width() - placedFrameWidth_ - kCornerGap, area.y());
+}
+
+int TForm1::FrameWidth() const {
+  const QRect frame = frameGeometry();
+  return frame.size() != size() ? frame.width() : width() + kStoredFrameWidth;
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  TForm::moveEvent(event);
+  // Only a frame of another width: a window the player has moved stays where they put it.
+  if (FrameWidth() != placedFrameWidth_) PlaceInCorner();
+}
+
+void TForm1::FollowPrimaryScreen() {
+  disconnect(primaryAreaWatch_);
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    primaryAreaWatch_ = connect(primary, &QScreen::availableGeometryChanged, this, [this] { PlaceInCorner(); });
+  }
+  PlaceInCorner();
 }
 
 TBitBtn* TForm1::Button(int number) const {
@@ -147,12 +200,15 @@ TBitBtn* TForm1::Button(int number) const {
 // While the window is made (and again when a baby is lost): the start values, the start
 // picture and sound, the data folder.
 void TForm1::FormCreate(QObject*) {
+  // Until the start-up sequence has run again there is no baby to save or to play on with.
+  StartUpDue = true;
+  BabyChosen = false;
   BabyState.WorkDir = CurrentFolder();
   SetOuterSize(177, 181);
-  SetPosition(ScreenWidth() - OuterWidth() - 4, 0);
+  PlaceInCorner();
   Animated1->SetBounds(35, 35, 105, 105);
   Animated1->BitMap() = LoadBitmapFile(AssetPath(Picture::Stork).Bytes());
-  Banner1->setGeometry(Banner1->x(), 140, OuterWidth(), kBannerHeight);
+  Banner1->SetBounds(Banner1->Left(), 140, OuterWidth(), kBannerHeight);
 
   BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 60;
   BabyState.GameState = GameStage::Off;

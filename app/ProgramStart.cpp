@@ -4,9 +4,10 @@
 #include <QFontInfo>
 #include <fontconfig/fontconfig.h>
 
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "toolkit/Application.h"
-#include "toolkit/SoundHelperClient.h"
+#include "audio/SoundHelperClient.h"
+#include "toolkit/SessionBus.h"
 #include "toolkit/TBanner.h"
 
 WindowPreparation::WindowPreparation(const QApplication&) {
@@ -22,13 +23,13 @@ WindowPreparation::WindowPreparation(const QApplication&) {
     strip.set_value(TBanner::DrawStripFor(firstBanner));
     TBanner::StripDrawn();
   });
-  sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+  if (SessionBusNamed()) sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
 }
 
 WindowPreparation::~WindowPreparation() {
   TBanner::WithdrawStrip();
   fonts_.wait();
-  sessionBus_.wait();
+  if (sessionBus_.valid()) sessionBus_.wait();
 }
 
 QString WindowPreparation::ApplicationFontFamily() { return family_.get(); }
@@ -43,7 +44,7 @@ void ProgramStart::SoundHelperStarted::Wait() {
 }
 
 ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&)
-    : desktopNameHidden(std::in_place) {
+    : looksOfItsOwn(std::in_place) {
   PutStartupIdLastInEnvironment();
 }
 
@@ -58,7 +59,7 @@ ProgramStart::QtStarted::QtStarted(const FontConfiguration&, int& argc, char** a
 ProgramStart::DesktopNameBack::DesktopNameBack(const QtStarted&, FontConfiguration& fonts,
                                                EnvironmentReadyForQt& environment) {
   fonts.Wait();
-  environment.desktopNameHidden.reset();
+  environment.looksOfItsOwn.reset();
 }
 
 ProgramStart::SoundHelperReady::SoundHelperReady(const DesktopNameBack&, SoundHelperStarted& helper) { helper.Wait(); }

@@ -14,8 +14,8 @@
 // What is got ready on threads of its own while the window is made, so that the window waits for
 // no font to load and no bus to answer: the application font's family (looking it up loads the
 // font), the banner's first text, which the banner takes when it is made, and the session bus,
-// which the accessibility bridge connects to at the window's first accessible name (with no bus,
-// libdbus first tries to start one). Made from the application object, so only once Qt is up.
+// which the accessibility bridge connects to at the window's first accessible name (asked only when
+// the environment names one: see toolkit/SessionBus.h). Made from the application object, so only once Qt is up.
 class WindowPreparation {
  public:
   explicit WindowPreparation(const QApplication& application);
@@ -55,11 +55,11 @@ class ProgramStart {
     void Wait();
     std::thread thread;
   };
-  // 2. The environment as Qt may change it while other threads read it: the desktop's name
-  // hidden from Qt, and the startup id, which Qt takes out, put where its removal moves nothing.
+  // 2. The environment as Qt may change it while other threads read it: Qt's choice of theme
+  // made Lumio's own, and the startup id, which Qt takes out, put where its removal moves nothing.
   struct EnvironmentReadyForQt {
     explicit EnvironmentReadyForQt(const SoundHelperStarted& helper);
-    std::optional<DesktopNameHiddenFromQt> desktopNameHidden;
+    std::optional<LooksOfItsOwn> looksOfItsOwn;
   };
   // 3. Beside Qt's start: the font configuration, which the first text needs, read on a thread
   // of its own; it takes about as long as Qt's start, and Qt finds it in place.
@@ -70,7 +70,7 @@ class ProgramStart {
     std::thread thread;
   };
   // 4. Qt's application object. Once it is made and the font configuration read, nothing else
-  // reads the environment, and the desktop's name is put back.
+  // reads the environment, and the theme's variable is put back.
   struct QtStarted {
     QtStarted(const FontConfiguration& fonts, int& argc, char** argv);
     QApplication application;

@@ -1,23 +1,36 @@
 // Timer2, 4 s after the window is made: resume the saved baby or greet a new one, then start the
 // tick.
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
+#include "files/PrivateFiles.h"
 
 // Timer2, once, 4 s after the window is made (and after a lost baby): resumes the saved
 // baby or greets a new one.
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
+  StartUpDue = false;
   Text decision = "No";
-  if (SaveFileExists()) {
+  // Asked only for a save that can be read. One in a refused place is told once (the start has
+  // told it already when the data folder itself is refused) and a new baby is greeted.
+  bool saved = false;
+  try {
+    saved = SaveFileExists();
+  } catch (const EUnsafePlace& refused) {
+    if (refused.Message() != DataFolderRefusal()) App().ShowException(refused);
+  }
+  if (saved) {
     const ModalResult answer = App().MessageBox(QString::fromUtf8("已找到舊資料,是否延用..."), QStringLiteral("Lumio"),
                                                 MsgButtons::OkCancel, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       ReadSaveLines(6);
+      // Before the tick: a baby lost in it is no longer chosen.
+      BabyChosen = true;
       diary::Resumed();
       Timer1.SetEnabled(true);
       decision = "Yes";
@@ -39,6 +52,7 @@ void TForm1::Timer2Timer(QObject*) {
     // How the dialog was closed does not matter: the first tick loads whatever file there is.
     App().ShowModal(*Form2);
     BabyState.LoadPending = "Yes";
+    BabyChosen = true;
     Timer1.SetInterval(30000);
   }
   Timer1.SetEnabled(true);

@@ -6,21 +6,25 @@
 #include <optional>
 #include <utility>
 
+#include "app/CleanEnd.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
-#include "app/MainWindow.h"
+#include "game/MainWindow.h"
 #include "app/ProgramStart.h"
 #include "app/QuietStart.h"
+#include "audio/SoundPlayer.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "toolkit/Application.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/ServerSurface.h"
+#include "toolkit/SessionBus.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
   // of ending the program; set before any thread exists, so that it holds for all of them.
   std::signal(SIGXFSZ, SIG_IGN);
+  KeepBusUnstartedWithoutAddress();
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
   desktop::EnterAssetFolder();
@@ -28,9 +32,17 @@ int main(int argc, char** argv) {
   // extra completion event and wake-up, more than sending the few pixels directly.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   desktop::KeepNeedlessQtWarningsQuiet();
+  desktop::EndAtOnceWhenTheDisplayIsLost(std::getenv("DISPLAY"));
+  desktop::EndOnSignals();
+  desktop::HoldQtMessages();
+  UseSoundPlayer();
   // The sound helper, Qt, and the threads that get fonts and the bus ready: in their order.
   ProgramStart start(argc, argv);
   QApplication& application = start.Application();
+  desktop::WatchTheDisplayConnection();
+  desktop::ReleaseHeldQtMessages();
+  // A signal to end ends the event loop, as closing the window does; what follows it runs.
+  desktop::ServeEndSignals([] { QCoreApplication::exit(0); });
   UseStyleReadingButtonIconsDirectly();
   App().SetTitleFromExecutable(argv[0]);
   application.setApplicationName(App().TitleText());
@@ -62,6 +74,7 @@ int main(int argc, char** argv) {
   setApplicationFont();
   App().BeforeFirstBox(nullptr);
   application.exec();
+  desktop::EndIfTheDisplayIsLost();
 
   // The drawing thread reads the widgets: it ends before they go.
   ServerSurface::StopDrawing();

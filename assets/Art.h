@@ -24,6 +24,8 @@ QImage DrawStopGlyph(int scale = 1);  // PlayButtonGlyph::Stop
 
 // The glyph stored with main-window button 1..11: 105 x 35 (2x: 210 x 70), normal / disabled / pressed.
 QImage DrawButtonGlyph(int button, int scale = 1);
+// The picture of button 1..11's glyph alone, on a transparent square of side pixels (any size).
+QImage DrawButtonPicture(int button, double side);
 
 // A sound as a complete RIFF WAVE file (PCM); empty for a value outside the catalogue.
 QByteArray SynthesiseWave(Sound sound);

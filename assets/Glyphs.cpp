@@ -194,23 +194,49 @@ void ArrowIntoDiskette(QPainter& p, bool pressed) {
   p.drawPath(arrow);
 }
 
-void Cradle(QPainter& p, bool moved) {
-  p.translate(moved ? 1 : 0, moved ? -1.5 : 0);
+// Hugging: two arms crossed round a swaddled baby, who beams; a heart above. Pressed, the arms
+// hold tighter and the heart beats larger.
+void Hug(QPainter& p, bool pressed) {
+  const double squeeze = pressed ? 1 : 0;
   p.setPen(Outline());
-  p.setBrush(QColor(255, 150, 200));
-  p.drawEllipse(QRectF(7, 9, 21, 15));
+  p.setBrush(QColor(150, 200, 255));
+  p.drawEllipse(QRectF(8.5 + squeeze, 16, 18 - 2 * squeeze, 16));  // the swaddle
   p.setBrush(kSkin);
-  p.drawEllipse(QPointF(13, 15), 5, 5);
-  p.setPen(QPen(kInk, 1.4, Qt::SolidLine, Qt::RoundCap));
-  p.drawPoint(QPointF(11.5, 14.5));
-  p.drawPoint(QPointF(14.5, 14.5));
-  QPainterPath arms;
-  arms.moveTo(3, 18);
-  arms.cubicTo(6, 32, 28, 32, 32, 18);
-  p.setPen(QPen(kInk, 6.5, Qt::SolidLine, Qt::RoundCap));
-  p.drawPath(arms);
-  p.setPen(QPen(kSkin, 4.5, Qt::SolidLine, Qt::RoundCap));
-  p.drawPath(arms);
+  p.drawEllipse(QPointF(17.5, 13), 7.2, 7);
+  p.setPen(QPen(kInk, 1.1, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  for (double x : {14.5, 20.5}) p.drawArc(QRectF(x - 1.8, 11, 3.6, 3), 20 * 16, 140 * 16);  // eyes shut with joy
+  p.drawArc(QRectF(15.3, 13.5, 4.4, 3.4), 200 * 16, 140 * 16);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 140, 150));
+  for (double x : {12.7, 22.3}) p.drawEllipse(QPointF(x, 15.6), 1.5, 1);
+  // The arms: one from either side, crossed over the baby's front, each ending in its hand.
+  p.setBrush(Qt::NoBrush);
+  struct Arm {
+    QPointF shoulder, elbow, wrist, hand;
+  };
+  const Arm arms[] = {{{1.5, 15}, {5, 27}, {15, 28}, {24 + squeeze, 21.5}},
+                      {{33.5, 15}, {30, 28.5}, {20, 30}, {11 - squeeze, 25}}};
+  for (const Arm& arm : arms) {
+    QPainterPath path(arm.shoulder);
+    path.cubicTo(arm.elbow, arm.wrist, arm.hand);
+    p.setPen(QPen(kInk, 5.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(path);
+    p.setPen(QPen(QColor(250, 200, 160), 3.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(path);
+  }
+  const double grow = pressed ? 1.25 : 1;
+  QPainterPath heart;
+  heart.moveTo(0, 2.6);
+  heart.cubicTo(-4.2, -0.6, -2.4, -4.4, 0, -2);
+  heart.cubicTo(2.4, -4.4, 4.2, -0.6, 0, 2.6);
+  p.save();
+  p.translate(28.5, 6.5);
+  p.scale(grow, grow);
+  p.setPen(QPen(kInk, 0.9));
+  p.setBrush(QColor(235, 40, 80));
+  p.drawPath(heart);
+  p.restore();
 }
 
 void Syringe(QPainter& p, bool moved) {
@@ -269,26 +295,32 @@ void Arrow(QPainter& p, bool pointsLeft) {
   p.drawPath(arrow);
 }
 
-void PelletDrum(QPainter& p, bool swung) {
-  p.setPen(QPen(QColor(120, 70, 30), 2.6, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QLineF(17.5, 20, 17.5, 32));
-  const double side = swung ? -1 : 1;
-  p.setPen(QPen(kInk, 0.9));
-  p.setBrush(QColor(255, 235, 80));
-  const QPointF left(swung ? 5 : 6, swung ? 6 : 18), right(swung ? 27 : 30, swung ? 20 : 8);
-  p.drawLine(QLineF(10, 13, left.x(), left.y()));
-  p.drawLine(QLineF(25, 13, right.x(), right.y()));
-  p.drawEllipse(left, 2.4, 2.4);
-  p.drawEllipse(right, 2.4, 2.4);
-  p.save();
-  p.translate(17.5, 13);
-  p.rotate(8 * side);
-  p.setPen(Outline());
-  p.setBrush(QColor(230, 40, 50));
-  p.drawEllipse(QPointF(0, 0), 8, 8);
-  p.setBrush(QColor(255, 210, 60));
-  p.drawEllipse(QPointF(0, 0), 4, 4);
-  p.restore();
+// Playing a game: a game pad, its cross on the left and two round buttons on the right. Pressed,
+// a button is held down and lights yellow.
+void GamePad(QPainter& p, bool pressed) {
+  QPainterPath body;
+  body.moveTo(9, 11);
+  body.lineTo(26, 11);
+  body.cubicTo(31, 11, 33.5, 17, 33, 23);
+  body.cubicTo(32.5, 28, 28.5, 29.5, 26, 26);
+  body.lineTo(23, 22.5);
+  body.lineTo(12, 22.5);
+  body.lineTo(9, 26);
+  body.cubicTo(6.5, 29.5, 2.5, 28, 2, 23);
+  body.cubicTo(1.5, 17, 4, 11, 9, 11);
+  p.setPen(Outline(1.3));
+  p.setBrush(kWhite);
+  p.drawPath(body);
+  // The cross.
+  p.setPen(Qt::NoPen);
+  p.setBrush(kInk);
+  p.drawRoundedRect(QRectF(6, 15.2, 8, 2.8), 0.8, 0.8);
+  p.drawRoundedRect(QRectF(8.6, 12.6, 2.8, 8), 0.8, 0.8);
+  // The buttons: the lower one held down when pressed.
+  p.setBrush(QColor(40, 120, 230));
+  p.drawEllipse(QPointF(25.5, 14.6), 2, 2);
+  p.setBrush(pressed ? QColor(255, 225, 40) : QColor(230, 40, 50));
+  p.drawEllipse(QPointF(28.5, 18.4), pressed ? 1.7 : 2, pressed ? 1.7 : 2);
 }
 
 void StopSign(QPainter& p, bool pressed) {
@@ -343,29 +375,61 @@ QImage ToIndexed(const QImage& image) {
 }  // namespace
 
 QImage DrawPlayGlyph(int scale) {
-  return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, PelletDrum, {}, scale) : QImage();
+  return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, GamePad, {}, scale) : QImage();
 }
 
 QImage DrawStopGlyph(int scale) {
   return scale == 1 || scale == 2 ? ThreeLooks(kMagenta, StopSign, {}, scale) : QImage();
 }
 
-QImage DrawButtonGlyph(int button, int scale) {
-  if (scale != 1 && scale != 2) return {};
+namespace {
+
+struct ButtonLook {
+  QColor colour;
+  Drawing picture;
+  QColor pressedColour;
+};
+
+// The look of main-window button 1..11.
+ButtonLook LookOf(int button) {
   switch (button) {
-    case 1: return ToIndexed(ThreeLooks(kGreen, Bottle, {}, scale));
-    case 2: return ToIndexed(ThreeLooks(kBlue, Diaper, {}, scale));
-    case 3: return ToIndexed(ThreeLooks(kOrange, Shirt, {}, scale));
-    case 4: return ToIndexed(ThreeLooks(kYellow, Pacifier, {}, scale));
-    case 5: return ThreeLooks(kSepia, ArrowIntoDiskette, {}, scale);
-    case 6: return ToIndexed(ThreeLooks(kPurple, Cradle, {}, scale));
-    case 7: return ToIndexed(ThreeLooks(kRed, Syringe, {}, scale));
-    case 8: return ToIndexed(ThreeLooks(kGolden, Magnifier, {}, scale));
-    case 9: return ToIndexed(ThreeLooks(kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink, scale));
-    case 10: return ToIndexed(ThreeLooks(kMagenta, PelletDrum, {}, scale));
-    case 11: return ToIndexed(ThreeLooks(kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender, scale));
+    case 1: return {kGreen, Bottle, {}};
+    case 2: return {kBlue, Diaper, {}};
+    case 3: return {kOrange, Shirt, {}};
+    case 4: return {kYellow, Pacifier, {}};
+    case 5: return {kSepia, ArrowIntoDiskette, {}};
+    case 6: return {kPurple, Hug, {}};
+    case 7: return {kRed, Syringe, {}};
+    case 8: return {kGolden, Magnifier, {}};
+    case 9: return {kLavender, [](QPainter& p, bool) { Arrow(p, true); }, kPink};
+    case 10: return {kMagenta, GamePad, {}};
+    case 11: return {kPink, [](QPainter& p, bool) { Arrow(p, false); }, kLavender};
   }
   return {};
+}
+
+}  // namespace
+
+QImage DrawButtonGlyph(int button, int scale) {
+  if (scale != 1 && scale != 2) return {};
+  const ButtonLook look = LookOf(button);
+  if (!look.picture) return {};
+  const QImage glyph = ThreeLooks(look.colour, look.picture, look.pressedColour, scale);
+  // The save button's arrow keeps its blends exact.
+  return button == 5 ? glyph : ToIndexed(glyph);
+}
+
+QImage DrawButtonPicture(int button, double side) {
+  const ButtonLook look = LookOf(button);
+  const int pixels = static_cast<int>(std::lround(side));
+  if (!look.picture || pixels <= 0) return {};
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(pixels / double(kSide), pixels / double(kSide));
+  look.picture(p, false);
+  return image;
 }
 
 }  // namespace art

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,12 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kTau = 2 * std::numbers::pi;
 
-// Every sound is evened out to this loudness; only crying hard is meant to be louder.
+// Every sound is evened out to this loudness; only crying hard is meant to be louder, and the coo softer.
 constexpr double kLufs = -16;
 constexpr double kCryingHardLufs = -12;
+constexpr double kCooLufs = -20;  // a coo is soft, well under the cry
+constexpr double kCeiling = 0.78;  // about -2.2 dBFS: room for the peaks between samples
+constexpr double kMostTruePeakDbtp = -1.35;  // headroom for the sound card's own filters
 
 enum class Wave { Sine, Triangle, Bell, Reed };
 
@@ -83,7 +87,7 @@ struct Note {
 // One vowel of a baby's voice: a glottal buzz (and breath) through the mouth's formants.
 struct Vowel {
   double start = 0, length = 0;
-  std::vector<std::pair<double, double>> pitch;  // (share of the length, Hz), glided between
+  std::vector<std::pair<double, double>> pitch{};  // (share of the length, Hz), glided between
   double f1 = 800, f2 = 1200, f3 = 0;           // formant centres, Hz; f3 0: none
   double gain = 1;
   double breath = 0;    // 0 .. 1: share of breath noise in the source
@@ -91,6 +95,8 @@ struct Vowel {
   double vibratoHz = 6, vibratoDepth = 0.02;
   double jitter = 0;    // depth of a slow random pitch wander
   double attack = 0.03, release = 0.05;
+  std::vector<std::pair<double, double>> swell{};  // (share of the length, gain), glided between; empty: steady
+  double breathCutoff = 0;  // Hz: the breath through a soft low-pass; 0: unfiltered
 };
 
 class Track {
@@ -119,7 +125,8 @@ class Track {
     Biquad one = Biquad::BandPass(v.f1, 4), two = Biquad::BandPass(v.f2, 5), three = Biquad::BandPass(v.f3 ? v.f3 : 3000, 6);
     double amplitudes[41];
     for (int k = 1; k <= 40; ++k) amplitudes[k] = 1 / std::pow(k, v.tilt);
-    double phase = 0, wander = 0;
+    double phase = 0, wander = 0, hush = 0, low = 0;
+    const double smoothing = v.breathCutoff > 0 ? 1 - std::exp(-kTau * v.breathCutoff / kRate) : 1;
     for (int i = 0; i < count && first + i < Size(); ++i) {
       const double t = double(i) / kRate, progress = double(i) / count;
       wander += (noise_.Next() - wander) * 0.002;  // slow random drift
@@ -129,11 +136,51 @@ class Track {
       double buzz = 0;
       const int harmonics = std::max(1, std::min(40, static_cast<int>(14000 / pitch)));
       for (int k = 1; k <= harmonics; ++k) buzz += std::sin(kTau * k * phase) * amplitudes[k];
-      const double source = (1 - v.breath) * buzz + v.breath * 2.5 * noise_.Next();
+      // two one-pole stages: a gentle 12 dB per octave above the cutoff
+      double air = noise_.Next();
+      if (v.breathCutoff > 0) {
+        hush += (air - hush) * smoothing;
+        low += (hush - low) * smoothing;
+        air = low * 2.2;
+      }
+      const double source = (1 - v.breath) * buzz + v.breath * 2.5 * air;
       double shaped = 0.25 * source + 1.4 * one(source) + 0.9 * two(source);
       if (v.f3) shaped += 0.6 * three(source);
-      const double level = std::min(1.0, t / v.attack) * std::min(1.0, (v.length - t) / v.release);
+      double level = std::min(1.0, t / v.attack) * std::min(1.0, (v.length - t) / v.release);
+      if (!v.swell.empty()) level *= LevelAt(v.swell, progress);
       samples_[first + i] += v.gain * std::max(0.0, level) * shaped;
+    }
+  }
+
+  // A plucked string (Karplus-Strong): a burst of noise circulating in a delay line one period
+  // long, softened a little on every pass, so it starts bright and mellows as it fades. The
+  // softening adds half a sample to the loop and an all-pass the fraction left, so the note is in tune.
+  void Pluck(double start, double pitch, double length, double gain) {
+    const int first = static_cast<int>(start * kRate);
+    const int count = static_cast<int>(length * kRate);
+    constexpr double kNew = 0.5;  // share of the newest sample in the softening
+    const double delay = kRate / pitch - (1 - kNew);
+    const int period = std::max(2, static_cast<int>(std::floor(delay - 0.1)));
+    const double fraction = delay - period, allpass = (1 - fraction) / (1 + fraction);
+    // a finger, not a plectrum: the first burst is a little smoothed
+    std::vector<double> line(period);
+    double soft = 0;
+    for (double& s : line) s = soft += (noise_.Next() - soft) * 0.9;
+    double mean = 0;
+    for (double s : line) mean += s / period;
+    for (double& s : line) s -= mean;  // the loop keeps any offset for ever: a thump, not a note
+    double previous = 0, inputBefore = 0, outputBefore = 0;
+    for (int i = 0; i < count && first + i < Size(); ++i) {
+      const int k = i % period;
+      const double out = line[k];
+      const double averaged = 0.998 * (kNew * out + (1 - kNew) * previous);
+      previous = out;
+      const double tuned = allpass * averaged + inputBefore - allpass * outputBefore;
+      inputBefore = averaged, outputBefore = tuned;
+      line[k] = tuned;
+      // a few milliseconds in, so the string's first sample is not a click
+      const double fade = std::min({1.0, i / (0.004 * kRate), (count - i) / (0.03 * kRate)});
+      samples_[first + i] += gain * fade * out;
     }
   }
 
@@ -163,13 +210,22 @@ class Track {
       out[i] *= double(i) / fade;
       out[Size() - 1 - i] *= double(i) / fade;
     }
-    // Gain to the loudness, then limit the short peaks; limiting costs a little loudness, so repeat.
-    for (int pass = 0; pass < 8; ++pass) {
-      const Loudness measured = MeasureLoudness(out, kRate);
-      if (!std::isfinite(measured.integratedLufs)) break;
-      const double gain = std::pow(10, (lufs - measured.integratedLufs) / 20);
-      for (double& s : out) s *= gain;
-      Limit(out);
+    // Gain to the loudness, then limit the short peaks; limiting costs a little loudness, so
+    // repeat. A bright, spiky sound can still peak between the samples: then the ceiling comes down.
+    const std::vector<double> shaped = out;
+    double ceiling = kCeiling;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      out = shaped;
+      for (int pass = 0; pass < 8; ++pass) {
+        const Loudness measured = MeasureLoudness(out, kRate);
+        if (!std::isfinite(measured.integratedLufs)) break;
+        const double gain = std::pow(10, (lufs - measured.integratedLufs) / 20);
+        for (double& s : out) s *= gain;
+        Limit(out, ceiling);
+      }
+      const double truePeak = MeasureLoudness(out, kRate).truePeakDbtp;
+      if (!(truePeak > kMostTruePeakDbtp)) break;
+      ceiling *= std::pow(10, (kMostTruePeakDbtp - 0.1 - truePeak) / 20);
     }
 
     const quint32 dataBytes = static_cast<quint32>(out.size() * 2);
@@ -196,6 +252,18 @@ class Track {
   }
 
  private:
+  static double LevelAt(const std::vector<std::pair<double, double>>& points, double progress) {
+    if (points.size() == 1 || progress <= points.front().first) return points.front().second;
+    for (size_t i = 1; i < points.size(); ++i) {
+      if (progress <= points[i].first) {
+        const auto [a, from] = points[i - 1];
+        const auto [b, to] = points[i];
+        return from + (to - from) * (progress - a) / (b - a);
+      }
+    }
+    return points.back().second;
+  }
+
   static double PitchAt(const std::vector<std::pair<double, double>>& points, double progress) {
     if (points.size() == 1 || progress <= points.front().first) return points.front().second;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -210,15 +278,14 @@ class Track {
 
   // A look-ahead peak limiter: the gain falls smoothly just before a peak and recovers after it,
   // so transients keep under the ceiling without clicks.
-  static void Limit(std::vector<double>& samples) {
-    constexpr double kCeiling = 0.78;  // about -2.2 dBFS: room for the peaks between samples
+  static void Limit(std::vector<double>& samples, double ceiling) {
     const int ahead = kRate / 200;    // 5 ms
     const int size = static_cast<int>(samples.size());
     std::vector<double> needed(samples.size(), 1.0);
     for (int i = 0; i < size; ++i) {
       const double magnitude = std::abs(samples[i]);
-      if (magnitude <= kCeiling) continue;
-      const double gain = kCeiling / magnitude;
+      if (magnitude <= ceiling) continue;
+      const double gain = ceiling / magnitude;
       for (int k = std::max(0, i - ahead); k <= std::min(size - 1, i + ahead); ++k) {
         // a raised-cosine dip centred on the peak
         const double shape = 0.5 * (1 + std::cos(std::numbers::pi * (k - i) / (ahead + 1)));
@@ -266,28 +333,31 @@ QByteArray RightGuess() {
   return track.Wav();
 }
 
-// A soft, breathy "hnn-ooo" that wavers and sinks: a baby snuggling in, or feeling poorly.
+// A soft, low "mm-ooo" that rises and sinks again: a baby snuggling in, or feeling poorly. It
+// sits well under the cry in pitch and loudness, and its breath is muffled, not a hiss.
 QByteArray Coo() {
   Track track(1.05);
-  Vowel hnn{0.0, 0.30, {{0, 390}, {0.6, 430}, {1, 400}}, 300, 950, 0, 0.55, 0.4, 1.9, 7.5, 0.035};
-  hnn.attack = 0.06, hnn.release = 0.08;
-  track.Say(hnn);
-  Vowel ooo{0.36, 0.66, {{0, 440}, {0.25, 470}, {0.7, 380}, {1, 330}}, 340, 820, 0, 0.9, 0.35, 2.0, 6.5, 0.045};
-  ooo.jitter = 0.01, ooo.attack = 0.05, ooo.release = 0.25;
+  Vowel mm{0.0, 0.26, {{0, 265}, {1, 290}}, 300, 900, 0, 0.45, 0.25, 1.8, 5, 0.012};
+  mm.attack = 0.07, mm.release = 0.06, mm.breathCutoff = 1200;
+  track.Say(mm);
+  Vowel ooo{0.22, 0.8, {{0, 285}, {0.3, 345}, {0.55, 325}, {1, 245}}, 480, 1200, 0, 1, 0.2, 1.0, 5, 0.012};
+  ooo.jitter = 0.02, ooo.attack = 0.08, ooo.release = 0.3, ooo.breathCutoff = 1500;
+  ooo.swell = {{0, 0.7}, {0.35, 1}, {1, 0.8}};
   track.Say(ooo);
-  return track.Wav();
+  return track.Wav(kCooLufs);
 }
 
-// "Ah... ah... choo!": two breathy rising breaths in, a hold, then a sharp "ch" and a short "oo".
+// "Ah... ah... CHOO!": two quiet breaths in, rising, then the sharp "ch" and "oo", by far the loudest.
 QByteArray Sneeze() {
   Track track(1.25);
-  Vowel ah{0.0, 0.26, {{0, 450}, {1, 540}}, 650, 1900, 0, 0.7, 0.35, 1.6};
+  Vowel ah{0.0, 0.26, {{0, 450}, {1, 540}}, 650, 1900, 0, 0.9, 0.35, 1.6};
+  ah.swell = {{0, 0.6}, {1, 1}};
   track.Say(ah);
-  ah.start = 0.34, ah.length = 0.30, ah.pitch = {{0, 500}, {1, 640}}, ah.gain = 0.9;
+  ah.start = 0.34, ah.length = 0.30, ah.pitch = {{0, 500}, {1, 640}}, ah.gain = 0.56;
   track.Say(ah);
-  track.Burst(0.74, 0.30, Biquad::BandPass(4200, 0.8), 4.0, 0.08, 0.002);
-  track.Burst(0.74, 0.22, Biquad::BandPass(2300, 1.2), 2.0, 0.05, 0.002);
-  Vowel oo{0.79, 0.36, {{0, 560}, {0.3, 500}, {1, 320}}, 320, 700, 0, 0.8, 0.3, 1.5};
+  track.Burst(0.74, 0.30, Biquad::BandPass(4200, 0.8), 9.0, 0.08, 0.002);
+  track.Burst(0.74, 0.22, Biquad::BandPass(2300, 1.2), 4.5, 0.05, 0.002);
+  Vowel oo{0.79, 0.36, {{0, 560}, {0.3, 500}, {1, 320}}, 320, 700, 0, 1.7, 0.3, 1.5};
   oo.release = 0.15;
   track.Say(oo);
   return track.Wav();
@@ -304,26 +374,32 @@ QByteArray Farewell() {
   return track.Wav();
 }
 
-// A body landing on the floor: a dull, unpitched thud of low noise, the slap of skin and cloth
-// on top, and a smaller settling bump. Its weight sits between 150 and 400 Hz, where small
-// speakers still play.
+// A body landing on the floor: a heavy, unpitched thud of low noise that is over almost at once,
+// its weight between 60 and 150 Hz, with the slap of skin and cloth on top, which small speakers
+// still play.
 QByteArray Thump() {
   Track track(0.5);
-  track.Burst(0.0, 0.3, Biquad::BandPass(210, 1.0), 3.0, 0.08, 0.002);
-  track.Burst(0.0, 0.2, Biquad::BandPass(320, 1.3), 1.4, 0.045, 0.001);
-  track.Burst(0.0, 0.04, Biquad::BandPass(1500, 0.8), 0.6, 0.01, 0.0005);
-  track.Burst(0.004, 0.08, Biquad::BandPass(3500, 1.0), 0.25, 0.02, 0.002);  // the rustle of clothes
-  track.Burst(0.11, 0.2, Biquad::BandPass(250, 1.2), 1.5, 0.045, 0.003);     // settling
-  track.Saturate(2);  // a soft body: no sharp peaks
+  track.Burst(0.0, 0.16, Biquad::BandPass(95, 0.9), 6.0, 0.02, 0.002);
+  track.Burst(0.0, 0.12, Biquad::BandPass(300, 1.0), 1.6, 0.014, 0.001);
+  track.Burst(0.0, 0.04, Biquad::BandPass(1500, 0.8), 1.2, 0.008, 0.0005);
+  track.Burst(0.003, 0.05, Biquad::BandPass(3500, 1.0), 0.6, 0.012, 0.002);  // the rustle of clothes
+  track.Saturate(6);  // a soft body: no sharp peaks
   return track.Wav();
 }
 
+// Two "waa"s that swell as they go, their pitch never quite steady, with a quick breath in
+// between.
 QByteArray Crying() {
   Track track(1.75);
-  Vowel waa{0.00, 0.75, {{0, 380}, {0.35, 500}, {1, 340}}, 750, 1200, 0, 1, 0.05, 1.2};
-  waa.release = 0.12;
+  Vowel waa{0.00, 0.70, {{0, 400}, {0.3, 520}, {0.8, 490}, {1, 400}}, 1000, 1500, 0, 1, 0.06, 1.2, 5.5, 0.012};
+  waa.jitter = 0.25, waa.attack = 0.05, waa.release = 0.1;
+  waa.swell = {{0, 0.3}, {0.75, 1}, {1, 1}};
   track.Say(waa);
-  waa.start = 0.90, waa.length = 0.85, waa.pitch = {{0, 360}, {0.35, 480}, {1, 320}};
+  // the breath in: a short rasp of air, rising
+  Vowel breath{0.76, 0.17, {{0, 700}, {1, 760}}, 1400, 2600, 0, 0.18, 1, 1.2};
+  breath.attack = 0.06, breath.release = 0.04, breath.swell = {{0, 0.5}, {1, 1}};
+  track.Say(breath);
+  waa.start = 0.98, waa.length = 0.76, waa.pitch = {{0, 420}, {0.3, 550}, {0.75, 510}, {1, 390}};
   track.Say(waa);
   return track.Wav();
 }
@@ -357,17 +433,17 @@ QByteArray Rattle() {
   return track.Wav();
 }
 
-// "Hee-hee-hee": breathy, high and quick, each "hee" opened by an "h" of breath.
+// "Ha-ha-ha-ha": quick bursts at a baby's pitch, each opened by an "h" of breath.
 QByteArray Giggle() {
   Track track(1.1);
   const double starts[] = {0.00, 0.14, 0.27, 0.41, 0.56, 0.74};
   for (int i = 0; i < 6; ++i) {
-    const double pitch = 1180 - 40 * i, length = i == 5 ? 0.24 : 0.085;
-    track.Burst(starts[i], 0.035, Biquad::BandPass(2600, 1.6), 0.6, 0.02, 0.003);
-    Vowel hee{starts[i] + 0.02, length, {{0, pitch}, {0.3, pitch * 1.05}, {1, pitch * (i == 5 ? 0.82 : 0.92)}},
-              pitch, 2800, 0, 1, 0.3, 2.2, 7, 0.015};
-    hee.attack = 0.012, hee.release = i == 5 ? 0.12 : 0.03;
-    track.Say(hee);
+    const double pitch = 590 - 14 * i, length = i == 5 ? 0.24 : 0.085;
+    track.Burst(starts[i], 0.035, Biquad::BandPass(3200, 1.6), 0.8, 0.02, 0.003);
+    Vowel ha{starts[i] + 0.02, length, {{0, pitch}, {0.3, pitch * 1.06}, {1, pitch * (i == 5 ? 0.8 : 0.9)}},
+             pitch * 1.1, 3000, 4200, 1, 0.08, 1.4, 7, 0.015};
+    ha.attack = 0.012, ha.release = i == 5 ? 0.12 : 0.03;
+    track.Say(ha);
   }
   return track.Wav();
 }
@@ -386,18 +462,21 @@ QByteArray MusicBox() {
   return track.Wav();
 }
 
-// The doctor listens: a heartbeat through the stethoscope, "lub-dub, lub-dub", and the
-// monitor's steady beep with each beat.
+// The doctor listens: a baby's quick heartbeat through the stethoscope, "lub-dub, lub-dub,
+// lub-dub", round and low but with enough of a knock to carry on small speakers, and far under
+// it the monitor's faint tick.
 QByteArray Heartbeat() {
   Track track(1.45);
-  for (double beat : {0.0, 0.72}) {
-    track.Play({beat, 0.14, 1046.5, 1046.5, Wave::Sine, 1, 0.005, 0});
-    track.Play({beat, 0.14, 2093, 2093, Wave::Sine, 0.1, 0.005, 0});
-    for (auto [at, gain] : {std::pair{0.0, 1.0}, std::pair{0.16, 0.7}}) {
-      track.Burst(beat + at, 0.1, Biquad::BandPass(170, 1.4), 0.7 * gain, 0.028, 0.004);
-      track.Play({beat + at, 0.1, 120, 90, Wave::Sine, 0.25 * gain, 0.004, 0.03});
+  for (double beat : {0.02, 0.5, 0.98}) {
+    for (auto [at, gain, pitch] : {std::tuple{0.0, 1.0, 190.0}, std::tuple{0.14, 0.75, 250.0}}) {
+      track.Play({beat + at, 0.12, pitch, pitch * 0.75, Wave::Sine, 1.0 * gain, 0.006, 0.035});
+      track.Play({beat + at, 0.08, pitch * 2, pitch * 1.5, Wave::Sine, 0.3 * gain, 0.004, 0.02});
+      track.Burst(beat + at, 0.06, Biquad::BandPass(650, 1.0), 0.9 * gain, 0.015, 0.003);  // the valves' knock
     }
+    track.Play({beat, 0.1, 1046.5, 1046.5, Wave::Sine, 0.12, 0.004, 0});
   }
+  track.Burst(0, 1.45, Biquad::BandPass(2500, 0.3), 0.025, 100, 0.05);  // the tube's faint rush
+  track.Saturate(1.6);
   return track.Wav();
 }
 
@@ -410,21 +489,23 @@ QByteArray SlideWhistle() {
   return track.Wav();
 }
 
+// A new baby's welcome: its own little tune, plucked on a harp and rising to a held top note.
+// Neither the right-guess chime's notes nor the music box's bell.
 QByteArray Birth() {
   Track track(1.6);
-  // a fanfare: an arpeggio, then the chord held under a high bell
-  const int keys[] = {72, 76, 79};  // C5 E5 G5
-  for (int i = 0; i < 3; ++i) {
-    track.Play({0.14 * i, 0.14, Midi(keys[i]), Midi(keys[i]), Wave::Triangle, 0.35, 0.01});
-    track.Play(BellNote(0.14 * i, keys[i] + 12, 0.3, 0.5));
+  const int keys[] = {86, 90, 93, 95, 93, 98};  // D6 F#6 A6 B6 A6 D7
+  const double starts[] = {0.0, 0.13, 0.26, 0.39, 0.52, 0.70};
+  for (int i = 0; i < 6; ++i) track.Pluck(starts[i], Midi(keys[i]), 1.6 - starts[i], i == 5 ? 1.1 : 0.8);
+  // the chord under the top note, softly
+  for (int key : {81, 90}) track.Pluck(0.70, Midi(key), 0.9, 0.35);
+  // a soft kettle drum on the first and the top note
+  for (double at : {0.0, 0.70}) track.Play({at, 0.6, Midi(38), Midi(38) * 0.98, Wave::Sine, 0.1, 0.004, 0.15});
+  // and a glitter of tiny high tings over it
+  const double tings[] = {0.72, 0.80, 0.86, 0.95, 1.02, 1.12, 1.2};
+  for (int i = 0; i < 7; ++i) {
+    const double pitch = 11000 + 1000 * ((i * 3) % 5);
+    track.Play({tings[i], 0.12, pitch, pitch, Wave::Sine, 0.15, 0.001, 0.03});
   }
-  for (int key : {72, 76, 79, 84}) {
-    track.Play({0.42, 1.15, Midi(key), Midi(key), Wave::Triangle, 0.45, 0.02, 0.6, 5, 0.004});
-  }
-  track.Play(BellNote(0.42, 96, 1.1, 0.7));
-  // a warm root under the chord, so the welcome sounds full, not shrill
-  for (int key : {48, 55})
-    track.Play({0.42, 1.15, Midi(key), Midi(key), Wave::Triangle, 0.35, 0.03, 0.7, 5, 0.004});
   return track.Wav();
 }
 

@@ -36,6 +36,7 @@ struct Baby {
   bool body = true;
   bool diaper = false;  // bare tummy and a fresh diaper instead of the suit
   bool back = false;    // seen from behind: no bib
+  bool sleeveless = false;  // a summer vest: bare arms
 };
 
 QPen Line(const QColor& colour, double width) {
@@ -351,7 +352,7 @@ void DrawArm(QPainter& p, const Baby& b, int side) {
     default:
       return;
   }
-  const QColor sleeve = b.diaper ? b.skin : b.suit;
+  const QColor sleeve = b.diaper || b.sleeveless ? b.skin : b.suit;
   Limb(p, shoulder, hand, sleeve, r * 0.32, bend);
   Blob(p, hand, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
 }
@@ -548,12 +549,15 @@ void Crying(QPainter& p, int f) {
 }
 
 void CryingHard(QPainter& p, int f) {
-  // Wailing with tears streaming; one arm flails, the other is held out stiff with a fresh
-  // plaster on it, sting marks flashing around it: it has just had a jab.
+  // Sobbing hard with tears streaming: it wails, then gulps and tries to be brave, eyes wet
+  // and lip trembling, shaking with each sob. One arm flails, the other is held out stiff
+  // with a fresh plaster on it, sting marks flashing around it: it has just had a jab.
   Baby b;
-  b.centre += QPointF(f % 2 ? 2 : -2, Bob(f) * 0.5);
-  b.eyes = Eyes::Squeezed;
-  b.mouth = Mouth::Wail;
+  const double shake[] = {-3, 2.5, 3, -2.5}, heave[] = {0, -3, -1, -3.5};
+  b.centre += QPointF(shake[f], heave[f]);
+  const bool wail = f % 2 == 0;
+  b.eyes = wail ? Eyes::Squeezed : Eyes::Open;
+  b.mouth = wail ? Mouth::Wail : Mouth::Wavy;
   b.arms = Arms::None;
   b.radius = 25;
   const double r = b.radius;
@@ -561,7 +565,7 @@ void CryingHard(QPainter& p, int f) {
   DrawBody(p, b);
   // the flailing arm
   const QPointF leftShoulder = body + QPointF(-r * 0.55, -r * 0.35);
-  const QPointF flail = b.centre + QPointF(-r * 1.2, -r * 0.4 + (f % 2 ? 5 : -4));
+  const QPointF flail = b.centre + QPointF(-r * 1.2 + (f == 2 ? 3 : 0), -r * 0.4 + (f % 2 ? 9 : -6));
   Limb(p, leftShoulder, flail, b.suit, r * 0.32, leftShoulder + QPointF(-r * 0.65, -r * 0.05));
   Blob(p, flail, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
   // the hurt arm, sleeve rolled up, held out stiff
@@ -593,13 +597,31 @@ void CryingHard(QPainter& p, int f) {
   }
 }
 
+// The sun over a fine day: a disc with rays that turn a little every frame.
+void Sun(QPainter& p, QPointF centre, double size, int f) {
+  p.setPen(Line(QColor(230, 150, 0), 2.2));
+  for (int i = 0; i < 8; ++i) {
+    const double a = (i * 45 + f * 11) * kPi / 180;
+    p.drawLine(centre + QPointF(std::cos(a), std::sin(a)) * size * 1.25, centre + QPointF(std::cos(a), std::sin(a)) * size * 1.7);
+  }
+  Blob(p, centre, size, size, kGold, QColor(230, 150, 0), 1.6);
+}
+
 void Smiling(QPainter& p, int f) {
+  // A happy baby in a light sleeveless summer romper, the sun out: a fine day, no more clothes needed.
+  Sun(p, QPointF(90, 16), 7, f);
   Baby b;
   b.centre += QPointF(0, f % 2 ? -1 : 0);
   b.eyes = f == 3 ? Eyes::Blink : Eyes::Open;
   b.mouth = f == 1 ? Mouth::Grin : Mouth::Smile;
   b.breathe = f % 2;
+  b.suit = QColor(255, 236, 120);
+  b.sleeveless = true;
+  b.arms = f == 1 ? Arms::Wave : Arms::Down;
+  b.swing = -3;
   DrawBaby(p, b);
+  // a little flower on the romper's front
+  Blob(p, BodyCentre(b) + QPointF(0, 6), 3, 3, QColor(255, 120, 150), QColor(200, 60, 100), 1);
 }
 
 void Sleeping(QPainter& p, int f) {
@@ -983,16 +1005,16 @@ void Newborn(QPainter& p, int f) {
   p.translate(0, Bob(f));
   // the swaddle
   QPainterPath wrap(QPointF(24, 52));
-  wrap.cubicTo(QPointF(18, 80), QPointF(34, 104), QPointF(52.5, 104));
-  wrap.cubicTo(QPointF(71, 104), QPointF(87, 80), QPointF(81, 52));
+  wrap.cubicTo(QPointF(18, 78), QPointF(34, 99), QPointF(52.5, 99));
+  wrap.cubicTo(QPointF(71, 99), QPointF(87, 78), QPointF(81, 52));
   wrap.closeSubpath();
   p.setPen(Line(QColor(200, 150, 40), 2));
   p.setBrush(QColor(255, 230, 140));
   p.drawPath(wrap);
   QPainterPath fold(QPointF(28, 62));
   fold.quadTo(QPointF(52, 84), QPointF(78, 60));
-  fold.lineTo(QPointF(72, 90));
-  fold.quadTo(QPointF(52, 80), QPointF(32, 90));
+  fold.lineTo(QPointF(72, 86));
+  fold.quadTo(QPointF(52, 77), QPointF(32, 86));
   fold.closeSubpath();
   p.setBrush(QColor(255, 190, 200));
   p.drawPath(fold);
@@ -1023,14 +1045,29 @@ void LookingAround(QPainter& p, int f) {
   }
 }
 
-// The baby seen from behind: the same bald head with its one curl, ears and the nape of its
-// neck, and its suit.
-void DrawBack(QPainter& p, Baby b) {
+// The baby seen from behind: the soft hair on the back of its head, ears and the nape of its
+// neck, its suit, and its hands where they reach out to play; a hand held in front is hidden.
+struct BackHands {
+  bool left = false, right = false;  // shown, reaching to the point below
+  QPointF leftAt, rightAt;
+};
+
+void DrawBack(QPainter& p, Baby b, const BackHands& hands) {
   b.back = true;
   DrawBody(p, b);
-  for (int side : {-1, 1}) DrawArm(p, b, side);
   const double r = b.radius, s = r / 26;
   const QPointF c = b.centre;
+  for (int side : {-1, 1}) {
+    const QPointF shoulder = BodyCentre(b) + QPointF(side * r * 0.55, -r * 0.35);
+    const bool shown = side < 0 ? hands.left : hands.right;
+    if (shown) {
+      const QPointF hand = side < 0 ? hands.leftAt : hands.rightAt;
+      Limb(p, shoulder, hand, b.suit, r * 0.32, (shoulder + hand) / 2 + QPointF(side * r * 0.2, -r * 0.05));
+      Blob(p, hand, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
+    } else {  // the arm runs forward along the side, the hand out of sight in front
+      Limb(p, shoulder, shoulder + QPointF(side * r * 0.3, r * 0.45), b.suit, r * 0.32, shoulder + QPointF(side * r * 0.35, r * 0.1));
+    }
+  }
   for (int side : {-1, 1}) {
     const QPointF ear = c + QPointF(side * r * 0.97, r * 0.1);
     Blob(p, ear, 6 * s, 7 * s, kSkin, kSkinLine);
@@ -1039,10 +1076,19 @@ void DrawBack(QPainter& p, Baby b) {
     Stroke(p, fold, kSkinLine, 1.3 * s);
   }
   Blob(p, c, r, r * 0.95, kSkin, kSkinLine, 2.2);
-  // the soft down at the crown and the crease of the nape
-  QPainterPath whorl(c + QPointF(2, -r * 0.5));
-  whorl.cubicTo(c + QPointF(7, -r * 0.5 - 3), c + QPointF(6, -r * 0.5 + 6), c + QPointF(0, -r * 0.5 + 5));
-  Stroke(p, whorl, kHair, 1.6 * s);
+  // the hair: a soft cap over the crown and back, thinning toward the nape in little locks
+  QPainterPath cap(c + QPointF(-r * 0.93, -r * 0.05));
+  cap.cubicTo(c + QPointF(-r * 0.95, -r * 1.25), c + QPointF(r * 0.95, -r * 1.25), c + QPointF(r * 0.93, -r * 0.05));
+  for (int i = 4; i >= 0; --i) {  // a scalloped lower edge
+    const double x0 = -r * 0.93 + r * 0.372 * (i + 1), x1 = x0 - r * 0.372;
+    cap.quadTo(c + QPointF((x0 + x1) / 2, r * 0.18), c + QPointF(x1, -r * 0.05));
+  }
+  p.setPen(Line(QColor(110, 60, 25), 1.6 * s));
+  p.setBrush(kHair);
+  p.drawPath(cap);
+  QPainterPath whorl(c + QPointF(2, -r * 0.62));
+  whorl.cubicTo(c + QPointF(8, -r * 0.62 - 3), c + QPointF(7, -r * 0.62 + 7), c + QPointF(-1, -r * 0.62 + 5));
+  Stroke(p, whorl, QColor(110, 60, 25), 1.5 * s);
   QPainterPath nape(c + QPointF(-r * 0.35, r * 0.72));
   nape.quadTo(c + QPointF(0, r * 0.82), c + QPointF(r * 0.35, r * 0.72));
   Stroke(p, nape, kSkinLine, 1.4 * s);
@@ -1052,9 +1098,6 @@ void DrawBack(QPainter& p, Baby b) {
   curl.cubicTo(top + QPointF(6, -9) * s, top + QPointF(-7, -11) * s, top + QPointF(-6, -3) * s);
   curl.cubicTo(top + QPointF(-5, 1) * s, top + QPointF(0, 0) * s, top + QPointF(-1, -4) * s);
   Stroke(p, curl, kHair, 3.2 * s);
-  QPainterPath lock(top + QPointF(9, 3) * s);
-  lock.quadTo(top + QPointF(12, -4) * s, top + QPointF(6, -6) * s);
-  Stroke(p, lock, kHair, 2.6 * s);
 }
 
 void Ball(QPainter& p, QPointF c, double r, double spin) {
@@ -1133,24 +1176,32 @@ void Playing(QPainter& p, int f) {
       DrawBaby(p, b);
       Rattle(p, b.centre + QPointF(b.radius * 1.35, -b.radius * 0.45 - 2), 15);
       break;
-    case 1:  // rolls the ball away
+    case 1: {  // rolls the ball away
       b.centre += QPointF(-10, 0);
-      b.arms = Arms::Down;
-      DrawBack(p, b);
+      BackHands hands;
+      hands.right = true, hands.rightAt = QPointF(64, 80);  // pushing the ball off
+      DrawBack(p, b, hands);
       Ball(p, QPointF(84, 84), 15, 40);
       break;
-    case 2:  // holds the teddy up high
+    }
+    case 2: {  // holds the teddy up high
       b.centre += QPointF(-10, 0);
-      b.arms = Arms::Up;
-      DrawBack(p, b);
+      BackHands hands;
+      hands.left = hands.right = true;
+      hands.leftAt = b.centre + QPointF(-b.radius * 1.3, -b.radius * 0.5);
+      hands.rightAt = QPointF(72, 30);
+      DrawBack(p, b, hands);
       Teddy(p, QPointF(84, 26), 14);
       break;
-    default:  // builds a tower
+    }
+    default: {  // builds a tower
       b.centre += QPointF(10, 0);
-      b.arms = Arms::Down;
       Blocks(p, QPointF(20, 103), 3);
-      DrawBack(p, b);
+      BackHands hands;
+      hands.left = true, hands.leftAt = QPointF(30, 62);
+      DrawBack(p, b, hands);
       break;
+    }
   }
 }
 
@@ -1255,7 +1306,7 @@ void RunnyNose(QPainter& p, int f) {
 }
 
 void Staring(QPainter& p, int f) {
-  // Sits in its diaper, its shirt just taken off beside it, and stares into space, swaying
+  // Sits in a light vest, its suit just taken off beside it, and stares into space, swaying
   // a little; the dots of an empty thought appear one by one.
   const double sway[] = {0, 1.5, 0, -1.5};
   Baby b;
@@ -1264,10 +1315,11 @@ void Staring(QPainter& p, int f) {
   b.eyes = Eyes::Blank;
   b.mouth = Mouth::Flat;
   b.cheeks = false;
-  b.diaper = true;
+  b.suit = QColor(250, 250, 240);  // down to a light vest, its suit just taken off
+  b.sleeveless = true;
   b.arms = Arms::Down;
   DrawBaby(p, b);
-  // the shirt, lying crumpled beside it
+  // the suit, lying crumpled beside it
   p.save();
   p.translate(86, 90);
   p.rotate(-12);
@@ -1294,48 +1346,51 @@ void Staring(QPainter& p, int f) {
   FallingDrop(p, b.centre + QPointF(-b.radius - 2, -12), f, 4, 2.8);
 }
 
-// A yellow sou'wester pulled on over the head, its brim longer at the back and sides.
-void RainHat(QPainter& p, const Baby& b) {
-  const double r = b.radius;
-  const QPointF top = b.centre + QPointF(b.turn * r * 0.2, -r * 0.55);
-  const QColor fill(255, 215, 40), edge(190, 140, 0);
-  QPainterPath brim(top + QPointF(-r * 1.25, 12));
-  brim.cubicTo(top + QPointF(-r * 1.15, -2), top + QPointF(r * 1.15, -2), top + QPointF(r * 1.25, 12));
-  brim.cubicTo(top + QPointF(r * 1.0, 6), top + QPointF(-r * 1.0, 6), top + QPointF(-r * 1.25, 12));
-  p.setPen(Line(edge, 1.8));
-  p.setBrush(fill);
-  p.drawPath(brim);
-  QPainterPath crown(top + QPointF(-r * 0.8, 3));
-  crown.cubicTo(top + QPointF(-r * 0.75, -r * 1.05), top + QPointF(r * 0.75, -r * 1.05), top + QPointF(r * 0.8, 3));
-  crown.quadTo(top + QPointF(0, 0), top + QPointF(-r * 0.8, 3));
-  p.drawPath(crown);
-}
-
 void Thinking(QPainter& p, int f) {
-  // Dressed for the rain in a yellow coat and hat, it ponders the rain cloud in its thoughts.
+  // Chin on hand, it ponders the weather: its raincoat and hat lie ready beside it, and in its
+  // thoughts a cloud comes, then the sun peeps out behind it.
   Baby b;
-  b.centre = QPointF(40, 52 + Bob(f));
+  b.centre = QPointF(38, 46 + Bob(f));
   b.radius = 24;
   b.eyes = Eyes::Up;
   b.mouth = Mouth::Small;
   b.turn = 0.25;
   b.arms = Arms::Chin;
-  b.suit = QColor(255, 215, 40);
   DrawBaby(p, b);
-  RainHat(p, b);
-  for (int i = 0; i < 2; ++i)  // the coat's toggles
-    Blob(p, BodyCentre(b) + QPointF(5, -6 + i * 9), 2.4, 1.6, QColor(150, 90, 30), QColor(150, 90, 30), 0);
-  // the thought grows bubble by bubble, then it rains in it
-  const QColor edge(120, 130, 170), fill(245, 248, 255);
-  Blob(p, QPointF(70, 40), 3, 3, fill, edge, 1.5);
-  if (f >= 1) Blob(p, QPointF(75, 31), 4.5, 4.5, fill, edge, 1.5);
+  // its raincoat laid out ready beside it, the hat on top
+  const QColor fill(255, 215, 40), edge(190, 140, 0);
+  QPainterPath coat(QPointF(78, 66));
+  coat.lineTo(QPointF(68, 74));
+  coat.lineTo(QPointF(71, 80));
+  coat.lineTo(QPointF(75, 77));
+  coat.lineTo(QPointF(74, 98));
+  coat.lineTo(QPointF(96, 98));
+  coat.lineTo(QPointF(95, 77));
+  coat.lineTo(QPointF(99, 80));
+  coat.lineTo(QPointF(102, 74));
+  coat.lineTo(QPointF(92, 66));
+  coat.quadTo(QPointF(85, 71), QPointF(78, 66));
+  p.setPen(Line(edge, 1.6));
+  p.setBrush(fill);
+  p.drawPath(coat);
+  p.drawLine(QPointF(85, 71), QPointF(85, 98));
+  for (int i = 0; i < 3; ++i) Blob(p, QPointF(88, 77 + i * 7), 1.8, 1.2, QColor(150, 90, 30), QColor(150, 90, 30), 0);
+  QPainterPath hat(QPointF(70, 68));  // a sou'wester: wide brim, round crown
+  hat.quadTo(QPointF(85, 62), QPointF(100, 68));
+  hat.quadTo(QPointF(97, 63), QPointF(94, 63));
+  hat.cubicTo(QPointF(94, 50), QPointF(76, 50), QPointF(76, 63));
+  hat.quadTo(QPointF(73, 63), QPointF(70, 68));
+  p.setPen(Line(edge, 1.6));
+  p.setBrush(fill);
+  p.drawPath(hat);
+  // the thought grows bubble by bubble
+  const QColor line(120, 130, 170), paper(245, 248, 255);
+  Blob(p, QPointF(66, 36), 3, 3, paper, line, 1.5);
+  if (f >= 1) Blob(p, QPointF(72, 27), 4.5, 4.5, paper, line, 1.5);
   if (f >= 2) {
-    Cloud(p, QPointF(84, 15), 16, fill, edge);
-    Cloud(p, QPointF(84, 13), 8, QColor(150, 160, 180), QColor(90, 100, 120));
-  }
-  if (f == 3) {
-    p.setPen(Line(QColor(40, 120, 230), 2));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(80.5 + i * 4, 18), QPointF(79 + i * 4, 22));
+    Cloud(p, QPointF(84, 15), 16, paper, line);
+    if (f == 3) Blob(p, QPointF(90, 10), 4.5, 4.5, kGold, QColor(230, 150, 0), 1.2);
+    Cloud(p, QPointF(82, 14), 8, QColor(150, 160, 180), QColor(90, 100, 120));
   }
 }
 
@@ -1345,13 +1400,20 @@ void Unwell(QPainter& p, int f) {
   b.eyes = Eyes::Droopy;
   b.mouth = Mouth::None;
   b.cheeks = false;
-  b.centre += QPointF(f % 2 ? 1 : -1, 0);
+  // it sways, weak and shivery, and its eyes close with the fever now and then
+  const double lean[] = {-5, 0, 5, 0};
+  p.save();
+  p.translate(52.5, 100);
+  p.rotate(lean[f]);
+  p.translate(-52.5, -100);
+  b.eyes = f == 3 ? Eyes::Closed : Eyes::Droopy;
+  b.centre += QPointF(0, f % 2 ? 2 : 0);
   DrawBaby(p, b);
   // the thermometer in the mouth, its red column climbing
   const QPointF m = MouthCentre(b);
   p.save();
   p.translate(m);
-  p.rotate(25);
+  p.rotate(25 + (f % 2 ? 6 : -4));
   p.setPen(Line(QColor(120, 130, 150), 1.5));
   p.setBrush(kWhite);
   p.drawRoundedRect(QRectF(-2, -3, 34, 6), 3, 3);
@@ -1359,6 +1421,18 @@ void Unwell(QPainter& p, int f) {
   p.setPen(Qt::NoPen);
   p.setBrush(kRed);
   p.drawRect(QRectF(0, -1.3, 12 + f * 5, 2.6));
+  p.restore();
+  // shivers at its sides
+  for (int side : {-1, 1}) {
+    const QPointF at = BodyCentre(b) + QPointF(side * (b.radius + 4 + (f % 2) * 2), -6);
+    for (int i = 0; i < 2; ++i) {
+      QPainterPath shiver(at + QPointF(side * i * 4, -5));
+      shiver.lineTo(at + QPointF(side * (i * 4 + 2), -2));
+      shiver.lineTo(at + QPointF(side * i * 4, 1));
+      shiver.lineTo(at + QPointF(side * (i * 4 + 2), 4));
+      Stroke(p, shiver, QColor(120, 70, 170), 1.6);
+    }
+  }
   p.restore();
   // dizzy squiggles over the head
   for (int i = 0; i < 3; ++i) {
@@ -1368,7 +1442,7 @@ void Unwell(QPainter& p, int f) {
     squiggle.quadTo(QPointF(x + 2.5, y + 4), QPointF(x + 5, y));
     Stroke(p, squiggle, QColor(120, 70, 170), 2);
   }
-  FallingDrop(p, b.centre + QPointF(-22, -12), f, 4, 2.6);
+  FallingDrop(p, b.centre + QPointF(-24 + lean[f] * 0.6, -12), f, 5, 2.6);
 }
 
 void FellOutOfBed(QPainter& p, int f) {

@@ -31,7 +31,7 @@
 
 #include "assets/Catalogue.h"
 #include "toolkit/Bitmap.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TForm.h"
 #include "toolkit/Text.h"

@@ -15,20 +15,22 @@ QPointer<QMenu> menu;
 
 class MenuOpener : public QObject {
  public:
-  explicit MenuOpener(QWidget* baby) : QObject(baby), baby_(baby) {}
+  MenuOpener(QWidget* baby, std::function<void(QMenu&)> moreEntries)
+      : QObject(baby), baby_(baby), moreEntries_(std::move(moreEntries)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ContextMenu) {
       auto* asked = static_cast<QContextMenuEvent*>(event);
       // A right click counts on the picture only; the menu key anywhere in its window.
       if (asked->reason() == QContextMenuEvent::Mouse && watched != baby_) return false;
-      Open(asked->reason() == QContextMenuEvent::Mouse ? asked->globalPos() : AtTheBaby());
+      Open(asked->reason() == QContextMenuEvent::Mouse ? asked->globalPos() : AtTheBaby(),
+           asked->reason() != QContextMenuEvent::Mouse);
       return true;
     }
     // The key comes up to the window when the focused button has no use for it.
     if (event->type() == QEvent::KeyPress && watched == baby_->window() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
-      Open(AtTheBaby());
+      Open(AtTheBaby(), true);
       return true;
     }
     return false;
@@ -37,25 +39,29 @@ class MenuOpener : public QObject {
  private:
   QPoint AtTheBaby() const { return baby_->mapToGlobal(baby_->rect().center()); }
 
-  void Open(QPoint at) {
+  // Opened from the keyboard, the first entry is the one Return takes.
+  void Open(QPoint at, bool byKey) {
     if (!menu) {
       QWidget* window = baby_->window();
       menu = new QMenu(window);
       menu->setAccessibleName(QString::fromUtf8("寶寶的選單"));
       menu->addAction(QString::fromUtf8("寶寶日記"), [] { OpenDiaryWindow(); });
       menu->addAction(QString::fromUtf8("關於 Lumio"), [window] { ShowAbout(window); });
+      if (moreEntries_) moreEntries_(*menu);
     }
     // Not exec(): no loop of the menu's own, the game goes on exactly as before while it is open.
     menu->popup(at);
+    if (byKey && !menu->actions().isEmpty()) menu->setActiveAction(menu->actions().first());
   }
 
   QWidget* baby_;
+  std::function<void(QMenu&)> moreEntries_;
 };
 
 }  // namespace
 
-void AttachBabyMenu(QWidget* baby) {
-  auto* opener = new MenuOpener(baby);
+void AttachBabyMenu(QWidget* baby, std::function<void(QMenu&)> moreEntries) {
+  auto* opener = new MenuOpener(baby, std::move(moreEntries));
   baby->installEventFilter(opener);
   baby->window()->installEventFilter(opener);
 }

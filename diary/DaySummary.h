@@ -22,4 +22,7 @@ struct DaySummary {
   friend bool operator==(const DaySummary&, const DaySummary&) = default;
 };
 
+// A value as the game shows it.
+inline int Shown(int value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
+
 }  // namespace diary

@@ -1,12 +1,10 @@
 #include "diary/Diary.h"
 
-#include <QMessageBox>
-
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/TOutline.h"
 
 namespace diary {
@@ -37,7 +35,7 @@ std::int16_t NumberLine(const TOutline& list, int line) {
 }  // namespace
 
 QString SetAsideSentence(const std::string& path, const std::string& asName) {
-  return QString::fromUtf8("寶寶日記 %1 已損壞或不是 Lumio 的日記,已改名為 %2 保留下來,並開始一本新的日記。")
+  return QString::fromUtf8("寶寶日記 %1 已損壞或不是 Lumio 的日記，已改名為 %2 保留下來，並開始一本新的日記。")
       .arg(QString::fromStdString(path), QString::fromStdString(asName));
 }
 
@@ -54,12 +52,8 @@ Recorder& Recorder::Instance() {
 }
 
 Recorder::Recorder() {
-  report_ = [](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8("寶寶日記"), text, QMessageBox::Ok, Form1);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  };
+  // Comes after the box or dialog of the game that is open (the new-baby dialog's OK writes here).
+  report_ = [](const QString& text) { App().Report(text, QString::fromUtf8("寶寶日記"), MsgIcon::Information); };
 }
 
 void Recorder::Reset() {
@@ -198,7 +192,7 @@ void Recorder::Report(const DiaryStore::Outcome& outcome) {
   if (!outcome.failure.empty() && !failureReported_) {
     // Once a run: the game goes on, and the next save tries again with everything kept.
     failureReported_ = true;
-    report_(QString::fromUtf8("寶寶日記 %1 現在無法寫入 (%2),沒寫進去的紀錄會在下次存檔時再寫。")
+    report_(QString::fromUtf8("寶寶日記 %1 現在無法寫入（%2），沒寫進去的紀錄會在下次存檔時再寫。")
                 .arg(QString::fromStdString(Store().Path()), QString::fromStdString(outcome.failure)));
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The baby's diary: what the game records as it goes, kept in memory and written to the diary file
 // only when the save file has been written, so that the diary tells the life of the saved baby.
-// The hooks below are the game's only contact with it; none of them raises or shows anything modal.
+// The game reaches it through the hooks in game/DiaryHooks.h only.
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -11,24 +11,11 @@
 
 #include "diary/DiaryFile.h"
 #include "diary/DiaryStore.h"
+#include "game/DiaryHooks.h"
 
 class TOutline;
 
 namespace diary {
-
-// The tick has ended (needs floored at 0); the event drawn is BabyState.EventNumber when it did not cry.
-void RecordTick(bool cried, bool criedHard);
-// A care button did what it is for (fed, changed, dressed, gave the pacifier, hugged, the doctor).
-void RecordCare(Care care);
-// A guess in a game; which game from GameState (HeadTurnGame or PictureGame).
-void RecordGame(bool won);
-// The save button has written the save file.
-void Saved();
-// The new-baby dialog has written its list as the save file.
-void BabyBorn(const TOutline& written);
-// The start-up sequence has read the saved baby back. A save file found ahead of the diary has its
-// gap marked in the diary at once.
-void Resumed();
 
 class Recorder {
  public:

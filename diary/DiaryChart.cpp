@@ -1,5 +1,6 @@
 #include "diary/DiaryChart.h"
 
+#include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,13 +10,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <memory>
+
+#include "diary/Look.h"
 
 namespace diary {
 
 namespace {
 
-constexpr qreal kLeft = 44, kRight = 14, kTop = 30, kBottom = 84;
-constexpr qreal kRowHeight = 14;
+constexpr qreal kTop = 30, kRight = 14, kRowHeight = 16, kRowGap = 3, kIcon = 16;
 
 // Told apart also by those who do not see red and green well.
 constexpr std::array<QRgb, 4> kNeedColors = {0xffd55e00, 0xff0072b2, 0xff009e73, 0xffcc79a7};
@@ -25,38 +29,44 @@ constexpr std::array<const char*, 13> kEvents = {"在微笑", "在睡覺", "正�
                                                  "在沉思", "感到不舒服", "掉到床下"};
 constexpr std::array<const char*, 6> kCares = {"餵奶", "換尿布", "換衣服", "吃奶嘴", "抱抱", "看醫生"};
 
-int Value(const NeedValues& needs, int need) {
-  const std::array<std::int16_t, 4> values = {needs.health, needs.food, needs.comfort, needs.satisfaction};
-  return values[static_cast<std::size_t>(need)];
+// The days between labels of the day axis, the fewest that leave the labels room: past two years
+// 1, 2, 5 times a power of ten, so that a long life's days (six digits at three years of play)
+// still find a step.
+int DayStep(int index) {
+  constexpr std::array<int, 12> kFirst = {1, 2, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
+  if (index < static_cast<int>(kFirst.size())) return kFirst[static_cast<std::size_t>(index)];
+  const int past = index - static_cast<int>(kFirst.size());
+  constexpr std::array<int, 3> kTimes = {1, 2, 5};
+  long long step = kTimes[static_cast<std::size_t>(past % 3)] * 1000LL;
+  for (int i = 0; i < past / 3; ++i) step *= 10;
+  return static_cast<int>(std::min<long long>(step, 1 << 30));
 }
 
-void DrawMark(QPainter& painter, QPointF at, const Entry& entry) {
-  painter.setPen(Qt::NoPen);
-  const qreal r = 4;
-  if (entry.kind == Kind::Tick) {
-    painter.setBrush(QColor::fromRgb(entry.what == kCriedHard ? kHardCryColor : kCryColor));
-    painter.drawEllipse(at, entry.what == kCriedHard ? r + 1 : r, entry.what == kCriedHard ? r + 1 : r);
-  } else if (entry.kind == Kind::Care) {
-    painter.setBrush(QColor::fromRgb(kDoctorColor));
-    painter.drawRect(QRectF(at.x() - 1.5, at.y() - r, 3, 2 * r));
-    painter.drawRect(QRectF(at.x() - r, at.y() - 1.5, 2 * r, 3));
-  } else {
-    painter.setBrush(QColor::fromRgb(entry.flag ? kWonColor : kLostColor));
-    QPainterPath triangle;
-    const qreal s = entry.flag ? -1 : 1;  // up for a win, down for a loss
-    triangle.moveTo(at.x(), at.y() + s * r);
-    triangle.lineTo(at.x() - r, at.y() - s * r);
-    triangle.lineTo(at.x() + r, at.y() - s * r);
-    triangle.closeSubpath();
-    painter.drawPath(triangle);
+// A row's counts of a day, each with its colour: crying and the games have two.
+struct Count {
+  int count;
+  QRgb colour;
+};
+std::array<Count, 2> CountsOf(const DaySummary& day, int row) {
+  switch (row) {
+    case DiaryChart::kFeeds: return {{{day.feeds, kFeedColor}, {0, 0}}};
+    case DiaryChart::kCrying: return {{{day.cries, kCryColor}, {day.hardCries, kHardCryColor}}};
+    case DiaryChart::kDoctor: return {{{day.doctorVisits, kDoctorColor}, {0, 0}}};
+    default: return {{{day.gamesWon, kWonColor}, {day.gamesLost, kLostColor}}};
   }
 }
 
-// Whether an entry is marked on the time line, and on which row.
-int MarkRowOf(const Entry& entry) {
-  if (entry.kind == Kind::Tick) return entry.what == kCried || entry.what == kCriedHard ? 0 : -1;
-  if (entry.kind == Kind::Care) return entry.what == static_cast<std::uint8_t>(Care::Doctor) ? 1 : -1;
-  return 1;
+QString DayName(int day) { return QString::fromUtf8("第%1天").arg(day + 1); }
+QString DaysName(const DaySummary& day) {
+  return day.days > 1 ? QString::fromUtf8("第%1–%2天").arg(day.day + 1).arg(day.day + day.days) : DayName(day.day);
+}
+// The day a summary's marks and points stand at: its middle.
+qreal MiddleOf(const DaySummary& day) { return day.day + std::max(day.days, 1) / 2.0; }
+int EndOf(const DaySummary& day) { return day.day + std::max(day.days, 1); }
+
+// A count in a rounded mark of its colour: the width it takes.
+qreal PillWidth(const QFontMetricsF& metrics, int count) {
+  return std::max<qreal>(metrics.horizontalAdvance(QString::number(count)) + 8, kRowHeight - 2);
 }
 
 }  // namespace
@@ -71,31 +81,54 @@ QString WhatHappened(const Entry& entry) {
       QString what = entry.what == kCried       ? QString::fromUtf8("哭了")
                      : entry.what == kCriedHard ? QString::fromUtf8("哭得很厲害")
                                                 : QString::fromUtf8(kEvents[std::min<std::size_t>(entry.what, 12)]);
-      if (entry.flag) what += QString::fromUtf8(",被帶走了");
+      if (entry.flag) what += QString::fromUtf8("，被帶走了");
       return what;
     }
     case Kind::Care: return QString::fromUtf8(kCares[std::min<std::size_t>(entry.what, 5)]);
     case Kind::Game:
-      return QString::fromUtf8(entry.what == static_cast<std::uint8_t>(Game::Picture) ? "猜圖樣:" : "猜頭轉向:") +
+      return QString::fromUtf8(entry.what == static_cast<std::uint8_t>(Game::Picture) ? "猜圖樣：" : "猜頭轉向：") +
              QString::fromUtf8(entry.flag ? "贏了" : "輸了");
   }
   return {};
 }
 
-QString DayHappenings(const DaySummary& d) {
-  QStringList parts;
-  auto put = [&](int count, const char* what) {
-    if (count > 0) parts << QString::fromUtf8(what).arg(count);
+QString DayHappenings(const DaySummary& day) {
+  QStringList happened;
+  const auto add = [&happened](int count, const char* what) {
+    if (count > 0) happened << QString::fromUtf8(what).arg(count);
   };
-  put(d.feeds, "餵奶 %1 次");
-  put(d.cries, "哭了 %1 次");
-  put(d.hardCries, "哭得很厲害 %1 次");
-  put(d.doctorVisits, "看醫生 %1 次");
-  put(d.gamesWon, "遊戲贏了 %1 次");
-  put(d.gamesLost, "遊戲輸了 %1 次");
-  if (d.gaps > 0) parts << QString::fromUtf8("之前有一段沒記到");
-  return parts.join(QString::fromUtf8("、"));
+  add(day.feeds, "餵奶 %1 次");
+  add(day.cries, "哭了 %1 次");
+  add(day.hardCries, "哭得很厲害 %1 次");
+  add(day.doctorVisits, "看醫生 %1 次");
+  add(day.gamesWon, "遊戲贏了 %1 次");
+  add(day.gamesLost, day.gamesWon > 0 ? "輸了 %1 次" : "遊戲輸了 %1 次");
+  return happened.join(QString::fromUtf8("、"));
 }
+
+// Where everything goes, worked out once for a size, a font and the days.
+struct DiaryChart::Layout {
+  QFont font;
+  QRectF plot;
+  std::array<QRectF, 4> needs;
+  std::array<QRectF, kRows> rows;
+  int first = 0, span = 1;  // the first day of life shown, and how many days from it to the last
+  int lowest = 0, highest = 100;
+  std::vector<int> values;  // labelled on the needs' axis
+  std::vector<int> days;    // labelled on the day axis, each with its grid line
+  std::vector<Label> labels;
+  std::array<bool, kRows> counted{};  // each day's count written out, or shown by a bar's height
+  std::array<int, kRows> most{};
+  struct Mark {
+    QRectF rect;
+    int button;  // a main-window button's picture, or 0 for a swatch of colour
+    QRgb colour;
+  };
+  std::vector<Mark> marks;  // the legends' and the rows'
+  // The buttons' tiles as last drawn, and for which ratio: drawing one takes longer than the chart.
+  qreal tilesRatio = 0;
+  std::vector<QImage> tiles;
+};
 
 DiaryChart::DiaryChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
@@ -105,320 +138,471 @@ DiaryChart::DiaryChart(QWidget* parent) : QWidget(parent) {
 }
 
 void DiaryChart::SetDays(std::vector<DaySummary> days) {
-  baby_ = nullptr;
   days_ = std::move(days);
   hovered_ = -1;
-  firstAge_ = days_.empty() ? 0 : days_.front().day * kTicksPerDay;
-  lastAge_ = days_.empty() ? 0 : (days_.back().day + days_.back().days) * kTicksPerDay;
-  // At least one day wide, so that a newborn's few ticks do not fill the width.
-  lastAge_ = std::max(lastAge_, firstAge_ + kTicksPerDay);
+  layout_.reset();
   update();
 }
 
-int DiaryChart::DayNear(qreal x) const {
-  int nearest = -1;
-  qreal best = 1e9;
-  for (std::size_t i = 0; i < days_.size(); ++i) {
-    const DaySummary& d = days_[i];
-    const qreal distance = std::abs(XOfAge((d.day + d.days / 2.0) * kTicksPerDay) - x);
-    if (distance < best) {
-      best = distance;
-      nearest = static_cast<int>(i);
-    }
-  }
-  return best <= 12 ? nearest : -1;
+void DiaryChart::resizeEvent(QResizeEvent* event) {
+  layout_.reset();
+  QWidget::resizeEvent(event);
 }
 
-void DiaryChart::PaintDays(QPainter& painter) {
-  const QRectF plot = PlotArea();
+void DiaryChart::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) layout_.reset();
+  QWidget::changeEvent(event);
+}
+
+const DiaryChart::Layout& DiaryChart::Laid() const {
+  if (layout_) return *layout_;
+  layout_ = std::make_shared<Layout>();
+  Layout& laid = *layout_;
+  laid.font = DiaryFont(font());
+  laid.font.setPixelSize(12);
+  const QFontMetricsF metrics(laid.font);
+  const qreal line = std::ceil(metrics.height());
+
+  // The needs' range: what the days reached, in tens, at least 30 apart.
+  int lowest = 100, highest = 0;
+  for (const DaySummary& day : days_) {
+    if (day.ticks == 0) continue;
+    for (const NeedDay& need : day.needs) {
+      lowest = std::min<int>(lowest, Shown(need.min));
+      highest = std::max<int>(highest, Shown(need.max));
+    }
+  }
+  if (lowest > highest) lowest = 0, highest = 100;
+  lowest = lowest / 10 * 10;
+  highest = std::min(100, (highest + 9) / 10 * 10);
+  while (highest - lowest < 30) {
+    if (highest < 100) highest += 10;
+    if (highest - lowest < 30 && lowest > 0) lowest -= 10;
+  }
+  laid.lowest = lowest;
+  laid.highest = highest;
+
+  const qreal nameWidth = metrics.horizontalAdvance(NeedName(0)) + 4;
+  const qreal left = std::ceil(nameWidth + std::max(metrics.horizontalAdvance(QStringLiteral("100%")), kIcon * 2 + 2)) + 14;
+  const qreal legendHeight = line + 8;
+  const qreal bottom = line + 6 + int(kRows) * (kRowHeight + kRowGap) + 4 + legendHeight;
+  laid.plot = QRectF(left, kTop, std::max<qreal>(width() - left - kRight, 40),
+                     std::max<qreal>(height() - kTop - bottom, 4 * (2 * line + 4)));
+  const QRectF& plot = laid.plot;
+  // The needs one above the other, so that their lines never cross; one range for all four.
+  const qreal gap = 6, each = (plot.height() - 3 * gap) / 4;
   for (int need = 0; need < 4; ++need) {
-    QPolygonF line;
-    auto flush = [&] {
-      painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      painter.drawPolyline(line);
-      if (line.size() * 10 < plot.width()) {
-        painter.setBrush(NeedColor(need));
-        for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
+    laid.needs[static_cast<std::size_t>(need)] = QRectF(plot.left(), plot.top() + need * (each + gap), plot.width(), each);
+  }
+  for (int row = 0; row < kRows; ++row) {
+    laid.rows[static_cast<std::size_t>(row)] =
+        QRectF(plot.left(), plot.bottom() + line + 6 + row * (kRowHeight + kRowGap), plot.width(), kRowHeight);
+  }
+  if (!days_.empty()) {
+    laid.first = days_.front().day;
+    laid.span = std::max(1, EndOf(days_.back()) - days_.front().day);
+  }
+  const qreal perDay = plot.width() / laid.span;
+
+  // Each need's name beside its plot, its range's ends (and middle, where there is room) inside
+  // the plot's height, so that no two plots' labels meet.
+  laid.values = {lowest, highest};
+  if (each >= 4 * line) laid.values.insert(laid.values.begin() + 1, (lowest + highest) / 2);
+  for (int need = 0; need < 4; ++need) {
+    const QRectF& area = laid.needs[static_cast<std::size_t>(need)];
+    laid.labels.push_back({QRectF(2, area.center().y() - line / 2, nameWidth, line), NeedName(need),
+                           Qt::AlignLeft | Qt::AlignVCenter, kNeedColors[static_cast<std::size_t>(need)]});
+    const qreal x = 2 + nameWidth, w = left - 8 - x;
+    for (int value : laid.values) {
+      const QString text = QString("%1%").arg(value);
+      if (value == highest) {
+        laid.labels.push_back({QRectF(x, area.top() - 2, w, line), text, Qt::AlignRight | Qt::AlignTop});
+      } else if (value == lowest) {
+        laid.labels.push_back({QRectF(x, area.bottom() - line + 2, w, line), text, Qt::AlignRight | Qt::AlignBottom});
+      } else {
+        laid.labels.push_back({QRectF(x, YOfValue(need, value) - line / 2, w, line), text, Qt::AlignRight | Qt::AlignVCenter});
       }
-      line.clear();
-    };
-    std::int32_t expected = days_.empty() ? 0 : days_.front().day;
-    for (const DaySummary& d : days_) {
-      // Days missing in between, or a stretch the diary never got: the line stops.
-      if ((d.day != expected || d.gaps > 0) && !line.isEmpty()) flush();
-      expected = d.day + d.days;
-      if (d.ticks == 0) continue;
-      const qreal x = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
-      const int value = std::clamp(static_cast<int>(std::lround(d.needs[static_cast<std::size_t>(need)].mean)), 0, 100);
-      line << QPointF(x, PointAt(firstAge_, value).y());
-    }
-    if (!line.isEmpty()) flush();
-  }
-  for (const DaySummary& d : days_) {
-    const qreal x = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
-    if (d.cries || d.hardCries) {
-      DrawMark(painter, QPointF(x, MarkRow(0).center().y()), {Kind::Tick, d.hardCries ? kCriedHard : kCried});
-    }
-    if (d.doctorVisits) {
-      DrawMark(painter, QPointF(x, MarkRow(1).center().y()), {Kind::Care, static_cast<std::uint8_t>(Care::Doctor)});
-    } else if (d.gamesWon || d.gamesLost) {
-      DrawMark(painter, QPointF(x, MarkRow(1).center().y()), {Kind::Game, 0, d.gamesWon >= d.gamesLost});
-    }
-    if (d.gaps) {
-      painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
-      const qreal at = XOfAge(d.day * kTicksPerDay);
-      painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
     }
   }
-  if (hovered_ >= 0 && hovered_ < static_cast<int>(days_.size())) {
-    const DaySummary& d = days_[static_cast<std::size_t>(hovered_)];
-    const qreal at = XOfAge((d.day + d.days / 2.0) * kTicksPerDay);
-    painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
-    painter.drawLine(QPointF(at, plot.top()), QPointF(at, MarkRow(1).bottom()));
-  }
-}
 
-void DiaryChart::SetBaby(const Baby* baby) {
-  days_.clear();
-  baby_ = baby;
-  hovered_ = -1;
-  firstAge_ = baby ? baby->beginning.age : 0;
-  lastAge_ = baby ? std::max<int>(baby->lastAge, firstAge_) : 0;
-  if (baby) {
-    for (const Entry& entry : baby->entries) {
-      firstAge_ = std::min<int>(firstAge_, entry.age);
-      lastAge_ = std::max<int>(lastAge_, entry.age);
+  // The day axis: the days' names under their middles while they are wide, else under their
+  // starts, never left of the plot (where the values' labels are) and never on each other.
+  const qreal dayWidth = metrics.horizontalAdvance(DayName(laid.first + laid.span)) + 4;
+  int dayStep = 1;
+  for (int index = 0;; ++index) {
+    dayStep = DayStep(index);
+    if (dayStep * perDay >= dayWidth + 10 || dayStep >= 1 << 30) break;
+  }
+  const bool centred = dayStep == 1;
+  qreal lastRight = -1e9;
+  // The first day, then the days whose number (day + 1) the step divides.
+  const int firstStepped = ((laid.first + 1) / dayStep + 1) * dayStep - 1;
+  for (int day = laid.first; day < laid.first + laid.span; day = day == laid.first && day < firstStepped ? firstStepped : day + dayStep) {
+    const QString name = DayName(day);
+    const qreal width = metrics.horizontalAdvance(name) + 4;
+    const qreal at = centred ? XOfDay(day + 0.5) : XOfDay(day);
+    QRectF rect(at - width / 2, plot.bottom() + 3, width, line);
+    if (rect.left() < plot.left()) rect.moveLeft(plot.left());
+    if (rect.right() > this->width() - 2) rect.moveRight(this->width() - 2);
+    if (rect.left() < lastRight + 8) {
+      // The first day's name gives way to the step's.
+      if (laid.days.size() != 1 || laid.days.front() != laid.first) continue;
+      laid.days.pop_back();
+      laid.labels.pop_back();
+    }
+    laid.days.push_back(day);
+    laid.labels.push_back({rect, name});
+    lastRight = rect.right();
+  }
+
+  // The rows: each day's counts written out where every day has room for them.
+  for (int row = 0; row < kRows; ++row) {
+    bool room = true;
+    int most = 0;
+    for (const DaySummary& day : days_) {
+      qreal needed = 2;
+      for (const Count& count : CountsOf(day, row)) {
+        if (count.count > 0) needed += PillWidth(metrics, count.count) + 2;
+        most = std::max(most, count.count);
+      }
+      room = room && needed <= perDay * std::max(day.days, 1);
+    }
+    laid.counted[static_cast<std::size_t>(row)] = room;
+    laid.most[static_cast<std::size_t>(row)] = most;
+  }
+  // The rows are named by the game's own pictures: the bottle, the crying, the syringe, the arrows.
+  const std::array<std::array<int, 2>, kRows> pictures = {{{1, 0}, {0, 0}, {7, 0}, {9, 11}}};
+  for (int row = 0; row < kRows; ++row) {
+    const QRectF& at = laid.rows[static_cast<std::size_t>(row)];
+    const auto& buttons = pictures[static_cast<std::size_t>(row)];
+    const qreal right = left - 6;
+    if (buttons[1] != 0) {
+      laid.marks.push_back({QRectF(right - 2 * kIcon, at.top(), kIcon, kIcon), buttons[0], 0});
+      laid.marks.push_back({QRectF(right - kIcon, at.top(), kIcon, kIcon), buttons[1], 0});
+    } else if (buttons[0] != 0) {
+      laid.marks.push_back({QRectF(right - kIcon, at.top(), kIcon, kIcon), buttons[0], 0});
+    } else {
+      laid.marks.push_back({QRectF(right - kIcon + 3, at.top() + 3, kIcon - 6, kIcon - 6), 0, kCryColor});
     }
   }
-  // At least one day wide, so that a newborn's few ticks do not fill the width.
-  lastAge_ = std::max(lastAge_, firstAge_ + kTicksPerDay);
-  update();
+
+  // How the needs are drawn, above their plots; the marks' legend beneath the rows.
+  const qreal top = (kTop - line) / 2 - 1;
+  laid.marks.push_back({QRectF(plot.left(), top + line / 2 - 5, 18, 10), -1, 0});
+  const QString how = QString::fromUtf8("線：每天的平均；淡色：當天最低到最高");
+  laid.labels.push_back({QRectF(plot.left() + 24, top, metrics.horizontalAdvance(how) + 2, line), how,
+                         Qt::AlignLeft | Qt::AlignVCenter});
+
+  struct Item {
+    int button;
+    QRgb colour;
+    const char* name;
+  };
+  const Item items[] = {{1, 0, "餵奶"},       {0, kCryColor, "哭了"},   {0, kHardCryColor, "哭得很厲害"},
+                        {7, 0, "看醫生"},     {0, kWonColor, "遊戲贏了"}, {0, kLostColor, "輸了"}};
+  qreal x = plot.left();
+  const qreal legendTop = laid.rows[kRows - 1].bottom() + 6;
+  for (const Item& item : items) {
+    const QString name = QString::fromUtf8(item.name);
+    const qreal width = metrics.horizontalAdvance(name) + 2;
+    if (x + kIcon + 4 + width > this->width() - 2) break;
+    const QRectF mark = item.button ? QRectF(x, legendTop + (line - kIcon) / 2, kIcon, kIcon)
+                                    : QRectF(x + 3, legendTop + (line - 10) / 2, 10, 10);
+    laid.marks.push_back({mark, item.button, item.colour});
+    laid.labels.push_back({QRectF(x + kIcon + 4, legendTop, width, line), name, Qt::AlignLeft | Qt::AlignVCenter});
+    x += kIcon + 4 + width + 12;
+  }
+  return laid;
 }
 
-QRectF DiaryChart::PlotArea() const {
-  return QRectF(kLeft, kTop, std::max<qreal>(width() - kLeft - kRight, 10), std::max<qreal>(height() - kTop - kBottom, 10));
+QRectF DiaryChart::PlotArea() const { return Laid().plot; }
+int DiaryChart::Lowest() const { return Laid().lowest; }
+int DiaryChart::Highest() const { return Laid().highest; }
+QRectF DiaryChart::MarkRow(int row) const { return Laid().rows[static_cast<std::size_t>(std::clamp(row, 0, kRows - 1))]; }
+std::vector<DiaryChart::Label> DiaryChart::Labels() const { return Laid().labels; }
+
+qreal DiaryChart::XOfDay(qreal day) const {
+  const Layout& laid = *layout_;
+  return laid.plot.left() + (day - laid.first) * laid.plot.width() / laid.span;
 }
 
-qreal DiaryChart::XOfAge(qreal age) const {
-  const QRectF plot = PlotArea();
-  return plot.left() + (age - firstAge_) * plot.width() / (lastAge_ - firstAge_);
+qreal DiaryChart::YOfValue(int need, qreal value) const {
+  const Layout& laid = *layout_;
+  const QRectF& area = laid.needs[static_cast<std::size_t>(std::clamp(need, 0, 3))];
+  const qreal shown = std::clamp<qreal>(value, laid.lowest, laid.highest);
+  return area.bottom() - (shown - laid.lowest) * area.height() / (laid.highest - laid.lowest);
 }
 
-QPointF DiaryChart::PointAt(int age, int value) const {
-  const QRectF plot = PlotArea();
-  const int shown = std::clamp(value, 0, 100);
-  return {XOfAge(age), plot.bottom() - shown * plot.height() / 100.0};
+QPointF DiaryChart::PointAt(int need, qreal day, qreal value) const {
+  Laid();
+  return {XOfDay(day), YOfValue(need, value)};
 }
 
-QRectF DiaryChart::MarkRow(int row) const {
-  const QRectF plot = PlotArea();
-  return QRectF(plot.left(), plot.bottom() + 22 + row * (kRowHeight + 2), plot.width(), kRowHeight);
+QRectF DiaryChart::NeedArea(int need) const { return Laid().needs[static_cast<std::size_t>(std::clamp(need, 0, 3))]; }
+
+int DiaryChart::DayAt(qreal x) const {
+  const Layout& laid = Laid();
+  if (days_.empty() || x < laid.plot.left() || x > laid.plot.right()) return -1;
+  const int day = laid.first + static_cast<int>(std::floor((x - laid.plot.left()) * laid.span / laid.plot.width()));
+  // The last summary that begins on or before the day, if its days reach it.
+  const auto after = std::upper_bound(days_.begin(), days_.end(), day,
+                                      [](int number, const DaySummary& summary) { return number < summary.day; });
+  if (after == days_.begin()) return -1;
+  const auto found = std::prev(after);
+  return day < EndOf(*found) ? static_cast<int>(found - days_.begin()) : -1;
 }
 
-int DiaryChart::EntryNear(qreal x) const {
-  if (!baby_ || baby_->entries.empty()) return -1;
-  int nearest = -1;
-  qreal best = 1e9;
-  for (std::size_t i = 0; i < baby_->entries.size(); ++i) {
-    const qreal distance = std::abs(XOfAge(baby_->entries[i].age) - x);
-    // Of entries at one age the last counts: it shows the needs as they were left.
-    if (distance <= best) {
-      best = distance;
-      nearest = static_cast<int>(i);
+QString DiaryChart::DayText(int index) const {
+  if (index < 0 || index >= static_cast<int>(days_.size())) return {};
+  const DaySummary& day = days_[static_cast<std::size_t>(index)];
+  QStringList lines = {DaysName(day)};
+  if (day.ticks > 0) {
+    for (int need = 0; need < 4; ++need) {
+      const NeedDay& shown = day.needs[static_cast<std::size_t>(need)];
+      lines << QString::fromUtf8("%1 %2%（最低 %3%，最高 %4%）")
+                   .arg(NeedName(need))
+                   .arg(Shown(static_cast<int>(std::lround(shown.mean))))
+                   .arg(Shown(shown.min))
+                   .arg(Shown(shown.max));
     }
   }
-  return best <= 12 ? nearest : -1;
+  const QString happened = DayHappenings(day);
+  lines << (happened.isEmpty() ? QString::fromUtf8("沒有哭，也沒有餵奶、看醫生或玩遊戲") : happened);
+  if (day.gaps > 0) lines << QString::fromUtf8("之前有 %1 段日子沒記到").arg(day.gaps);
+  return lines.join('\n');
 }
 
 void DiaryChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setFont(Laid().font);
+  PaintBackdrop(painter);
+  PaintGrid(painter);
+  PaintNeeds(painter);
+  PaintMarks(painter);
+  PaintLabels(painter);
+  PaintLegend(painter);
+  PaintHover(painter);
+}
+
+// The paper, and every other day (or every other stretch between the day labels) a faint band.
+void DiaryChart::PaintBackdrop(QPainter& painter) const {
+  const Layout& laid = *layout_;
   painter.fillRect(rect(), palette().color(QPalette::Base));
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  const QRectF plot = PlotArea();
-  const QColor text = palette().color(QPalette::Text);
-  const QColor grid = palette().color(QPalette::Mid);
-  QFont small = font();
-  small.setPixelSize(12);
-  painter.setFont(small);
-
-  // The legend: the four needs, then the marks.
-  qreal x = plot.left();
-  for (int need = 0; need < 4; ++need) {
-    painter.fillRect(QRectF(x, 9, 16, 4), NeedColor(need));
-    painter.setPen(text);
-    painter.drawText(QRectF(x + 20, 2, 40, 18), Qt::AlignLeft | Qt::AlignVCenter, NeedName(need));
-    x += 62;
-  }
-
-  // Every other day a faint band, so that the days read at a glance, while they are wide enough.
   const QColor band = palette().color(QPalette::AlternateBase);
-  const bool banded = (lastAge_ - firstAge_) / kTicksPerDay * 4 < plot.width();
-  for (int day = DayOfAge(firstAge_); banded && (day - 1) * kTicksPerDay < lastAge_; ++day) {
-    if (day % 2 != 0) continue;
-    const qreal from = XOfAge(std::max((day - 1) * kTicksPerDay, firstAge_));
-    const qreal to = XOfAge(std::min(day * kTicksPerDay, lastAge_));
-    painter.fillRect(QRectF(from, plot.top(), to - from, MarkRow(1).bottom() - plot.top()), band);
-  }
-  // The mark rows' names, beside them.
-  painter.setPen(text);
-  painter.drawText(QRectF(0, MarkRow(0).top() - 2, kLeft - 6, kRowHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromUtf8("哭鬧"));
-  painter.drawText(QRectF(0, MarkRow(1).top() - 2, kLeft - 6, kRowHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromUtf8("大事"));
-
-  // The grid: 0, 50 and 100 %, and the days.
-  painter.setPen(QPen(grid, 1, Qt::DotLine));
-  for (int value : {0, 50, 100}) {
-    const qreal y = PointAt(firstAge_, value).y();
-    painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-  }
-  painter.setPen(text);
-  for (int value : {0, 50, 100}) {
-    const qreal y = PointAt(firstAge_, value).y();
-    painter.drawText(QRectF(0, y - 9, kLeft - 6, 18), Qt::AlignRight | Qt::AlignVCenter, QString("%1%").arg(value));
-  }
-  const int days = (lastAge_ - firstAge_) / kTicksPerDay + 1;
-  const int labelEvery = std::max(1, static_cast<int>(std::ceil(days * 56.0 / std::max<qreal>(plot.width(), 1))));
-  for (int day = DayOfAge(firstAge_); (day - 1) * kTicksPerDay <= lastAge_; ++day) {
-    const int age = (day - 1) * kTicksPerDay;
-    if ((day - 1) % labelEvery != 0) continue;
-    const QString name = QString::fromUtf8("第%1天").arg(day);
-    if (age >= firstAge_) {
-      painter.setPen(QPen(grid, 1, Qt::DotLine));
-      painter.drawLine(QPointF(XOfAge(age), plot.top()), QPointF(XOfAge(age), plot.bottom()));
+  const qreal top = laid.plot.top(), bottom = laid.rows[kRows - 1].bottom();
+  const qreal perDay = laid.plot.width() / laid.span;
+  if (perDay >= 6) {
+    for (int day = laid.first + 1; day < laid.first + laid.span; day += 2) {
+      painter.fillRect(QRectF(XOfDay(day), top, perDay, bottom - top), band);
     }
-    // Each day's name in the middle of its band while the days are wide; at their starts when not.
-    const qreal from = XOfAge(std::max(age, firstAge_)), to = XOfAge(std::min(age + kTicksPerDay, lastAge_));
-    const qreal at = labelEvery == 1 ? (from + to) / 2 : from;
-    if (labelEvery == 1 ? to - from < painter.fontMetrics().horizontalAdvance(name) + 4 : age < firstAge_) continue;
-    painter.setPen(text);
-    painter.drawText(QRectF(at - 30, plot.bottom() + 2, 60, 18), Qt::AlignCenter, name);
-  }
-  // The marks' legend, beneath their rows.
-  struct Sample {
-    Entry entry;
-    const char* name;
-  };
-  const Sample samples[] = {{{Kind::Tick, kCried, false, 0, {}}, "哭了"},
-                            {{Kind::Tick, kCriedHard, false, 0, {}}, "哭得很厲害"},
-                            {{Kind::Care, static_cast<std::uint8_t>(Care::Doctor), false, 0, {}}, "看醫生"},
-                            {{Kind::Game, 0, true, 0, {}}, "遊戲贏了"},
-                            {{Kind::Game, 0, false, 0, {}}, "遊戲輸了"}};
-  x = plot.left();
-  const qreal legendY = MarkRow(1).bottom() + 12;
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  for (const Sample& sample : samples) {
-    DrawMark(painter, QPointF(x + 6, legendY), sample.entry);
-    const QString name = QString::fromUtf8(sample.name);
-    painter.setPen(text);
-    painter.drawText(QRectF(x + 14, legendY - 9, 90, 18), Qt::AlignLeft | Qt::AlignVCenter, name);
-    x += 14 + painter.fontMetrics().horizontalAdvance(name) + 16;
-  }
-
-  if (!baby_) {
-    PaintDays(painter);
     return;
   }
-  // The needs, from where the diary begins through the ticks; while the points lie far apart each
-  // is marked, so that a newborn's first tick is seen. A long life is drawn by its days' means (or
-  // of several days), so that the lines stay readable instead of filling the plot.
-  const int ticks = static_cast<int>(std::count_if(baby_->entries.begin(), baby_->entries.end(),
-                                                   [](const Entry& entry) { return entry.kind == Kind::Tick; }));
-  int bucket = 1;
-  if (ticks * 3 > plot.width()) {
-    bucket = kTicksPerDay;
-    while ((lastAge_ - firstAge_) / bucket * 3 > plot.width()) bucket += kTicksPerDay;
-  }
-  for (int need = 0; need < 4; ++need) {
-    QPolygonF line;
-    line << PointAt(baby_->beginning.age, Value(baby_->beginning.needs, need));
-    long long sum = 0;
-    int count = 0;
-    int inBucket = -1;
-    auto flush = [&] {
-      if (count == 0) return;
-      const int middle = std::min(firstAge_ + inBucket * bucket + bucket / 2, lastAge_);
-      line << PointAt(middle, static_cast<int>(std::lround(static_cast<double>(sum) / count)));
-      sum = count = 0;
-    };
-    for (const Entry& entry : baby_->entries) {
-      if (entry.kind != Kind::Tick) continue;
-      if (bucket == 1) {
-        line << PointAt(entry.age, Value(entry.needs, need));
-        continue;
-      }
-      const int index = (entry.age - firstAge_) / bucket;
-      if (index != inBucket) flush();
-      inBucket = index;
-      sum += std::clamp(Value(entry.needs, need), 0, 100);
-      ++count;
-    }
-    flush();
-    painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(line);
-    if (line.size() * 10 < plot.width()) {
-      painter.setBrush(NeedColor(need));
-      for (const QPointF& point : line) painter.drawEllipse(point, 2.5, 2.5);
-    }
-  }
-  for (const Entry& entry : baby_->entries) {
-    const int row = MarkRowOf(entry);
-    if (row >= 0) DrawMark(painter, QPointF(XOfAge(entry.age), MarkRow(row).center().y()), entry);
-    if (entry.kind == Kind::Tick && entry.flag) {
-      painter.setPen(QPen(QColor::fromRgb(kHardCryColor), 2));
-      const qreal at = XOfAge(entry.age);
-      painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
-    }
-  }
-  if (hovered_ >= 0 && hovered_ < static_cast<int>(baby_->entries.size())) {
-    const qreal at = XOfAge(baby_->entries[static_cast<std::size_t>(hovered_)].age);
-    painter.setPen(QPen(text, 1, Qt::DashLine));
-    painter.drawLine(QPointF(at, plot.top()), QPointF(at, MarkRow(1).bottom()));
+  for (std::size_t i = 1; i < laid.days.size(); i += 2) {
+    const qreal to = i + 1 < laid.days.size() ? XOfDay(laid.days[i + 1]) : laid.plot.right();
+    painter.fillRect(QRectF(XOfDay(laid.days[i]), top, to - XOfDay(laid.days[i]), bottom - top), band);
   }
 }
 
-bool DiaryChart::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip && !baby_) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const int near = DayNear(help->pos().x());
-    if (near < 0) {
-      QToolTip::hideText();
-      event->ignore();
-      return true;
+void DiaryChart::PaintGrid(QPainter& painter) const {
+  const Layout& laid = *layout_;
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+  for (int need = 0; need < 4; ++need) {
+    const QRectF& area = laid.needs[static_cast<std::size_t>(need)];
+    for (int value : laid.values) {
+      const qreal y = YOfValue(need, value);
+      painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
-    const DaySummary& d = days_[static_cast<std::size_t>(near)];
-    QString tip = d.days > 1 ? QString::fromUtf8("第%1–%2天\n").arg(d.day + 1).arg(d.day + d.days)
-                             : QString::fromUtf8("第%1天\n").arg(d.day + 1);
-    for (int need = 0; need < 4; ++need) {
-      const NeedDay& n = d.needs[static_cast<std::size_t>(need)];
-      tip += QString("%1 %2% (%3–%4)  ").arg(NeedName(need)).arg(std::lround(n.mean)).arg(n.min).arg(n.max);
+    for (int day : laid.days) {
+      const qreal x = XOfDay(day);
+      painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     }
-    tip = tip.trimmed() + "\n" + DayHappenings(d);
-    QToolTip::showText(help->globalPos(), tip, this);
-    return true;
   }
+  painter.setPen(QPen(palette().color(QPalette::Dark), 1));
+  for (const QRectF& area : laid.needs) painter.drawLine(area.bottomLeft(), area.bottomRight());
+  // Where the diary missed some days (a gap ends in the summary), a dashed line at its start.
+  painter.setPen(QPen(palette().color(QPalette::Dark), 1, Qt::DashLine));
+  for (const DaySummary& day : days_) {
+    if (day.gaps == 0) continue;
+    const qreal x = XOfDay(day.day);
+    painter.drawLine(QPointF(x, laid.plot.top()), QPointF(x, laid.plot.bottom()));
+  }
+}
+
+// Each need's day means as a line, in a faint band from the day's lowest to its highest; a day
+// without ticks, a day missing, or a gap the diary never got, breaks them.
+void DiaryChart::PaintNeeds(QPainter& painter) const {
+  const Layout& laid = *layout_;
+  const qreal perDay = laid.plot.width() / laid.span;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.save();
+  for (int need = 0; need < 4; ++need) {
+    const auto n = static_cast<std::size_t>(need);
+    painter.setClipRect(laid.needs[n].adjusted(-3, -3, 3, 3));
+    QColor faint = NeedColor(need);
+    faint.setAlpha(40);
+    std::size_t from = 0;
+    while (from < days_.size()) {
+      if (days_[from].ticks == 0) {
+        ++from;
+        continue;
+      }
+      std::size_t to = from + 1;
+      while (to < days_.size() && days_[to].ticks > 0 && days_[to].gaps == 0 && days_[to].day == EndOf(days_[to - 1])) ++to;
+      QPolygonF means, band;
+      for (std::size_t i = from; i < to; ++i) {
+        means << PointAt(need, MiddleOf(days_[i]), std::clamp(days_[i].needs[n].mean, 0.0f, 100.0f));
+        band << PointAt(need, MiddleOf(days_[i]), Shown(days_[i].needs[n].max));
+      }
+      for (std::size_t i = to; i-- > from;) band << PointAt(need, MiddleOf(days_[i]), Shown(days_[i].needs[n].min));
+      const qreal wide = perDay * std::max(days_[from].days, 1);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(faint);
+      if (means.size() == 1) {
+        // A day alone: its band as a bar, its mean as a dot.
+        const qreal half = std::clamp<qreal>(wide * 0.3, 2, 10);
+        painter.drawRect(QRectF(QPointF(band[0].x() - half, band[0].y()), QPointF(band[1].x() + half, band[1].y())));
+      } else {
+        painter.drawPolygon(band);
+      }
+      painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPolyline(means);
+      if (means.size() == 1 || wide >= 12) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(NeedColor(need));
+        for (const QPointF& point : means) painter.drawEllipse(point, 2.5, 2.5);
+      }
+      from = to;
+    }
+  }
+  painter.restore();
+}
+
+// One mark a day and row: its counts written in rounded marks of their colours where the days
+// are wide enough, else a bar as high as the count is large.
+void DiaryChart::PaintMarks(QPainter& painter) const {
+  const Layout& laid = *layout_;
+  const QFontMetricsF metrics(laid.font);
+  for (int row = 0; row < kRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    const QRectF& at = laid.rows[r];
+    if (laid.most[r] == 0) continue;
+    painter.setRenderHint(QPainter::Antialiasing, laid.counted[r]);
+    for (const DaySummary& day : days_) {
+      const std::array<Count, 2> counts = CountsOf(day, row);
+      if (laid.counted[r]) {
+        qreal width = -2;
+        for (const Count& count : counts) width += count.count > 0 ? PillWidth(metrics, count.count) + 2 : 0;
+        qreal x = XOfDay(MiddleOf(day)) - width / 2;
+        for (const Count& count : counts) {
+          if (count.count == 0) continue;
+          const QRectF pill(x, at.top() + 1, PillWidth(metrics, count.count), at.height() - 2);
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(QColor::fromRgb(count.colour));
+          painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+          painter.setPen(Qt::white);
+          painter.drawText(pill, Qt::AlignCenter, QString::number(count.count));
+          x += pill.width() + 2;
+        }
+        continue;
+      }
+      // Bars a pixel apart while there is room, stacked when a row counts two things.
+      const qreal left = std::floor(XOfDay(day.day)), right = std::floor(XOfDay(EndOf(day)));
+      const qreal width = std::max<qreal>(1, right - left - (right - left >= 4 ? 1 : 0));
+      qreal bottom = at.bottom();
+      for (const Count& count : counts) {
+        if (count.count == 0) continue;
+        const qreal height = std::max<qreal>(2, std::round(count.count * at.height() / laid.most[r]));
+        const qreal shown = std::min(height, bottom - at.top());
+        painter.fillRect(QRectF(left, bottom - shown, width, shown), QColor::fromRgb(count.colour));
+        bottom -= shown;
+        if (bottom <= at.top()) break;
+      }
+    }
+  }
+}
+
+void DiaryChart::PaintLabels(QPainter& painter) const {
+  const Layout& laid = *layout_;
+  const QColor text = palette().color(QPalette::Text);
+  for (const Label& label : laid.labels) {
+    QFont font = laid.font;
+    font.setBold(label.colour != 0);
+    painter.setFont(font);
+    painter.setPen(label.colour ? QColor::fromRgb(label.colour) : text);
+    painter.drawText(label.rect, label.alignment, label.text);
+  }
+  painter.setFont(laid.font);
+}
+
+void DiaryChart::PaintLegend(QPainter& painter) const {
+  Layout& laid = *layout_;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (laid.tilesRatio != ratio) {
+    laid.tiles.clear();
+    for (const Layout::Mark& mark : laid.marks) {
+      laid.tiles.push_back(mark.button > 0 ? ButtonTile(mark.button, static_cast<int>(mark.rect.width()), ratio) : QImage());
+    }
+    laid.tilesRatio = ratio;
+  }
+  for (std::size_t i = 0; i < laid.marks.size(); ++i) {
+    const Layout::Mark& mark = laid.marks[i];
+    if (mark.button > 0) {
+      painter.drawImage(mark.rect.topLeft(), laid.tiles[i]);
+    } else if (mark.button < 0) {
+      // A need: its band with its line through it.
+      QColor faint = palette().color(QPalette::Text);
+      faint.setAlpha(40);
+      painter.fillRect(mark.rect, faint);
+      painter.setPen(QPen(palette().color(QPalette::Text), 2, Qt::SolidLine, Qt::RoundCap));
+      painter.drawLine(QPointF(mark.rect.left() + 1, mark.rect.center().y()),
+                       QPointF(mark.rect.right() - 1, mark.rect.center().y()));
+    } else {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor::fromRgb(mark.colour));
+      painter.drawRoundedRect(mark.rect, 3, 3);
+    }
+  }
+}
+
+void DiaryChart::PaintHover(QPainter& painter) const {
+  if (hovered_ < 0 || hovered_ >= static_cast<int>(days_.size())) return;
+  const Layout& laid = *layout_;
+  const DaySummary& day = days_[static_cast<std::size_t>(hovered_)];
+  const qreal left = XOfDay(day.day), right = std::max(XOfDay(EndOf(day)), left + 2);
+  QColor shade = palette().color(QPalette::Highlight);
+  shade.setAlpha(50);
+  painter.fillRect(QRectF(left, laid.plot.top(), right - left, laid.rows[kRows - 1].bottom() - laid.plot.top()), shade);
+}
+
+bool DiaryChart::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    const int near = EntryNear(help->pos().x());
-    if (near < 0) {
+    const int day = DayAt(help->pos().x());
+    if (day < 0) {
       QToolTip::hideText();
       event->ignore();
       return true;
     }
-    const Entry& entry = baby_->entries[static_cast<std::size_t>(near)];
-    QString tip = QString::fromUtf8("第%1天\n").arg(DayOfAge(entry.age));
-    for (int need = 0; need < 4; ++need) tip += QString("%1 %2%  ").arg(NeedName(need)).arg(Value(entry.needs, need));
-    tip = tip.trimmed() + "\n" + WhatHappened(entry);
-    QToolTip::showText(help->globalPos(), tip, this);
+    // In the diary's own faces: a tip's own font would set the digits in the Ming face's thin Latin.
+    const QFont face = Laid().font;
+    QString families;
+    for (const QString& family : face.families()) families += QString("'%1',").arg(family);
+    families.chop(1);
+    QToolTip::showText(help->globalPos(),
+                       QString("<p style=\"white-space:pre; font-family:%1\">%2</p>")
+                           .arg(families, DayText(day).toHtmlEscaped()),
+                       this);
     return true;
   }
   return QWidget::event(event);
 }
 
 void DiaryChart::mouseMoveEvent(QMouseEvent* event) {
-  const int near = baby_ ? EntryNear(event->position().x()) : DayNear(event->position().x());
-  if (near != hovered_) {
-    hovered_ = near;
+  const int day = DayAt(event->position().x());
+  if (day != hovered_) {
+    hovered_ = day;
     update();
   }
   QWidget::mouseMoveEvent(event);

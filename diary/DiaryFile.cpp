@@ -602,6 +602,7 @@ void DiaryReader::Line(std::string_view line) {
           converted.needs = r.needs;
           break;
         case Record::Type::Gap: break;
+        case Record::Type::Days: break;
       }
     }
     converted.entries = batchEntries_;
@@ -882,14 +883,17 @@ void DiaryReader::Resume(std::uint64_t at, const Baby* open) {
 
 bool DiaryReader::Records(std::string_view text) {
   std::optional<Changes> lastTick;
-  std::optional<std::int16_t> setAge;
+  // The age an "=hhhh" set for the next record (a plain pair: GCC cannot follow an optional's here).
+  bool ageSet = false;
+  std::int16_t setAge = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     char c = text[at++];
     if (c == '=') {
       std::int16_t age = 0;
-      if (setAge || !TakeHex4(text, at, age)) return false;
+      if (ageSet || !TakeHex4(text, at, age)) return false;
       setAge = age;
+      ageSet = true;
       continue;
     }
     Entry e;
@@ -948,8 +952,8 @@ bool DiaryReader::Records(std::string_view text) {
       lastTick = change;
       ++life_;
     }
-    e.age = setAge ? *setAge : e.kind == Kind::Tick ? NextAge(age_) : age_;
-    setAge.reset();
+    e.age = ageSet ? setAge : e.kind == Kind::Tick ? NextAge(age_) : age_;
+    ageSet = false;
     e.needs = FromValues(values);
     e.life = life_;
     age_ = e.age;
@@ -957,7 +961,7 @@ bool DiaryReader::Records(std::string_view text) {
     ++inBatch_;
     batchEntries_.push_back(e);
   }
-  return !setAge;
+  return !ageSet;
 }
 
 void DiaryReader::Push(Record record) {

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "diary/DaySummary.h"
+#include "game/DiaryHooks.h"
 
 namespace diary {
 
@@ -66,7 +67,6 @@ struct NeedValues {
 };
 
 enum class Kind : std::uint8_t { Tick, Care, Game };
-enum class Care : std::uint8_t { Feed, Diaper, Clothes, Pacifier, Hug, Doctor };
 enum class Game : std::uint8_t { HeadTurn, Picture };
 // A tick's `what`: the event drawn (0 .. 12), or one of these.
 inline constexpr std::uint8_t kCried = 13;

@@ -11,8 +11,8 @@
 #include <ctime>
 #include <optional>
 
-#include "app/DataFolder.h"
-#include "toolkit/PrivateFiles.h"
+#include "game/DataFolder.h"
+#include "files/PrivateFiles.h"
 
 namespace diary {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The diary file in the data folder, "Lumio.Diary": read, appended a save at a time with the
-// save's care and in the places the save accepts (toolkit/PrivateFiles), and set aside when it is
+// save's care and in the places the save accepts (files/PrivateFiles), and set aside when it is
 // damaged or not ours.
 #include <cstdint>
 #include <functional>

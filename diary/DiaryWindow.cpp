@@ -13,7 +13,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
@@ -22,17 +24,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "assets/Art.h"
 #include "diary/Diary.h"
 #include "diary/DiaryChart.h"
-#include "store/SaveFile.h"
+#include "diary/Look.h"
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
-
-#ifndef LUMIO_VERSION
-#define LUMIO_VERSION "?"
-#endif
 
 namespace diary {
 
@@ -40,66 +39,118 @@ namespace {
 
 QPointer<DiaryWindow> openWindow;
 
-QString Date(std::int64_t seconds) {
-  const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds);
-  const RegionalFormats& formats = App().Formats();
-  return formats.shortDate.isEmpty() ? moment.date().toString(Qt::ISODate)
-                                     : formats.locale.toString(moment.date(), formats.shortDate);
-}
-
 QString NameOf(const Baby& baby) { return QString::fromStdString(Utf8FromBig5(baby.beginning.name)); }
 
 QString ListedAs(const Baby& baby) {
-  QString line = QString("%1  %2 – %3").arg(NameOf(baby), Date(baby.beginning.time),
-                                            Date(baby.ended ? baby.endedAt : baby.lastSaved));
-  if (!baby.ended) return line + QString::fromUtf8(" (現在的寶寶)");
-  return line + (baby.endReason == EndReason::Lost ? QString::fromUtf8(" (被帶走了)") : QString::fromUtf8(" (換了新寶寶)"));
+  QString line = QString::fromUtf8("%1　%2 – %3").arg(NameOf(baby), ChineseDate(baby.beginning.time),
+                                                       ChineseDate(baby.ended ? baby.endedAt : baby.lastSaved));
+  if (!baby.ended) return line + QString::fromUtf8("（現在的寶寶）");
+  return line + (baby.endReason == EndReason::Lost ? QString::fromUtf8("（被帶走了）") : QString::fromUtf8("（換了新寶寶）"));
+}
+
+// A tile for the crying, in the look of the game's buttons: a tear on the crying's colour.
+QImage CryTile(int side, qreal ratio) {
+  QImage tile(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+  tile.setDevicePixelRatio(ratio);
+  QPainter p(&tile);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(QRectF(0, 0, side, side), Qt::black);
+  p.fillRect(QRectF(1, 1, side - 2, side - 2), QColor::fromRgb(kCryColor));
+  p.scale(side / 35.0, side / 35.0);
+  QPainterPath tear;
+  tear.moveTo(17.5, 6);
+  tear.cubicTo(22, 14, 26, 18, 26, 22);
+  tear.arcTo(QRectF(9, 13.5, 17, 17), 0, -180);
+  tear.cubicTo(9, 18, 13, 14, 17.5, 6);
+  p.setPen(QPen(QColor(40, 30, 30), 1.3));
+  p.setBrush(QColor(150, 210, 255));
+  p.drawPath(tear);
+  p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(12.5, 17, 8, 8), 180 * 16, 70 * 16);
+  return tile;
 }
 
 }  // namespace
 
-// One figure of the summary: large, with what it counts beneath.
-class SummaryFigure : public QFrame {
+// One figure of the summary beside the game's own picture for it: large, with what it counts
+// beneath.
+class SummaryFigure : public QWidget {
  public:
-  SummaryFigure(const QString& caption, QRgb accent, QWidget* parent) : QFrame(parent), caption_(caption) {
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    QPalette tinted = palette();
-    const QColor base = tinted.color(QPalette::Base);
-    const QColor tint = QColor::fromRgb(accent);
-    // A wash of the accent over the base: light on a light palette, dark on a dark one.
-    tinted.setColor(QPalette::Window, QColor((base.red() * 7 + tint.red()) / 8, (base.green() * 7 + tint.green()) / 8,
-                                             (base.blue() * 7 + tint.blue()) / 8));
-    setPalette(tinted);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(0);
-    value_ = new QLabel(this);
-    QFont large = value_->font();
-    large.setPointSizeF(large.pointSizeF() * 1.6);
-    large.setBold(true);
-    value_->setFont(large);
-    QPalette ink = value_->palette();
-    ink.setColor(QPalette::WindowText, base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
-    value_->setPalette(ink);
-    auto* below = new QLabel(caption, this);
-    value_->setAlignment(Qt::AlignCenter);
-    below->setAlignment(Qt::AlignCenter);
-    layout->addWidget(value_);
-    layout->addWidget(below);
+  enum class Tile { Icon, Button, Crying };
+  SummaryFigure(const QString& caption, Tile tile, int button, QRgb accent, QWidget* parent)
+      : QWidget(parent), caption_(caption), tile_(tile), button_(button), accent_(accent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
   void Show(const QString& value, const QString& spoken) {
-    value_->setText(value);
+    value_ = value;
     setAccessibleName(caption_ + " " + spoken);
+    update();
   }
-  QString Value() const { return value_->text(); }
+  QString Value() const { return value_; }
+  QSize sizeHint() const override { return {110, kSide + 12}; }
+  QSize minimumSizeHint() const override { return {kSide + 50, kSide + 12}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(card, 4, 4);
+    const QPoint at(6, (height() - kSide) / 2);
+    if (pictureRatio_ != ratio) {
+      picture_ = Picture(ratio);
+      pictureRatio_ = ratio;
+    }
+    painter.drawImage(at, picture_);
+    const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
+    QFont large = font();
+    large.setBold(true);
+    // As large as fits: a long life's counts run to four digits.
+    for (int pixels = 20; pixels >= 12; --pixels) {
+      large.setPixelSize(pixels);
+      if (QFontMetrics(large).horizontalAdvance(value_) <= text.width()) break;
+    }
+    painter.setFont(large);
+    const QColor base = palette().color(QPalette::Base);
+    const QColor tint = QColor::fromRgb(accent_);
+    painter.setPen(base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, value_);
+    QFont small = font();
+    small.setPixelSize(12);
+    painter.setFont(small);
+    painter.setPen(palette().color(QPalette::Text));
+    const QRect below(text.left(), height() / 2 + 4, text.width(), height() / 2 - 6);
+    painter.drawText(below, Qt::AlignLeft | Qt::AlignTop,
+                     painter.fontMetrics().elidedText(caption_, Qt::ElideRight, below.width()));
+  }
 
  private:
+  static constexpr int kSide = 35;
+  QImage Picture(qreal ratio) const {
+    switch (tile_) {
+      case Tile::Icon: return IconPicture(kSide, ratio);
+      case Tile::Crying: return CryTile(kSide, ratio);
+      case Tile::Button: break;
+    }
+    return ButtonTile(button_, kSide, ratio);
+  }
+
   QString caption_;
-  QLabel* value_;
+  Tile tile_;
+  int button_;
+  QRgb accent_;
+  QString value_;
+  QImage picture_;
+  qreal pictureRatio_ = 0;
 };
 
-// The chosen baby's days as a table: the same figures as the chart, for a screen reader too.
+// The chosen baby's days as a table: the same figures as the chart, for a screen reader too,
+// the needs as the game shows them.
 class EntryTable : public QAbstractTableModel {
  public:
   void SetBaby(const Baby* baby) {
@@ -126,7 +177,7 @@ class EntryTable : public QAbstractTableModel {
       case 3:
       case 4:
         if (day.ticks == 0) return QString();
-        return QString("%1%").arg(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean));
+        return QString("%1%").arg(Shown(static_cast<int>(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean))));
       default: return DayHappenings(day);
     }
   }
@@ -171,18 +222,28 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   setWindowTitle(QString::fromUtf8("寶寶日記"));
   setAccessibleName(QString::fromUtf8("寶寶日記"));
 
-  auto* layout = new QVBoxLayout(this);
+  setFont(DiaryFont(font()));
+  setWindowIcon(QIcon(QPixmap::fromImage(IconPicture(32, 2))));
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  header_ = new Header(QString::fromUtf8("寶寶日記"), this);
+  outer->addWidget(header_);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout, 1);
   babies_ = new QComboBox(this);
   babies_->setAccessibleName(QString::fromUtf8("哪一個寶寶的日記"));
   babies_->view()->setAccessibleName(QString::fromUtf8("寶寶們的日記"));
   figures_ = new QWidget(this);
   auto* row = new QHBoxLayout(figures_);
   row->setContentsMargins(0, 0, 0, 0);
-  days_ = new SummaryFigure(QString::fromUtf8("出生第幾天"), 0xff0072b2, figures_);
-  feeds_ = new SummaryFigure(QString::fromUtf8("餵奶"), 0xff009e73, figures_);
-  games_ = new SummaryFigure(QString::fromUtf8("遊戲贏 / 輸"), kWonColor, figures_);
-  cries_ = new SummaryFigure(QString::fromUtf8("哭了 / 很厲害"), kCryColor, figures_);
-  doctor_ = new SummaryFigure(QString::fromUtf8("看醫生"), kDoctorColor, figures_);
+  using Tile = SummaryFigure::Tile;
+  days_ = new SummaryFigure(QString::fromUtf8("出生第幾天"), Tile::Icon, 0, kBannerBlue, figures_);
+  feeds_ = new SummaryFigure(QString::fromUtf8("餵奶"), Tile::Button, 1, kFeedColor, figures_);
+  games_ = new SummaryFigure(QString::fromUtf8("遊戲贏 / 輸"), Tile::Button, 10, kWonColor, figures_);
+  cries_ = new SummaryFigure(QString::fromUtf8("哭了 / 很厲害"), Tile::Crying, 0, kCryColor, figures_);
+  doctor_ = new SummaryFigure(QString::fromUtf8("看醫生"), Tile::Button, 7, kDoctorColor, figures_);
   for (SummaryFigure* figure : {days_, feeds_, games_, cries_, doctor_}) row->addWidget(figure, 1);
   summary_ = new QLabel(this);
   summary_->setWordWrap(true);
@@ -214,7 +275,7 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
   layout->addWidget(tabs_, 1);
   layout->addWidget(unsaved_);
   // As large as it reads best, but never larger than the screen it opens on.
-  QSize size(620, 480);
+  QSize size(700, 640);
   if (const QScreen* on = Form1 ? Form1->screen() : screen()) {
     size = size.boundedTo(on->availableGeometry().size() * 0.95);
   }
@@ -225,7 +286,6 @@ DiaryWindow::DiaryWindow() : QWidget(nullptr, Qt::Window), held_(new Held) {
 }
 
 DiaryWindow::~DiaryWindow() {
-  chart_->SetDays({});
   model_->SetBaby(nullptr);
   delete model_;
   delete held_;
@@ -252,7 +312,7 @@ void DiaryWindow::Reload() {
   ShowBaby(0);
   const std::size_t unsaved = Recorder::Instance().Unsaved();
   unsaved_->setText(unsaved == 0 ? QString()
-                                 : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記:存檔後才會記下。").arg(unsaved));
+                                 : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記：存檔後才會記下。").arg(unsaved));
   unsaved_->setVisible(unsaved != 0);
 }
 
@@ -260,8 +320,9 @@ void DiaryWindow::ShowBaby(int row) {
   if (held_->read.babies.empty()) {
     chart_->SetDays({});
     model_->SetBaby(nullptr);
+    header_->SetTitle(QString::fromUtf8("寶寶日記"));
     figures_->hide();
-    summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。"));
+    summary_->setText(QString::fromUtf8("日記裡還沒有記下什麼：按存檔後，寶寶的生活就會記在這裡。"));
     summary_->show();
     return;
   }
@@ -279,15 +340,16 @@ void DiaryWindow::ShowBaby(int row) {
   const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
   chart_->SetDays(baby ? baby->days : std::vector<DaySummary>());
   model_->SetBaby(baby);
+  header_->SetTitle(baby ? QString::fromUtf8("寶寶日記：%1").arg(NameOf(*baby)) : QString::fromUtf8("寶寶日記"));
   figures_->setVisible(baby != nullptr);
   if (baby) {
     const int day = DayOfLife(baby->lastLife) + 1;
     days_->Show(QString::number(day), QString::fromUtf8("第 %1 天").arg(day));
     feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
     games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
-                 QString::fromUtf8("贏了 %1 次,輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
+                 QString::fromUtf8("贏了 %1 次，輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
     cries_->Show(QString("%1 / %2").arg(baby->cries).arg(baby->hardCries),
-                 QString::fromUtf8("哭了 %1 次,哭得很厲害 %2 次").arg(baby->cries).arg(baby->hardCries));
+                 QString::fromUtf8("哭了 %1 次，哭得很厲害 %2 次").arg(baby->cries).arg(baby->hardCries));
     doctor_->Show(QString::number(baby->doctorVisits), QString::fromUtf8("%1 次").arg(baby->doctorVisits));
   }
   const QString summary = baby ? Summary() : QString();
@@ -311,15 +373,15 @@ QString DiaryWindow::Remarks(const Baby& baby) {
     text += QString::fromUtf8("後來換了新的寶寶。");
   }
   if (!baby.beginning.born) text += QString::fromUtf8("日記從出生第 %1 天才開始記。").arg(DayOfAge(baby.beginning.age));
-  if (baby.gaps > 0) text += QString::fromUtf8("有 %1 段日子沒記到(存檔後日記沒來得及寫)。").arg(baby.gaps);
+  if (baby.gaps > 0) text += QString::fromUtf8("有 %1 段日子沒記到（存檔後日記沒來得及寫）。").arg(baby.gaps);
   return text;
 }
 
 QString DiaryWindow::Summary() const {
   if (held_->shown < 0 || held_->read.babies.empty()) return summary_->text();
   const Baby& baby = held_->read.babies[static_cast<std::size_t>(held_->shown)];
-  QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天," : "%1 出生第 %2 天,") +
-                  QString::fromUtf8("餵了 %3 次奶,遊戲贏了 %4 次、輸了 %5 次;哭了 %6 次,哭得很厲害 %7 次,看了 %8 次醫生。"))
+  QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天，" : "%1 出生第 %2 天，") +
+                  QString::fromUtf8("餵了 %3 次奶，遊戲贏了 %4 次、輸了 %5 次；哭了 %6 次，哭得很厲害 %7 次，看了 %8 次醫生。"))
                      .arg(NameOf(baby))
                      .arg(DayOfLife(baby.lastLife) + 1)
                      .arg(baby.feeds)
@@ -352,21 +414,5 @@ DiaryWindow* OpenDiaryWindow() {
 }
 
 DiaryWindow* OpenedDiaryWindow() { return openWindow; }
-
-QString AboutText() {
-  return QString::fromUtf8(
-             "Lumio %1\n一個需要你照顧的小寶寶。\n\n授權: GPL-3.0-or-later\n\n存檔: %2\n日記: %3\n\n"
-             "說明書: 在終端機輸入 man 6 Lumio")
-      .arg(LUMIO_VERSION, QString::fromStdString(SaveFilePath()), QString::fromStdString(DiaryFilePath()));
-}
-
-void ShowAbout(QWidget* over) {
-  auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8("關於 Lumio"), AboutText(),
-                              QMessageBox::Ok, over);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::NonModal);
-  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  box->show();
-}
 
 }  // namespace diary

@@ -1,10 +1,12 @@
 #pragma once
-// The diary window (寶寶日記) and the About box, opened from the baby's menu. Neither is modal;
+// The diary window (寶寶日記), opened from the baby's menu like the About box. Neither is modal;
 // the window is made when first opened and let go when closed, so that a game that never opens it
 // carries none of it.
 #include <QString>
 #include <QWidget>
 #include <vector>
+
+#include "diary/AboutBox.h"
 
 class QComboBox;
 class QLabel;
@@ -15,6 +17,7 @@ namespace diary {
 
 struct Baby;
 class DiaryChart;
+class Header;
 class SummaryFigure;
 class EntryTable;
 struct DiaryRead;
@@ -41,6 +44,7 @@ class DiaryWindow : public QWidget {
   // What the figures cannot show: how the baby's diary ended or began.
   static QString Remarks(const Baby& baby);
 
+  Header* header_;
   QComboBox* babies_;
   QWidget* figures_;
   SummaryFigure* days_;
@@ -62,8 +66,5 @@ class DiaryWindow : public QWidget {
 DiaryWindow* OpenDiaryWindow();
 // The open diary window, or nullptr.
 DiaryWindow* OpenedDiaryWindow();
-// The About text: version, licence, where the save and the diary live, the manual page.
-QString AboutText();
-void ShowAbout(QWidget* over);
 
 }  // namespace diary

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/SaveFile.h"
-#include "toolkit/Errors.h"
+#include "game/SaveFile.h"
+#include "files/Errors.h"
 #include "toolkit/Text.h"
 
 namespace {

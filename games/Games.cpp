@@ -1,9 +1,9 @@
 // Game mode and its two guessing games. All their state is GameState (a GameStage) and which
 // buttons are enabled.
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
+#include "game/DiaryHooks.h"
 #include "toolkit/Bitmap.h"
 
 namespace {
@@ -83,7 +83,15 @@ void TForm1::BitBtn10Click(QObject*) {
     Timer1.SetInterval(2000);
     Timer1.SetEnabled(true);
   }
-  if (BabyState.GameState == GameStage::Choosing) {
+  if (BabyState.GameState == GameStage::Choosing && StartUpDue) {
+    // Game mode opened before the start-up sequence held it back: it comes now, in place of
+    // the closing tick, and starts the tick itself. No baby plays on unchosen, nor a lost one.
+    Timer1.SetEnabled(false);
+    SetCareButtonsEnabled(true);
+    SetGameButtonsEnabled(false, true, false);
+    BabyState.GameState = GameStage::Off;
+    Timer2Timer(this);
+  } else if (BabyState.GameState == GameStage::Choosing) {
     Timer1.SetEnabled(true);
     SetCareButtonsEnabled(true);
     SetGameButtonsEnabled(false, true, false);
@@ -106,6 +114,7 @@ void TForm1::BitBtn10Click(QObject*) {
     BabyState.GameState = GameStage::Choosing;
   }
   BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Play).Bytes());
+  BitBtn10->setAccessibleName(BitBtn10->Hint());
   CapSatisfaction();
 }
 
@@ -142,6 +151,8 @@ void TForm1::BitBtn11Click(QObject*) {
     // so that a glyph that cannot be read does not leave game mode with no button to press.
     SetGameButtonsEnabled(false, true, false);
     BitBtn10->LoadGlyph(AssetPath(PlayButtonGlyph::Stop).Bytes());
+    // A screen reader names the button by what it does now.
+    BitBtn10->setAccessibleName(QString::fromUtf8("停止"));
   }
   BitBtn10->SetEnabled(true);
 }

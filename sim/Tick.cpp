@@ -3,12 +3,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
-#include "diary/Diary.h"
+#include "game/BabyState.h"
+#include "game/DayHooks.h"
+#include "game/DiaryHooks.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "sim/Random.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
 
 namespace {
@@ -144,6 +145,7 @@ void TForm1::Timer1Timer(QObject*) {
   BabyState.PacifierIn = false;
   BabyState.GameState = GameStage::Off;
   diary::RecordTick(verdict == Verdict::Cry, verdict == Verdict::BigCry);
+  day::TickCried(verdict == Verdict::BigCry);
 
   if (AllNeedsEmpty()) {
     Timer1.SetEnabled(false);

@@ -6,11 +6,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "diary/Diary.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "game/DiaryHooks.h"
+#include "game/SaveFile.h"
 #include "toolkit/Application.h"
+#include "files/PrivateFiles.h"
 
 TForm2* Form2 = nullptr;
 
@@ -30,6 +31,7 @@ QString WithoutLeadingBlanks(const QString& typed) {
 }  // namespace
 
 TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
+  SetNewBabyList(&Outline1);
   SetCaption(QString::fromUtf8("輸入寶寶的乳名"));
   SetClientSize(kClientWidth, kClientHeight);
   QFont font = QApplication::font();
@@ -89,9 +91,15 @@ void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, "Normal"); }
 void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
 
 void TForm2::WriteNewBaby() {
-  EnsureDataFolder(DataFolderCaller::NewBabyDialog);
-  Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
-  WriteLines(Outline1, SaveFilePath());
+  try {
+    EnsureDataFolder(DataFolderCaller::NewBabyDialog);
+    Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
+    WriteLines(Outline1, SaveFilePath());
+  } catch (const EUnsafePlace&) {
+    // A refused place was told before the dialog came: the baby plays unsaved, from this list.
+    Outline1.SetLine(6, FromQString(WithoutLeadingBlanks(Edit1->text())));
+    return;
+  }
   diary::BabyBorn(Outline1);
 }
 
@@ -102,9 +110,12 @@ void TForm2::Button1Click(QObject*) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-  // Without a file the first tick would find no baby and report it every 15 seconds. When the
-  // write fails the report says so and the dialog still closes: a player must never be kept in it.
-  if (!answered_ && isVisible()) App().Dispatch([this] { WriteNewBaby(); });
+  // Without a file the first tick would find no baby and report it every 15 seconds. A save the
+  // player declined stays as it is: the first tick goes on with that baby. When the write fails
+  // the report says so and the dialog still closes: a player must never be kept in it.
+  if (!answered_ && isVisible() && !SaveFileExists()) App().Dispatch([this] { WriteNewBaby(); });
   answered_ = false;
   TForm::closeEvent(event);
 }
+
+TForm2::~TForm2() { SetNewBabyList(nullptr); }

@@ -11,6 +11,7 @@
 class TForm2 : public TForm {
  public:
   TForm2();
+  ~TForm2() override;
 
   QLineEdit* Edit1;
   QPushButton* Button1;
@@ -25,15 +26,16 @@ class TForm2 : public TForm {
   void RadioButton2Click(QObject* sender);
   void RadioButton3Click(QObject* sender);
 
+  // Writes the baby the dialog shows, with its name and speed, as the save file.
+  void WriteNewBaby();
+
  protected:
   // Centred on the screen each time it is shown.
   void showEvent(QShowEvent* event) override;
-  // Closing by the close box or Alt+F4 answers the dialog as OK does.
+  // Closing by the close box or Alt+F4 answers the dialog as OK does when there is no save file.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Writes the baby the dialog shows, with its name and speed, as the save file.
-  void WriteNewBaby();
   bool answered_ = false;  // OK has written the file for this closing
 };
 

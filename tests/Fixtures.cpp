@@ -10,17 +10,18 @@
 #include <map>
 #include <sstream>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 namespace fs = std::filesystem;
 
 ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                                         MsgIcon icon) {
   boxes.push_back({text.toStdString(), caption.toStdString(), buttons, icon});
+  opened.push_back(text.toStdString());
   if (answers.empty()) return ModalResult::Ok;
   auto answer = std::move(answers.front());
   answers.pop_front();
@@ -29,6 +30,7 @@ ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& capt
 
 void ScriptedDialogs::ShowModal(TForm& form) {
   ++modalShowings;
+  opened.push_back("dialog: " + form.windowTitle().toStdString());
   if (modalScripts.empty()) return;
   auto script = std::move(modalScripts.front());
   modalScripts.pop_front();
@@ -108,6 +110,8 @@ void GameTest::SetUp() {
     if (extension == ".bmp" || extension == ".wav") fs::copy_file(entry.path(), workDir / entry.path().filename());
   }
   setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  // The player's remembered choices stay out of the tests, and each test starts with none.
+  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
   previousDir_ = fs::current_path();
   fs::current_path(workDir);
 

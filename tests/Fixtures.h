@@ -48,8 +48,12 @@ class ScriptedDialogs : public Dialogs {
  public:
   ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) override;
   void ShowModal(TForm& form) override;
+  void PutReportAside() override { ++reportsPutAside; }
 
   std::vector<BoxRecord> boxes;
+  int reportsPutAside = 0;
+  // What opened, in order: each box's text, "dialog: " and the caption of each modal form.
+  std::vector<std::string> opened;
   std::deque<std::function<ModalResult(const BoxRecord&)>> answers;
   // Each showing of a modal form runs the next of these with the form; none closes it unanswered.
   std::deque<std::function<void(TForm&)>> modalScripts;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "audio/SoundPlayer.h"
 #include "toolkit/Application.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   App().SetTitleFromExecutable("/usr/games/Lumio");
+  UseSoundPlayer();
   return RUN_ALL_TESTS();
 }

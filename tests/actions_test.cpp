@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "tests/Fixtures.h"
 

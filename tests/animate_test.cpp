@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/TForm.h"
 #include "widgets/Animate.h"
 

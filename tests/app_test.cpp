@@ -4,18 +4,21 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QScreen>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "app/ProgramStart.h"
-#include "app/PlayerOutput.h"
+#include "game/PlayerOutput.h"
+#include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
+#include "toolkit/FrameHints.h"
 
 namespace fs = std::filesystem;
 
@@ -54,11 +57,76 @@ TEST_F(ProgramStart, BuildsTheFixedWindowAtTheTopRight) {
   EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(Form1->StayOnTop());
   EXPECT_EQ(Form1->Color(), clFuchsia);
+  // 4 pixels from the right edge, whatever frame the platform draws.
   const int screenWidth = Form1->screen()->geometry().width();
-  EXPECT_EQ(Form1->Left(), screenWidth - 181);
+  EXPECT_EQ(Form1->Left(), screenWidth - Form1->frameGeometry().width() - 4);
   EXPECT_EQ(Form1->Top(), 0);
   EXPECT_EQ(Form1->Animated1->geometry(), QRect(35, 35, 105, 105));
   EXPECT_EQ(Form1->Banner1->geometry(), QRect(0, 140, 177, 20));
+}
+
+// The corner is the primary screen's available area's top right, wherever that screen lies and
+// whatever panel takes its top, 4 pixels from the right edge at any size of the window; the
+// window follows the primary screen when it changes, when its area changes and when a screen goes.
+TEST_F(ProgramStart, SitsAtTheTopRightOfThePrimaryScreensAvailableAreaAndFollowsIt) {
+  QRect area(1920, 0, 1280, 1024);  // a primary to the right of another monitor
+  SetPrimaryAreaSource([&area] { return area; });
+  struct PutBack {
+    ~PutBack() { SetPrimaryAreaSource(nullptr); }
+  } putBack;
+  StartProgram();
+  const auto frameWidth = [] { return Form1->frameGeometry().width(); };
+  auto expectCorner = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(Form1->Left(), area.x() + area.width() - frameWidth() - 4);
+    EXPECT_EQ(Form1->Top(), area.y());
+    EXPECT_EQ(Form1->pos(), QPoint(Form1->Left(), Form1->Top()));
+  };
+  expectCorner("at start");
+
+  struct Change {
+    const char* what;
+    QRect area;
+    std::function<void()> tell;
+  };
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const Change changes[] = {
+      {"a top panel on the primary", QRect(1920, 30, 1280, 994), [primary] { emit primary->availableGeometryChanged(QRect()); }},
+      {"another monitor made primary, lower and left of the origin", QRect(-1024, 200, 1024, 768),
+       [primary] { emit qApp->primaryScreenChanged(primary); }},
+      {"the primary's monitor gone", QRect(0, 0, 1600, 900), [primary] { emit qApp->screenRemoved(primary); }},
+  };
+  for (const Change& change : changes) {
+    Form1->SetPosition(5, 300);  // wherever the player had put it
+    area = change.area;
+    change.tell();
+    expectCorner(change.what);
+  }
+
+  // Twice the size: the same gap.
+  Form1->setFixedSize(350, 320);
+  Form1->PlaceInCorner();
+  expectCorner("at twice the size");
+  EXPECT_EQ(Form1->frameGeometry().right() + 1 + 4, area.x() + area.width());
+
+  // A loss places it again too.
+  Form1->SetPosition(5, 300);
+  Form1->FormCreate(Form1);
+  expectCorner("after a loss");
+}
+
+// Fixed for the window manager: min = max size hints, no maximise button, and frame hints with
+// neither resizing nor maximising.
+TEST_F(ProgramStart, TellsTheWindowManagerTheWindowIsFixed) {
+  StartProgram();
+  EXPECT_EQ(Form1->minimumSize(), QSize(175, 160));
+  EXPECT_EQ(Form1->maximumSize(), QSize(175, 160));
+  EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Form1->windowFlags() & Qt::CustomizeWindowHint);
+  const MotifHints hints = MotifHintsFor(Form1->windowFlags(), Form1->minimumSize() != Form1->maximumSize());
+  EXPECT_FALSE(hints.functions & (motif::kFuncResize | motif::kFuncMaximize));
+  EXPECT_FALSE(hints.decorations & (motif::kDecorResizeHandle | motif::kDecorMaximize));
+  EXPECT_TRUE(hints.functions & motif::kFuncMinimize);
 }
 
 TEST_F(ProgramStart, PlacesEveryButtonWithItsHint) {
@@ -165,34 +233,75 @@ TEST_F(ProgramStart, MissingStartSoundSkipsTheDataFolder) {
   EXPECT_FALSE(fs::exists(dataHome / "TAVEN"));
 }
 
-TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAndThePlayerStillGetsABaby) {
+// The game's own first: the report of the missing device waits for the start-up sequence and
+// its dialog, then comes once, alone.
+TEST_F(ProgramStart, NoSoundDeviceIsReportedOnceAfterTheNewBabyDialogAndThePlayerStillGetsABaby) {
+  const std::string kReport = "無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device.";
   audio.deviceError = "ALSA: Couldn't open audio device";
   fs::remove(workDir / FileName(Sound::Birth));  // unnoticed: no sound is tried any more
-  dialogs.modalScripts.push_back([](TForm& form) {
+  std::vector<std::string> openedWhileDialogUp;
+  dialogs.modalScripts.push_back([&](TForm& form) {
     form.show();
+    Advance(20000);  // the player takes their time over the name
+    openedWhileDialogUp = dialogs.opened;
     Form2->Button1->click();
   });
   StartProgram();
-  // Told once the window is on screen, from the event loop: not from inside the window's making.
-  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  // Not from inside the window's making, nor in the start-up delay.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
-  Advance(100);
-  EXPECT_EQ(dialogs.ErrorTexts(),
-            std::vector<std::string>{"無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device."});
+  Advance(3999);
+  EXPECT_TRUE(dialogs.opened.empty());
   // The start went on past the sound.
   EXPECT_FALSE(BabyState.ExhibitionMode);
   EXPECT_TRUE(fs::is_directory(dataHome / "TAVEN"));
 
-  Advance(4000);
-  EXPECT_EQ(dialogs.modalShowings, 1) << "the new-baby dialog did not come";
+  Advance(1);
+  EXPECT_EQ(openedWhileDialogUp, std::vector<std::string>{"dialog: 輸入寶寶的乳名"}) << "a box came over the dialog";
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
+  Advance(100);
+  EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport}));
   Advance(30000 + 4 * 15000);
   EXPECT_EQ(BabyState.BabyName, Text("Baby"));
   EXPECT_EQ(BabyState.AgeTicks, 6);
-  EXPECT_EQ(dialogs.ErrorTexts().size(), 1u);
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{kReport});
   EXPECT_EQ(audio.opens, 1) << "the missing device was tried again";
   EXPECT_TRUE(audio.played.empty());
   EXPECT_TRUE(BabyState.SoundOn) << "the player's sound switch is left alone";
+}
+
+// A report open when a box of the game comes (the loss box of a tick that runs while the player
+// leaves the report up) is taken off the screen, and comes again once the game's boxes are
+// answered: the loss box, then the question and the dialog of the next baby.
+TEST_F(ProgramStart, AReportStepsAsideForTheGamesBoxesAndComesAgainAfterThem) {
+  const std::string kReport = "無法開啟音效裝置，寶寶會安靜地陪你玩。\nALSA: Couldn't open audio device.";
+  audio.deviceError = "ALSA: Couldn't open audio device";
+  DrawEventNumber = [] { return 0; };  // a smile: nothing changes
+  auto nameIt = [](TForm& form) {
+    form.show();
+    Form2->Button1->click();
+  };
+  dialogs.modalScripts = {nameIt, nameIt};
+  int putAsideBeforeLoss = -1;
+  dialogs.answers.push_back([&](const BoxRecord&) {  // the report, left up for a minute
+    Advance(30000);  // the new baby's first tick
+    BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 1;
+    putAsideBeforeLoss = dialogs.reportsPutAside;
+    Advance(15000);  // the court takes it away
+    Advance(4000);   // the start-up sequence again
+    return ModalResult::Ok;
+  });
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Ok; });      // the loss box
+  dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Cancel; });  // the question
+  StartProgram();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+  Advance(4100);
+  EXPECT_EQ(putAsideBeforeLoss, 0);
+  EXPECT_EQ(dialogs.reportsPutAside, 1);
+  Advance(100);
+  EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport, "養育不當,被法院判決取消監護權...",
+                                                      kResumeQuestion, "dialog: 輸入寶寶的乳名", kReport}));
+  Advance(60000);
+  EXPECT_EQ(dialogs.opened.size(), 6u) << "the report came a third time";
 }
 
 TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
@@ -209,7 +318,7 @@ TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
 TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
   WriteBytes(dataHome / "TAVEN", "in the way");
   StartProgram();
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(fs::current_path(), workDir);
 }
 
@@ -302,7 +411,7 @@ TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
   EXPECT_EQ(BabyState.BabyName, Text("Mei"));
   EXPECT_EQ(BabyState.Weather, WeatherKind::Rain);
   EXPECT_EQ(Form1->Top(), 0);
-  EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - 181);
+  EXPECT_EQ(Form1->Left(), Form1->screen()->geometry().width() - Form1->frameGeometry().width() - 4);
   EXPECT_EQ(BannerText(), "farewell");
   EXPECT_EQ(Form1->Animated1->Interval(), 50);
   EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::MusicBox)}));

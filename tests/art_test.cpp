@@ -191,13 +191,19 @@ TEST_P(GameStripTest, PictureGameShowsTheFrontFaceOnFrameZeroOnly) {
   }
 }
 
+bool IsHair(QRgb c) { return (c & 0xffffff) == 0x965a28; }
+
 TEST_P(GameStripTest, PictureGameShowsOneHeadFrontAndBack) {
-  // From behind it is the same bald baby with its curl, not a head full of hair.
+  // From behind it is the same baby: the back of its head covered in its soft hair, its ears
+  // and nape still showing, not a bald ball.
   const int scale = GetParam();
   const QImage strip = LoadedStrip(Picture::Playing, scale);
-  const int front = Count(FrameOf(strip, 0), IsSkin);
-  for (int frame = 1; frame < 4; ++frame)
-    EXPECT_GT(Count(FrameOf(strip, frame), IsSkin), front * 7 / 10) << "frame " << frame;
+  const int front = Count(FrameOf(strip, 0), IsSkin), frontHair = Count(FrameOf(strip, 0), IsHair);
+  for (int frame = 1; frame < 4; ++frame) {
+    const QImage image = FrameOf(strip, frame);
+    EXPECT_GT(Count(image, IsSkin), front / 2) << "frame " << frame;
+    EXPECT_GT(Count(image, IsHair), 3 * frontHair) << "frame " << frame << ": a hairless back of the head";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScales, GameStripTest, testing::Values(1, 2),
@@ -238,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      ClearEdges{Picture::Bottle, true}, ClearEdges{Picture::Doctor, false},
                                      ClearEdges{Picture::Stork, true}, ClearEdges{Picture::LookingAround, true},
                                      ClearEdges{Picture::Playing, true}, ClearEdges{Picture::VeryHappy, true},
-                                     ClearEdges{Picture::Staring, true}),
+                                     ClearEdges{Picture::Staring, true}, ClearEdges{Picture::Thinking, true},
+                                     ClearEdges{Picture::Newborn, true}, ClearEdges{Picture::Smiling, false},
+                                     ClearEdges{Picture::Unwell, false}),
                      testing::Values(1, 2)),
     [](const auto& info) {
       return std::to_string(Number(std::get<0>(info.param).strip)) + (std::get<1>(info.param) == 2 ? "at2x" : "");
@@ -717,6 +725,180 @@ std::vector<double> BurstOnsets(const Wave& wave) {
 
 int Bursts(const Wave& wave) { return int(BurstOnsets(wave).size()); }
 
+// 10 ms RMS envelope in dB full scale.
+std::vector<double> EnvelopeDb(const Wave& wave, double from = 0, double to = 1e9) {
+  const size_t window = size_t(wave.rate / 100);
+  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
+  std::vector<double> levels;
+  for (size_t at = first; at + window <= last; at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) sum += wave.samples[i] * wave.samples[i];
+    levels.push_back(10 * std::log10(std::max(sum / double(window), 1e-12)));
+  }
+  return levels;
+}
+
+double PeakDb(const Wave& wave, double from, double to) {
+  const std::vector<double> levels = EnvelopeDb(wave, from, to);
+  return *std::max_element(levels.begin(), levels.end());
+}
+
+// The pitch every 10 ms by normalised autocorrelation over 40 ms, searched from 150 to 1500 Hz;
+// 0 where the frame is unvoiced or more than 30 dB under the loudest.
+std::vector<double> PitchTrack(const Wave& wave, double from = 0, double to = 1e9) {
+  const size_t length = size_t(0.04 * wave.rate), hop = size_t(0.01 * wave.rate);
+  const size_t minLag = size_t(wave.rate / 1500), maxLag = size_t(wave.rate / 150);
+  const size_t first = size_t(from * wave.rate), last = std::min(wave.samples.size(), size_t(to * wave.rate));
+  double loudest = 0;
+  for (size_t at = 0; at + length <= wave.samples.size(); at += hop) {
+    double energy = 0;
+    for (size_t i = at; i < at + length; ++i) energy += wave.samples[i] * wave.samples[i];
+    loudest = std::max(loudest, energy);
+  }
+  std::vector<double> track;
+  for (size_t at = first; at + length + maxLag <= last; at += hop) {
+    const double* x = wave.samples.data() + at;
+    double energy = 0;
+    for (size_t i = 0; i < length; ++i) energy += x[i] * x[i];
+    if (energy < loudest * 1e-3) {
+      track.push_back(0);
+      continue;
+    }
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+      double ab = 0, bb = 0;
+      for (size_t i = 0; i < length; ++i) ab += x[i] * x[i + lag], bb += x[i + lag] * x[i + lag];
+      r[lag] = ab / std::sqrt(energy * bb + 1e-20);
+    }
+    // the first lag that comes close to the best one: the period, not a multiple of it
+    double best = 0;
+    for (size_t lag = minLag; lag <= maxLag; ++lag) best = std::max(best, r[lag]);
+    size_t chosen = 0;
+    for (size_t lag = minLag; lag <= maxLag && !chosen; ++lag)
+      if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) chosen = lag;
+    if (best < 0.5 || !chosen) {
+      track.push_back(0);
+      continue;
+    }
+    const double a = r[chosen - 1], b = r[chosen], c = r[chosen + 1], denominator = a - 2 * b + c;
+    const double shift = denominator != 0 ? 0.5 * (a - c) / denominator : 0;
+    track.push_back(wave.rate / (double(chosen) + shift));
+  }
+  return track;
+}
+
+double Median(std::vector<double> values) {
+  std::erase(values, 0.0);
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// How much the pitch wanders around its own smooth contour: the RMS, in cents, of the voiced
+// track less its 90 ms running mean; octave slips are left out.
+double PitchJitterCents(const std::vector<double>& track) {
+  double sum = 0;
+  int count = 0;
+  for (size_t i = 4; i + 4 < track.size(); ++i) {
+    double mean = 0;
+    bool voiced = true;
+    for (size_t k = i - 4; k <= i + 4; ++k) voiced = voiced && track[k] > 0, mean += track[k] > 0 ? std::log2(track[k]) : 0;
+    if (!voiced) continue;
+    const double cents = 1200 * (std::log2(track[i]) - mean / 9);
+    if (std::abs(cents) > 300) continue;
+    sum += cents * cents, ++count;
+  }
+  return count ? std::sqrt(sum / count) : 0;
+}
+
+// Mel-frequency cepstra frame by frame (as MeanCepstrum), coefficients 1 to 12, leaving out
+// frames more than 40 dB under the loudest: the sound as it unfolds, not its silence.
+std::vector<std::vector<double>> CepstrumSequence(const Wave& wave) {
+  constexpr int kFilters = 26, kCoefficients = 13;
+  constexpr size_t kFft = 2048;
+  const size_t length = size_t(0.025 * wave.rate), hop = size_t(0.010 * wave.rate);
+  auto mel = [](double hz) { return 2595 * std::log10(1 + hz / 700); };
+  auto hz = [](double m) { return 700 * (std::pow(10.0, m / 2595) - 1); };
+  std::vector<double> edges;
+  for (int i = 0; i < kFilters + 2; ++i) edges.push_back(hz(mel(wave.rate / 2.0) * i / (kFilters + 1)));
+  std::vector<std::vector<double>> frames;
+  std::vector<double> energies;
+  for (size_t at = 0; at + length <= wave.samples.size(); at += hop) {
+    std::vector<std::complex<double>> a(kFft);
+    double energy = 1e-20;
+    for (size_t i = 0; i < length; ++i) {
+      a[i] = wave.samples[at + i] * (0.54 - 0.46 * std::cos(2 * std::numbers::pi * double(i) / double(length - 1)));
+      energy += std::norm(a[i]);
+    }
+    Fft(a);
+    double logEnergy[kFilters];
+    for (int m = 0; m < kFilters; ++m) {
+      double band = 0;
+      for (size_t i = 0; i <= kFft / 2; ++i) {
+        const double f = double(i) * wave.rate / double(kFft);
+        const double weight = std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
+        if (weight > 0) band += weight * std::norm(a[i]) / double(kFft);
+      }
+      logEnergy[m] = std::log(std::max(band, 1e-10));
+    }
+    std::vector<double> c;
+    for (int k = 1; k < kCoefficients; ++k) {
+      double sum = 0;
+      for (int m = 0; m < kFilters; ++m) sum += logEnergy[m] * std::cos(std::numbers::pi * k * (m + 0.5) / kFilters);
+      c.push_back(sum * std::sqrt(2.0 / kFilters));
+    }
+    frames.push_back(c);
+    energies.push_back(energy);
+  }
+  const double loudest = *std::max_element(energies.begin(), energies.end());
+  std::vector<std::vector<double>> kept;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (energies[i] > loudest * 1e-4) kept.push_back(frames[i]);
+  return kept;
+}
+
+// Dynamic time warping of two cepstrum sequences: the mean Euclidean distance between the
+// frames along the cheapest monotone alignment (steps right, down and diagonal), normalised by
+// the path's length. 0 for a sound and itself; two sounds that unfold alike stay close.
+double WarpedDistance(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  const size_t n = a.size(), m = b.size();
+  constexpr double kFar = 1e300;
+  std::vector<double> cost((n + 1) * (m + 1), kFar);
+  std::vector<int> steps((n + 1) * (m + 1), 0);
+  auto at = [&](size_t i, size_t j) { return i * (m + 1) + j; };
+  cost[at(0, 0)] = 0;
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j) {
+      double d = 0;
+      for (size_t k = 0; k < a[i - 1].size(); ++k) d += (a[i - 1][k] - b[j - 1][k]) * (a[i - 1][k] - b[j - 1][k]);
+      d = std::sqrt(d);
+      size_t from = at(i - 1, j - 1);
+      if (cost[at(i - 1, j)] < cost[from]) from = at(i - 1, j);
+      if (cost[at(i, j - 1)] < cost[from]) from = at(i, j - 1);
+      cost[at(i, j)] = cost[from] + d;
+      steps[at(i, j)] = steps[from] + 1;
+    }
+  return cost[at(n, m)] / steps[at(n, m)];
+}
+
+// Energy in each of the twelve pitch classes (C = 0), from the average spectrum's bins between
+// 200 Hz and 5 kHz, normalised to sum 1.
+std::vector<double> Chroma(const Wave& wave) {
+  const std::vector<double> magnitude = AverageSpectrum(wave);
+  const double binHz = double(wave.rate) / 4096;
+  std::vector<double> chroma(12, 0.0);
+  for (size_t i = 1; i < magnitude.size(); ++i) {
+    const double hz = double(i) * binHz;
+    if (hz < 200 || hz > 5000) continue;
+    const int pitchClass = int(std::lround(12 * std::log2(hz / 440) + 69)) % 12;
+    chroma[size_t(pitchClass)] += magnitude[i] * magnitude[i];
+  }
+  double total = 0;
+  for (double c : chroma) total += c;
+  for (double& c : chroma) c /= total;
+  return chroma;
+}
+
 class SoundTest : public testing::TestWithParam<Sound> {};
 
 TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
@@ -742,7 +924,7 @@ TEST_P(SoundTest, SameBytesOnEveryRun) {
 
 INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(kSounds));
 
-// Every sound but crying hard, which is meant to stand out (see below).
+// Every sound but crying hard, which is meant to stand out, and the soft coo (see below).
 class EvenSoundTest : public testing::TestWithParam<Sound> {};
 
 TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
@@ -752,7 +934,7 @@ TEST_P(EvenSoundTest, IsAsLoudAsTheOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllButCryingHard, EvenSoundTest,
-                         testing::Values(Sound::WrongGuess, Sound::Coo, Sound::Sneeze, Sound::Farewell, Sound::Thump,
+                         testing::Values(Sound::WrongGuess, Sound::Sneeze, Sound::Farewell, Sound::Thump,
                                          Sound::RightGuess, Sound::Crying, Sound::Rattle, Sound::Giggle,
                                          Sound::MusicBox, Sound::Heartbeat, Sound::SlideWhistle, Sound::Birth));
 
@@ -771,6 +953,13 @@ TEST(Sounds, CryingHardIsThreeToFiveLuLouderThanCrying) {
   EXPECT_NEAR(hard, -12.0, 0.4);
   EXPECT_GE(hard - crying, 3.0);
   EXPECT_LE(hard - crying, 5.0);
+}
+
+TEST(Sounds, CooIsThreeToFiveLuUnderTheCry) {
+  const double crying = Measure(WaveOf(Sound::Crying)).lufs, coo = Measure(WaveOf(Sound::Coo)).lufs;
+  RecordProperty("difference", std::to_string(crying - coo));
+  EXPECT_GE(crying - coo, 3.0);
+  EXPECT_LE(crying - coo, 5.0);
 }
 
 TEST(Sounds, NoTwoShareTheirAverageSpectrum) {
@@ -817,6 +1006,45 @@ TEST(Sounds, NoTwoAlikeByThirdOctavesOrCepstrum) {
     }
 }
 
+TEST(Sounds, NoTwoUnfoldAlikeFrameByFrame) {
+  // The two measures above average over the whole sound; this one follows it in time: the
+  // cepstra frame by frame, aligned by dynamic time warping. Two voices that share a timbre but
+  // not a shape in time (a coo's long vowel, a sneeze's breaths and burst) stay apart.
+  std::vector<std::vector<std::vector<double>>> sequences;
+  for (Sound sound : kSounds) sequences.push_back(CepstrumSequence(WaveOf(sound)));
+  for (size_t a = 0; a < kSounds.size(); ++a)
+    for (size_t b = a + 1; b < kSounds.size(); ++b) {
+      const std::string pair = std::to_string(Number(kSounds[a])) + "_" + std::to_string(Number(kSounds[b]));
+      const double distance = WarpedDistance(sequences[a], sequences[b]);
+      RecordProperty("dtw_" + pair, std::to_string(distance));
+      EXPECT_GE(distance, 6.5) << pair << " unfold alike";
+    }
+}
+
+TEST(Sounds, WarpingMeetsACopyLaterOrSlowerAndKeepsAToneFromNoise) {
+  Wave hum{44100, 1, 16, 1, {}, {}}, hiss = hum, slower = hum;
+  std::uint32_t state = 12345;
+  double phase = 0;
+  for (int i = 0; i < 44100; ++i) {
+    phase += (220 + 220.0 * i / 44100) / 44100.0;  // a glide up an octave
+    hum.samples.push_back(0.3 * std::sin(2 * std::numbers::pi * phase));
+    state = state * 1664525u + 1013904223u;
+    hiss.samples.push_back(0.6 * (double(state) / 4294967296.0 - 0.5));
+  }
+  phase = 0;
+  for (int i = 0; i < 66150; ++i) {  // the same glide over one and a half times as long
+    phase += (220 + 220.0 * i / 66150) / 44100.0;
+    slower.samples.push_back(0.3 * std::sin(2 * std::numbers::pi * phase));
+  }
+  Wave later = hum;
+  later.samples.insert(later.samples.begin(), 4410, 0.0);
+  const auto tone = CepstrumSequence(hum);
+  EXPECT_NEAR(WarpedDistance(tone, tone), 0.0, 1e-9);
+  EXPECT_LT(WarpedDistance(tone, CepstrumSequence(later)), 1.0);
+  EXPECT_LT(WarpedDistance(tone, CepstrumSequence(slower)), 3.0);
+  EXPECT_GT(WarpedDistance(tone, CepstrumSequence(hiss)), 10.0);
+}
+
 TEST(Sounds, TheMeasuresTellAToneFromItsCopyAndFromNoise) {
   // The two measures themselves: a sound is like itself and a shifted copy of itself, and a
   // low hum is unlike a hiss.
@@ -837,12 +1065,28 @@ TEST(Sounds, TheMeasuresTellAToneFromItsCopyAndFromNoise) {
 
 TEST(Sounds, ThumpKeepsItsBodyOnSmallSpeakers) {
   const Wave thump = WaveOf(Sound::Thump);
-  EXPECT_GT(BandShare(thump, 150, 400), 0.5);
+  const double weight = BandShare(thump, 60, 150);
+  RecordProperty("share_60_150", std::to_string(weight));
+  EXPECT_GT(weight, 0.45) << "a body's weight is low";
+  EXPECT_GT(weight, BandShare(thump, 150, 400));
+  EXPECT_GT(weight, BandShare(thump, 400, 22050));
   const double full = RmsDbfs(thump.samples), highPassed = RmsDbfs(HighPassed(thump, 200));
   RecordProperty("full_dbfs", std::to_string(full));
   RecordProperty("high_passed_dbfs", std::to_string(highPassed));
   EXPECT_GE(highPassed, full - 6) << "a 200 Hz high-pass leaves it silent";
   EXPECT_EQ(Bursts(thump), 1);
+}
+
+TEST(Sounds, ThumpFallsTwentyDbWithinEightyMs) {
+  const std::vector<double> levels = EnvelopeDb(WaveOf(Sound::Thump));
+  const size_t loudest = size_t(std::max_element(levels.begin(), levels.end()) - levels.begin());
+  size_t fallen = levels.size();
+  for (size_t i = loudest; i < levels.size() && fallen == levels.size(); ++i)
+    if (levels[i] <= levels[loudest] - 20) fallen = i;
+  RecordProperty("ms_to_fall_20_db", std::to_string(10 * (fallen - loudest)));
+  EXPECT_LE(10 * (fallen - loudest), 80u) << "a crash that rings on, not a thud";
+  for (size_t i = loudest + 8; i < levels.size(); ++i)
+    EXPECT_LE(levels[i], levels[loudest] - 20) << "it comes back at " << 10 * i << " ms";
 }
 
 TEST(Sounds, ThumpIsAShortUnpitchedFall) {
@@ -867,13 +1111,27 @@ TEST(Sounds, ThumpIsAShortUnpitchedFall) {
   EXPECT_GT(early / total, 0.95) << "it rings on";
 }
 
-TEST(Sounds, DoctorIsAHeartbeatWithTheMonitorsBeep) {
+TEST(Sounds, DoctorIsAHeartbeatThatCarries) {
   const Wave doctor = WaveOf(Sound::Heartbeat);
-  const double first = StrongestHz(doctor, 0.0, 0.12), second = StrongestHz(doctor, 0.72, 0.84);
-  EXPECT_NEAR(first, 1046.5, 15) << "the monitor beeps on one steady pitch, not a ding-dong";
-  EXPECT_NEAR(second, first, 5);
-  EXPECT_GT(BandShare(doctor, 60, 300, 0.15, 0.3), 0.5) << "the dub of the heart after the beep";
-  EXPECT_GE(Bursts(doctor), 2);
+  const double low = BandShare(doctor, 0, 1000), beep = BandShare(doctor, 1000, 1100);
+  RecordProperty("share_below_1k", std::to_string(low));
+  RecordProperty("beep_under_heart_db", std::to_string(10 * std::log10(low / beep)));
+  EXPECT_GT(low, 0.85) << "the heart, not the monitor";
+  EXPECT_GE(10 * std::log10(low / beep), 12) << "the monitor's beep drowns the heart";
+  const double full = RmsDbfs(doctor.samples), highPassed = RmsDbfs(HighPassed(doctor, 200));
+  RecordProperty("high_passed_under_full_db", std::to_string(full - highPassed));
+  EXPECT_GE(highPassed, full - 6) << "gone on small speakers";
+  // lub-dub, lub-dub: onsets in pairs, close within a beat and far apart between beats
+  const std::vector<double> onsets = BurstOnsets(doctor);
+  ASSERT_GE(onsets.size(), 4u);
+  ASSERT_EQ(onsets.size() % 2, 0u);
+  for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+    const double gap = onsets[i + 1] - onsets[i];
+    if (i % 2 == 0)
+      EXPECT_LT(gap, 0.2) << "lub to dub at " << onsets[i];
+    else
+      EXPECT_GT(gap, 0.25) << "dub to the next lub at " << onsets[i];
+  }
 }
 
 TEST(Sounds, ChimesAreHigh) {
@@ -890,13 +1148,13 @@ TEST(Sounds, VoicesSitInTheVoiceBand) {
 
 TEST(Sounds, RattleIsBrightNoise) { EXPECT_GT(BandShare(WaveOf(Sound::Rattle), 2000, 22050), 0.8); }
 
-TEST(Sounds, GiggleIsHighBreathyAndQuick) {
+TEST(Sounds, GiggleIsABabysLaughBreathyAndQuick) {
   const Wave giggle = WaveOf(Sound::Giggle);
-  const double strongest = StrongestHz(giggle, 0, giggle.Seconds());
-  EXPECT_GE(strongest, 900);
-  EXPECT_LE(strongest, 1250);
-  EXPECT_GT(BandShare(giggle, 850, 1300), 0.5) << "a high hee, not a cry";
-  EXPECT_GT(BandShare(giggle, 2000, 8000), 0.02) << "breath between the hees";
+  const double pitch = Median(PitchTrack(giggle));
+  RecordProperty("median_pitch_hz", std::to_string(pitch));
+  EXPECT_GE(pitch, 400) << "a baby's laugh";
+  EXPECT_LE(pitch, 620) << "squeaky";
+  EXPECT_GT(BandShare(giggle, 2000, 8000), 0.01) << "breath between the hees";
   EXPECT_GE(Bursts(giggle), 6);
 }
 
@@ -925,6 +1183,59 @@ TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
   EXPECT_GT(BandShare(sneeze, 2000, 22050, end - 0.5, end), 2 * BandShare(sneeze, 2000, 22050, 0, 0.65));
   EXPECT_LT(StrongestHz(sneeze, 0, 0.65), 1500) << "the voiced ah";
   EXPECT_GE(Bursts(sneeze), 3) << "ah, ah, choo";
+  const double first = PeakDb(sneeze, 0, 0.3), second = PeakDb(sneeze, 0.3, 0.68), choo = PeakDb(sneeze, 0.7, end);
+  RecordProperty("choo_over_ahs_db", std::to_string(choo - std::max(first, second)));
+  EXPECT_GE(choo - std::max(first, second), 6) << "the choo is no louder than the ahs";
+}
+
+TEST(Sounds, CryingSwellsInEachWaaWithAWaveringPitchAndABreathBetween) {
+  const Wave crying = WaveOf(Sound::Crying);
+  struct Waa { double start, end; };
+  for (const Waa waa : {Waa{0.0, 0.70}, Waa{0.98, 1.74}}) {
+    const double length = waa.end - waa.start;
+    const double opening = PeakDb(crying, waa.start + 0.06, waa.start + 0.25 * length);
+    const double full = PeakDb(crying, waa.start + 0.55 * length, waa.end - 0.1);
+    RecordProperty("swell_db_at_" + std::to_string(int(waa.start * 100)), std::to_string(full - opening));
+    EXPECT_GE(full - opening, 5) << "a flat waa at " << waa.start;
+    const double jitter = PitchJitterCents(PitchTrack(crying, waa.start, waa.end));
+    RecordProperty("jitter_cents_at_" + std::to_string(int(waa.start * 100)), std::to_string(jitter));
+    EXPECT_GE(jitter, 18) << "an organ's steady pitch at " << waa.start;
+  }
+  // the breath in: heard, but well under the cries, and noisy
+  const double loudest = PeakDb(crying, 0, crying.Seconds()), breath = PeakDb(crying, 0.77, 0.92);
+  RecordProperty("breath_under_cry_db", std::to_string(loudest - breath));
+  EXPECT_GE(loudest - breath, 10);
+  EXPECT_LE(loudest - breath, 30) << "no breath between the cries";
+  EXPECT_GT(BandShare(crying, 1000, 8000, 0.77, 0.92), 0.5) << "a breath is air, not voice";
+}
+
+TEST(Sounds, CooIsLowSoftAndMuffledRisingThenFalling) {
+  const Wave coo = WaveOf(Sound::Coo);
+  const double cooPitch = Median(PitchTrack(coo)), cryPitch = Median(PitchTrack(WaveOf(Sound::Crying)));
+  RecordProperty("median_pitch_hz", std::to_string(cooPitch));
+  RecordProperty("cry_median_pitch_hz", std::to_string(cryPitch));
+  EXPECT_GE(cryPitch / cooPitch, 1.25) << "at the cry's pitch";
+  const double hiss = BandShare(coo, 4000, 22050);
+  RecordProperty("share_above_4k", std::to_string(hiss));
+  EXPECT_LT(hiss, 0.02) << "a hiss";
+  const double start = Median(PitchTrack(coo, 0.25, 0.4)), top = Median(PitchTrack(coo, 0.42, 0.6)),
+               end = Median(PitchTrack(coo, 0.85, 1.0));
+  RecordProperty("contour_hz", std::to_string(start) + " " + std::to_string(top) + " " + std::to_string(end));
+  EXPECT_GT(top, start * 1.08) << "it does not rise";
+  EXPECT_LT(end, top / 1.2) << "it does not sink";
+}
+
+TEST(Sounds, BirthHasATuneOfItsOwn) {
+  // Not the right guess's notes (C, E, G), not the music box's tune or bell.
+  const std::vector<double> birth = Chroma(WaveOf(Sound::Birth));
+  const double chime = birth[0] + birth[4] + birth[7];
+  RecordProperty("share_on_c_e_g", std::to_string(chime));
+  EXPECT_LT(chime, 0.15);
+  for (Sound other : {Sound::RightGuess, Sound::MusicBox}) {
+    const double alike = Correlation(birth, Chroma(WaveOf(other)));
+    RecordProperty("chroma_with_" + std::to_string(Number(other)), std::to_string(alike));
+    EXPECT_LT(alike, 0.5) << Number(other);
+  }
 }
 
 TEST(Sounds, WrongGuessIsGentle) {
@@ -954,8 +1265,7 @@ INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
                          testing::Values(Contour{Sound::WrongGuess, 0.0, 0.25, 0.32, 0.6, false},   // wrong guess falls
                                          Contour{Sound::RightGuess, 0.0, 0.08, 0.3, 0.6, true},     // right guess rises
                                          Contour{Sound::Farewell, 0.0, 0.3, 1.0, 1.6, false},       // farewell falls
-                                         Contour{Sound::SlideWhistle, 0.0, 0.12, 0.4, 0.52, true},  // game choice rises
-                                         Contour{Sound::Coo, 0.40, 0.60, 0.88, 1.0, false}));       // the coo sinks
+                                         Contour{Sound::SlideWhistle, 0.0, 0.12, 0.4, 0.52, true}));  // game choice rises
 
 // ---- writing ----
 

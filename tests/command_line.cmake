@@ -18,6 +18,8 @@ endfunction()
 expect("a mistyped option" 2 "^$" "^Lumio: unknown option '--bogus'\\. Usage: Lumio \\[--help\\] \\[--version\\]\n$" --bogus)
 expect("a stray argument" 2 "^$" "^Lumio: unexpected argument 'baby'\\. Usage: Lumio \\[--help\\] \\[--version\\]\n$" baby)
 expect("Qt's own option" 2 "^$" "^Lumio: unknown option '-display'\\. Usage: [^\n]*\n$" -display :0)
+expect("a mistake after version" 2 "^$" "^Lumio: unknown option '--bogus'\\. Usage: [^\n]*\n$" --version --bogus)
+expect("a mistake after help" 2 "^$" "^Lumio: unknown option '-x'\\. Usage: [^\n]*\n$" --help -x)
 expect("help" 0 "^Usage: Lumio \\[--help\\] \\[--version\\]\n" "^$" --help)
 expect("version" 0 "^Lumio [0-9.]+\n$" "^$" --version)
 

@@ -35,8 +35,14 @@ const Case kCases[] = {
     {"a session option without its ID", {"-session"}, 2, "Lumio: no session ID after '-session'. " + kUsageLine},
     {"an option after the end of options", {"--", "--help"}, 2, "Lumio: unexpected argument '--help'. " + kUsageLine},
     {"the first mistake is the one told", {"--bogus", "--help"}, 2, "Lumio: unknown option '--bogus'. " + kUsageLine},
-    {"help before a mistake answers", {"--help", "--bogus"}, 0, ""},
+    {"a mistake after help is told", {"--help", "--bogus"}, 2, "Lumio: unknown option '--bogus'. " + kUsageLine},
+    {"a mistake after version is told", {"--version", "--bogus"}, 2, "Lumio: unknown option '--bogus'. " + kUsageLine},
+    {"a stray argument after version is told", {"-V", "baby"}, 2, "Lumio: unexpected argument 'baby'. " + kUsageLine},
+    {"a session option without its ID after help", {"-h", "-session"}, 2,
+     "Lumio: no session ID after '-session'. " + kUsageLine},
     {"version", {"-V"}, 0, ""},
+    {"help and version: the first answers", {"--version", "--help"}, 0, ""},
+    {"version with a session", {"-session", "10d2c3", "--version"}, 0, ""},
 };
 
 TEST(CommandLine, EachArgumentIsAnsweredOrTold) {
@@ -47,6 +53,11 @@ TEST(CommandLine, EachArgumentIsAnsweredOrTold) {
     EXPECT_EQ(answer.err, c.err);
     if (answer.status == 2) {
       EXPECT_EQ(answer.out, "");
+    }
+    if (answer.status == 0) {
+      // The first of --help and --version answers.
+      const bool version = c.arguments[0] == "-V" || c.arguments[0] == "--version" || c.arguments.back() == "--version";
+      EXPECT_EQ(answer.out.rfind(version ? "Lumio " : "Usage: ", 0), 0u) << answer.out;
     }
   }
 }

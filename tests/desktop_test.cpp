@@ -15,17 +15,17 @@
 #include <optional>
 #include <vector>
 
-#include "app/BabyState.h"
+#include "game/BabyState.h"
 #include "app/Desktop.h"
-#include "app/MainWindow.h"
-#include "app/PlayerOutput.h"
+#include "game/MainWindow.h"
+#include "game/PlayerOutput.h"
 #include "assets/Art.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/FrameHints.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 #include "toolkit/TBanner.h"
 
 namespace fs = std::filesystem;
@@ -294,6 +294,96 @@ TEST_F(OneLumio, StartsWithoutAFolderToLockTakeTheLockAtTheirFirstSave) {
   EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(secondBaby));
 }
 
+// Lumio 1 holds the lock; its folder is moved away or deleted, a second Lumio makes a new one,
+// locks it and saves its baby there. Lumio 1's next save is refused, saying why, and leaves the
+// other's baby alone; once that Lumio is gone, Lumio 1 saves into the folder there now, locked.
+TEST_F(OneLumio, TheLockFollowsTheFolderThePathNamesNow) {
+  struct NoHookAfter {
+    ~NoHookAfter() { desktop::LockBeforeEverySave(nullptr); }
+  } noHookAfter;
+  const fs::path folder = dataHome / "TAVEN";
+  struct Case {
+    const char* what;
+    std::function<void()> takeAway;
+  };
+  const std::vector<Case> cases = {
+      {"moved away", [&] { fs::rename(folder, dataHome / "TAVEN.restored"); }},
+      {"deleted", [&] { fs::remove_all(folder); }},
+  };
+  const TOutline mei{"5000", "55", "55", "55", "55", "Mei", "Normal"};
+  const TOutline bob{"1", "60", "60", "60", "60", "Bob", "Fast"};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(dataHome);
+    fs::create_directories(dataHome);
+    std::optional<desktop::InstanceLock> first;
+    ASSERT_TRUE(desktop::TakeInstanceLock(first));
+    ASSERT_EQ(first->Status(), desktop::InstanceLock::State::Held);
+    desktop::LockBeforeEverySave(&first);
+    WriteLines(mei, SaveFilePath());
+
+    test.takeAway();
+    std::optional<desktop::InstanceLock> second;
+    ASSERT_TRUE(desktop::TakeInstanceLock(second));
+    ASSERT_EQ(second->Status(), desktop::InstanceLock::State::Held) << "the new folder is free to lock";
+    WriteBytes(SaveFile(), SaveBytes(bob));
+    EXPECT_FALSE(first->IsOn(folder.string()));
+
+    std::string refused;
+    try {
+      WriteLines(mei, SaveFilePath());
+    } catch (const Exception& error) {
+      refused = error.Message();
+    }
+    EXPECT_EQ(refused, desktop::FolderReplacedText(folder.string()));
+    EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(bob)) << "the other baby is kept";
+
+    second.reset();
+    WriteLines(mei, SaveFilePath());
+    EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(mei));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->IsOn(folder.string()));
+    EXPECT_EQ(desktop::InstanceLock(folder.string()).Status(), desktop::InstanceLock::State::HeldByAnother)
+        << "a third start is kept out of the folder in use";
+  }
+}
+
+// A lock call that fails on a folder that can be used (a file system without locks) does not
+// stop the start: the game plays, and every save takes the lock first, as a start without a
+// folder does. Only a folder that cannot be opened at all is refused at start.
+TEST_F(OneLumio, AFailingLockCallOnAUsableFolderPlaysOnAndLocksAtEachSave) {
+  struct NoHookAfter {
+    ~NoHookAfter() { desktop::LockBeforeEverySave(nullptr); }
+  } noHookAfter;
+  struct NoLocks : FileCalls {
+    NoLocks() { UseFileCalls(this); }
+    ~NoLocks() override { UseFileCalls(nullptr); }
+    int Lock(int fd, int operation) override { return failing ? (errno = ENOLCK, -1) : FileCalls::Lock(fd, operation); }
+    bool failing = true;
+  } noLocks;
+  const fs::path folder = dataHome / "TAVEN";
+  std::optional<desktop::InstanceLock> lock;
+  EXPECT_TRUE(desktop::TakeInstanceLock(lock));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_FALSE(lock.has_value());
+  EXPECT_TRUE(fs::is_directory(folder));
+  desktop::LockBeforeEverySave(&lock);
+
+  const TOutline mei{"40", "55", "55", "55", "55", "Mei", "Normal"};
+  WriteLines(mei, SaveFilePath());
+  EXPECT_EQ(ReadBytes(SaveFile()), SaveBytes(mei)) << "saved while locks fail";
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_EQ(lock->Status(), desktop::InstanceLock::State::LockFailed);
+
+  noLocks.failing = false;
+  WriteLines(mei, SaveFilePath());
+  EXPECT_EQ(lock->Status(), desktop::InstanceLock::State::Held) << "taken at the next save";
+  std::optional<desktop::InstanceLock> second;
+  EXPECT_FALSE(desktop::TakeInstanceLock(second));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, desktop::kAlreadyRunning);
+}
+
 TEST_F(OneLumio, ASecondStartSaysSoInChineseAndLeavesTheSaveFileAlone) {
   WriteSave({"40", "50", "50", "50", "50", "Mei", "Slow"});
   const std::string saved = ReadBytes(SaveFile());
@@ -424,7 +514,7 @@ TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->role(), QAccessible::StatusBar);
   EXPECT_EQ(banner->text(QAccessible::Name).toStdString(), "幸福的母親,正準備迎接新生命的來臨......    ");
-  EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉");
+  EXPECT_EQ(banner->text(QAccessible::Description).toStdString(), "音效開啟及關閉, 音效開啟") << "and whether it is on";
   EXPECT_EQ(QAccessible::queryAccessibleInterface(Form1->Animated1)->text(QAccessible::Name),
             Form1->Animated1->toolTip());
 }

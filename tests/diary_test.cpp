@@ -14,6 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QRawFont>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
@@ -27,16 +31,19 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "assets/Art.h"
 #include "diary/BabyMenu.h"
 #include "diary/Diary.h"
+#include "diary/DaySummarise.h"
 #include "diary/DiaryChart.h"
 #include "diary/DiaryWindow.h"
+#include "diary/Look.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace diary;
@@ -328,8 +335,10 @@ TEST_F(DiaryTest, AKillInMidAppendNeverDamagesWhatEarlierSavesWrote) {
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
+    // A stretch of work as long as a few appends with their syncs, so that the kill lands anywhere
+    // in them, also the first one's making of the file.
     volatile unsigned spin = 0;
-    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 300000)(random); i > 0; --i) spin = spin + 1;
+    for (unsigned i = std::uniform_int_distribution<unsigned>(0, 8000000)(random); i > 0; --i) spin = spin + 1;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     if (!fs::exists(DiaryFile())) continue;
@@ -704,7 +713,7 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   }
   const std::string sentence = SetAsideSentence("/d/Lumio.Diary", "/d/Lumio.Diary.damaged-1").toStdString();
   EXPECT_EQ(sentence,
-            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記,已改名為 /d/Lumio.Diary.damaged-1 保留下來,並開始一本新的日記。");
+            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記，已改名為 /d/Lumio.Diary.damaged-1 保留下來，並開始一本新的日記。");
 }
 
 TEST_F(DiaryTest, AnOldDamagedDiaryFoundAtResumeIsSetAsideAndTold) {
@@ -777,6 +786,28 @@ TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
          return GiveAway(elsewhere / "diary");
        },
        [&] { return NotYoursText((elsewhere / "diary").string()); }, elsewhere / "diary"},
+      {"the diary links on through someone else's link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return GiveAway(elsewhere / "shared" / "diary");
+       },
+       [&] { return NotYoursText((elsewhere / "shared" / "diary").string()); }, elsewhere / "notes.txt"},
+      {"the diary links on through the player's own link in a folder open to all",
+       [&] {
+         WriteBytes(elsewhere / "notes.txt", kept);
+         fs::create_directories(elsewhere / "shared");
+         fs::permissions(elsewhere / "shared", fs::perms(0777));
+         fs::create_symlink(elsewhere / "notes.txt", elsewhere / "shared" / "diary");
+         fs::remove(DiaryFile());
+         fs::create_symlink(elsewhere / "shared" / "diary", DiaryFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText((elsewhere / "shared").string()); }, elsewhere / "notes.txt"},
   };
   ResumeBaby({70, 70, 70, 70}, "Mei", "100");
   for (const Case& test : cases) {
@@ -870,105 +901,224 @@ TEST_F(DiaryTest, OpeningTheDiaryOnADamagedFileSetsItAsideToo) {
   EXPECT_EQ(reports.size(), 1u) << "reported once";
 }
 
-// ---- the chart, drawn offscreen
+// ---- the days' summaries and the chart, drawn offscreen
 
-Baby ChartBaby() {
-  Baby baby;
-  baby.beginning = {kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"};
-  for (int age = 0; age <= 48; ++age) {
-    baby.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {80, 60, 40, 20}});
+Entry Tick(int age, NeedValues needs, std::uint8_t what = 0) {
+  return {Kind::Tick, what, false, static_cast<std::int16_t>(age), needs};
+}
+Entry Cared(int age, Care care, NeedValues needs) {
+  return {Kind::Care, static_cast<std::uint8_t>(care), false, static_cast<std::int16_t>(age), needs};
+}
+Entry Played(int age, bool won) { return {Kind::Game, 0, won, static_cast<std::int16_t>(age), {50, 50, 50, 50}}; }
+
+TEST(DaySummaries, CountEachDaysKindsAndHoldTheNeedsAsTheGameShowsThem) {
+  const std::vector<Entry> entries = {
+      Tick(0, {80, 60, 40, 20}),
+      Cared(0, Care::Feed, {80, 130, 40, 20}),  // a care before the tick caps it: not a need of the day
+      Tick(1, {90, 100, 30, 10}, kCried),
+      Tick(2, {-5, 105, 50, 0}, kCriedHard),    // out of range either way: shown as 0 and 100
+      Cared(2, Care::Doctor, {120, 100, 50, 0}),
+      Played(3, true),
+      Played(4, false),
+      Tick(16, {10, 20, 30, 40}),               // the second day
+      Cared(17, Care::Hug, {10, 20, 30, 60}),
+      Tick(40, {50, 50, 50, 50}),               // the third day, none between
+      Tick(5, {70, 70, 70, 70}),                // a resumed baby gone back to its first day
+  };
+  const std::vector<DaySummary> days = SummariseDays(entries);
+  ASSERT_EQ(days.size(), 3u);
+  EXPECT_EQ(days[0].day, 0);
+  EXPECT_EQ(days[1].day, 1);
+  EXPECT_EQ(days[2].day, 2);
+  const DaySummary& first = days[0];
+  EXPECT_EQ(first.ticks, 4);
+  EXPECT_EQ(first.cries, 1);
+  EXPECT_EQ(first.hardCries, 1);
+  EXPECT_EQ(first.feeds, 1);
+  EXPECT_EQ(first.doctorVisits, 1);
+  EXPECT_EQ(first.gamesWon, 1);
+  EXPECT_EQ(first.gamesLost, 1);
+  EXPECT_EQ(first.needs[0], (NeedDay{0, 90, (80 + 90 + 0 + 70) / 4.0f}));
+  EXPECT_EQ(first.needs[1], (NeedDay{60, 100, (60 + 100 + 100 + 70) / 4.0f}));
+  EXPECT_EQ(first.needs[3], (NeedDay{0, 70, (20 + 10 + 0 + 70) / 4.0f}));
+  EXPECT_EQ(days[1].ticks, 1);
+  EXPECT_EQ(days[1].needs[3], (NeedDay{40, 40, 40}));
+  for (const DaySummary& day : days) {
+    for (const NeedDay& need : day.needs) {
+      EXPECT_GE(need.min, 0);
+      EXPECT_LE(need.max, 100);
+      EXPECT_LE(need.mean, 100);
+    }
   }
-  baby.entries.push_back({Kind::Tick, kCried, false, 8, {80, 60, 40, 20}});
-  baby.entries.push_back({Kind::Tick, kCriedHard, false, 24, {80, 60, 40, 20}});
-  baby.entries.push_back({Kind::Care, static_cast<std::uint8_t>(Care::Doctor), false, 16, {80, 60, 40, 20}});
-  baby.entries.push_back({Kind::Game, 0, true, 32, {80, 60, 40, 20}});
-  baby.entries.push_back({Kind::Game, 1, false, 40, {80, 60, 40, 20}});
-  baby.lastAge = 48;
-  return baby;
+  EXPECT_TRUE(SummariseDays({}).empty());
+  // A day of cares alone has no needs to show.
+  const std::vector<DaySummary> caresOnly = SummariseDays({Cared(3, Care::Feed, {130, 130, 130, 130})});
+  ASSERT_EQ(caresOnly.size(), 1u);
+  EXPECT_EQ(caresOnly[0].ticks, 0);
+  EXPECT_EQ(caresOnly[0].feeds, 1);
+}
+
+// A life of `count` days: every need between low and high within each day, means at mid; every
+// third day a cry, a feed every day, the doctor and a game now and then.
+std::vector<DaySummary> Days(int count, int low = 20, int high = 90) {
+  std::vector<DaySummary> days;
+  for (int day = 0; day < count; ++day) {
+    DaySummary summary;
+    summary.day = day;
+    summary.ticks = 16;
+    for (NeedDay& need : summary.needs) need = {static_cast<std::int16_t>(low), static_cast<std::int16_t>(high), (low + high) / 2.0f};
+    summary.cries = day % 3 == 0 ? 2 : 0;
+    summary.hardCries = day % 5 == 0 ? 1 : 0;
+    summary.feeds = 3;
+    summary.doctorVisits = day % 4 == 0 ? 1 : 0;
+    summary.gamesWon = day % 2;
+    summary.gamesLost = day % 7 == 0 ? 1 : 0;
+    days.push_back(summary);
+  }
+  return days;
 }
 
 // Whether any pixel within one of the point (in widget pixels) has exactly this colour.
-bool ColourNear(const QImage& image, QPointF at, QRgb colour) {
+bool ColourNear(const QImage& image, QPointF at, QRgb colour, int reach = 1) {
   const qreal ratio = image.devicePixelRatio();
   const int cx = static_cast<int>(at.x() * ratio), cy = static_cast<int>(at.y() * ratio);
-  for (int y = cy - 1; y <= cy + 1; ++y) {
-    for (int x = cx - 1; x <= cx + 1; ++x) {
+  for (int y = cy - reach; y <= cy + reach; ++y) {
+    for (int x = cx - reach; x <= cx + reach; ++x) {
       if (image.valid(x, y) && (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000)) return true;
     }
   }
   return false;
 }
 
-TEST_F(DiaryTest, TheChartDrawsTheNeedsAndTheMarksWhereTheyBelongAtOneAndTwoTimes) {
-  const Baby baby = ChartBaby();
+QImage Rendered(DiaryChart& chart, qreal ratio) {
+  QImage image(chart.size() * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  chart.render(&image);
+  return image;
+}
+
+TEST_F(DiaryTest, TheChartDrawsEachDaysMeansAndCountsWhereTheyBelongAtOneAndTwoTimes) {
+  // A week: wide days, their counts written out.
+  std::vector<DaySummary> week = Days(7, 40, 80);
+  week[2].needs[1] = {30, 70, 35};
   for (const qreal ratio : {1.0, 2.0}) {
     SCOPED_TRACE("ratio " + std::to_string(ratio));
     DiaryChart chart;
-    chart.resize(560, 320);
-    chart.SetBaby(&baby);
-    QImage image(QSize(560, 320) * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    chart.render(&image);
-
-    const int values[4] = {80, 60, 40, 20};
+    chart.resize(600, 340);
+    chart.SetDays(week);
+    const QImage image = Rendered(chart, ratio);
     for (int need = 0; need < 4; ++need) {
-      for (int age : {4, 20, 44}) {
-        EXPECT_TRUE(ColourNear(image, chart.PointAt(age, values[need]), NeedColor(need).rgb()))
-            << NeedName(need).toStdString() << " at age " << age;
+      for (int day : {0, 3, 6}) {
+        EXPECT_TRUE(ColourNear(image, chart.PointAt(need, day + 0.5, 60), NeedColor(need).rgb()))
+            << NeedName(need).toStdString() << " on day " << day;
       }
-      // Nothing of a need where its value is not.
-      EXPECT_FALSE(ColourNear(image, chart.PointAt(20, values[need] + 10), NeedColor(need).rgb()));
+      // The line is the mean, not the ends of the day's band.
+      EXPECT_FALSE(ColourNear(image, chart.PointAt(need, 3.5, 78), NeedColor(need).rgb()));
     }
-    const qreal cryRow = chart.MarkRow(0).center().y();
-    const qreal otherRow = chart.MarkRow(1).center().y();
-    EXPECT_TRUE(ColourNear(image, {chart.PointAt(8, 0).x(), cryRow}, kCryColor));
-    EXPECT_TRUE(ColourNear(image, {chart.PointAt(24, 0).x(), cryRow}, kHardCryColor));
-    EXPECT_TRUE(ColourNear(image, {chart.PointAt(16, 0).x(), otherRow}, kDoctorColor));
-    EXPECT_TRUE(ColourNear(image, {chart.PointAt(32, 0).x(), otherRow}, kWonColor));
-    EXPECT_TRUE(ColourNear(image, {chart.PointAt(40, 0).x(), otherRow}, kLostColor));
-    EXPECT_FALSE(ColourNear(image, {chart.PointAt(12, 0).x(), cryRow}, kCryColor)) << "no cry at 12";
-    // The plot spans the ages: day 1 at the left edge, the last tick at the right.
-    EXPECT_DOUBLE_EQ(chart.PointAt(0, 0).x(), chart.PlotArea().left());
-    EXPECT_DOUBLE_EQ(chart.PointAt(48, 100).x(), chart.PlotArea().right());
-    EXPECT_DOUBLE_EQ(chart.PointAt(48, 100).y(), chart.PlotArea().top());
-    EXPECT_EQ(chart.EntryNear(chart.PointAt(16, 0).x()), 51) << "the doctor's visit, recorded after its tick";
+    EXPECT_TRUE(ColourNear(image, chart.PointAt(1, 2.5, 35), NeedColor(1).rgb())) << "day 2's own mean";
+    // The needs lie one above the other, each within its own part of the plot.
+    for (int need = 1; need < 4; ++need) EXPECT_LT(chart.NeedArea(need - 1).bottom(), chart.NeedArea(need).top());
+    const auto middle = [&](int day, int row) { return QPointF(chart.PointAt(0, day + 0.5, 0).x(), chart.MarkRow(row).center().y()); };
+    EXPECT_TRUE(ColourNear(image, middle(1, DiaryChart::kFeeds), kFeedColor, 4));
+    EXPECT_TRUE(ColourNear(image, middle(0, DiaryChart::kCrying), kCryColor, 6));
+    EXPECT_FALSE(ColourNear(image, middle(1, DiaryChart::kCrying), kCryColor, 6)) << "no cry on day 1";
+    EXPECT_TRUE(ColourNear(image, middle(5, DiaryChart::kCrying), kHardCryColor, 4));
+    EXPECT_TRUE(ColourNear(image, middle(4, DiaryChart::kDoctor), kDoctorColor, 4));
+    EXPECT_FALSE(ColourNear(image, middle(5, DiaryChart::kDoctor), kDoctorColor, 6));
+    EXPECT_TRUE(ColourNear(image, middle(1, DiaryChart::kGames), kWonColor, 4));
+    EXPECT_TRUE(ColourNear(image, middle(0, DiaryChart::kGames), kLostColor, 4));
+    // The days span the plot.
+    EXPECT_DOUBLE_EQ(chart.PointAt(0, 0, 0).x(), chart.PlotArea().left());
+    EXPECT_DOUBLE_EQ(chart.PointAt(0, 7, 0).x(), chart.PlotArea().right());
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 4.2, 0).x()), 4);
+    EXPECT_EQ(chart.DayAt(chart.PlotArea().left() - 2), -1);
   }
 
-  // Hovering shows the values of the nearest moment.
+  // Hovering tells the day's figures from its summary.
   DiaryChart chart;
-  chart.resize(560, 320);
-  chart.SetBaby(&baby);
+  chart.resize(600, 340);
+  chart.SetDays(week);
   chart.show();
-  const QPoint at = chart.PointAt(32, 50).toPoint();
+  const QPoint at = chart.PointAt(0, 3.5, 60).toPoint();
   QHelpEvent hover(QEvent::ToolTip, at, chart.mapToGlobal(at));
   QApplication::sendEvent(&chart, &hover);
-  EXPECT_EQ(QToolTip::text().toStdString(), "第3天\n健康 80%  食物 60%  舒服 40%  滿意 20%\n猜頭轉向:贏了");
+  EXPECT_TRUE(QToolTip::text().contains(chart.DayText(3).toHtmlEscaped())) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("DejaVu Sans")) << "the digits in the diary's Latin face";
+  EXPECT_EQ(chart.DayText(3).toStdString(),
+            "第4天\n健康 60%（最低 40%，最高 80%）\n食物 60%（最低 40%，最高 80%）\n"
+            "舒服 60%（最低 40%，最高 80%）\n滿意 60%（最低 40%，最高 80%）\n"
+            "餵奶 3 次、哭了 2 次、遊戲贏了 1 次");
   QToolTip::hideText();
 }
 
-TEST_F(DiaryTest, ALongLifeIsDrawnByItsDaysMeans) {
-  // 100 days of food going from 20 to 80 and back at every tick: each day's mean is 50.
-  Baby baby;
-  baby.beginning = {kStartSeconds, true, 0, {50, 50, 50, 50}, "Mei", "Slow"};
-  for (int age = 1; age <= 1600; ++age) {
-    const auto food = static_cast<std::int16_t>(age % 2 ? 20 : 80);
-    baby.entries.push_back({Kind::Tick, 0, false, static_cast<std::int16_t>(age), {90, food, 10, 30}});
-  }
-  baby.lastAge = 1600;
+TEST_F(DiaryTest, AYearReadsAsWellAsAWeek) {
+  // 365 days of needs between 45 and 80 %: the range fits them, every day is marked once in each
+  // row by a bar as high as its count, and the needs are drawn by their days' means.
+  std::vector<DaySummary> year = Days(365, 45, 80);
+  year[100].cries = 9;
   DiaryChart chart;
-  chart.resize(560, 320);
-  chart.SetBaby(&baby);
-  QImage image(560, 320, QImage::Format_RGB32);
-  chart.render(&image);
-  const QRgb food = NeedColor(1).rgb();
+  chart.resize(600, 340);
+  chart.SetDays(year);
+  const QImage image = Rendered(chart, 1);
+  EXPECT_LE(chart.Lowest(), 45);
+  EXPECT_GE(chart.Highest(), 80);
+  EXPECT_LE(chart.Highest() - chart.Lowest(), 50) << "0-40 % is not left empty";
   int atMean = 0, atEnds = 0;
-  for (int age = 100; age <= 1500; age += 50) {
-    atMean += ColourNear(image, chart.PointAt(age, 50), food);
-    atEnds += ColourNear(image, chart.PointAt(age, 20), food) + ColourNear(image, chart.PointAt(age, 80), food);
+  for (int day = 10; day < 365; day += 25) {
+    atMean += ColourNear(image, chart.PointAt(1, day + 0.5, 62.5), NeedColor(1).rgb());
+    atEnds += ColourNear(image, chart.PointAt(1, day + 0.5, 45), NeedColor(1).rgb()) +
+              ColourNear(image, chart.PointAt(1, day + 0.5, 80), NeedColor(1).rgb());
   }
-  EXPECT_EQ(atMean, 29);
-  EXPECT_EQ(atEnds, 0);
-  EXPECT_TRUE(ColourNear(image, chart.PointAt(800, 90), NeedColor(0).rgb()));
+  EXPECT_EQ(atMean, 15);
+  EXPECT_EQ(atEnds, 0) << "the band is faint, never the line's colour";
+  // The most crying day's bar fills its row; a day of two cries a fraction of it; a day without, none.
+  const QRectF row = chart.MarkRow(DiaryChart::kCrying);
+  const auto bar = [&](int day) {
+    const int x = static_cast<int>(std::floor(chart.PointAt(0, day, 0).x()));
+    int height = 0;
+    for (int y = static_cast<int>(row.top()); y < static_cast<int>(row.bottom()); ++y) {
+      const QRgb pixel = image.pixel(x, y) | 0xff000000;
+      height += pixel == (kCryColor | 0xff000000) || pixel == (kHardCryColor | 0xff000000);
+    }
+    return height;
+  };
+  EXPECT_GE(bar(100), row.height() - 1);
+  EXPECT_GT(bar(99), 0);
+  EXPECT_LT(bar(99), bar(100) / 2);
+  EXPECT_EQ(bar(101), 0);
+}
+
+TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
+  struct Case {
+    int days;
+    QSize size;
+  };
+  for (const Case& c : {Case{1, {600, 340}}, Case{7, {600, 340}}, Case{7, {380, 280}}, Case{30, {600, 340}},
+                        Case{119, {600, 340}}, Case{119, {380, 280}}, Case{365, {600, 340}}, Case{400, {380, 280}},
+                        Case{400, {1200, 700}}, Case{2100, {600, 340}}}) {
+    SCOPED_TRACE(std::to_string(c.days) + " days at " + std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    DiaryChart chart;
+    chart.resize(c.size);
+    chart.SetDays(Days(c.days));
+    const std::vector<DiaryChart::Label> labels = chart.Labels();
+    int dayLabels = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_TRUE(QRectF(chart.rect()).contains(labels[i].rect)) << labels[i].text.toStdString();
+      dayLabels += labels[i].text.startsWith(QString::fromUtf8("第"));
+      for (std::size_t j = i + 1; j < labels.size(); ++j) {
+        EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+            << labels[i].text.toStdString() << " meets " << labels[j].text.toStdString();
+      }
+    }
+    EXPECT_GE(dayLabels, std::min(c.days, 3)) << "the day axis is named";
+    // A label's text fits its rectangle.
+    for (const DiaryChart::Label& label : labels) {
+      QFont font = DiaryFont(chart.font());
+      font.setPixelSize(12);
+      font.setBold(label.colour != 0);
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(label.text), label.rect.width() + 0.5) << label.text.toStdString();
+    }
+  }
 }
 
 TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
@@ -985,7 +1135,7 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   EXPECT_EQ(cell(0, 2), "66%") << "the mean of the day's ticks";
   EXPECT_EQ(cell(0, 5), "餵奶 1 次");
   EXPECT_EQ(window->Summary().toStdString(),
-            "Mei 出生第 7 天,餵了 1 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 0 次,看了 0 次醫生。"
+            "Mei 出生第 7 天，餵了 1 次奶，遊戲贏了 0 次、輸了 0 次；哭了 0 次，哭得很厲害 0 次，看了 0 次醫生。"
             "日記從出生第 7 天才開始記。");
   EXPECT_EQ(window->Figures(), (std::vector<QString>{"7", "1", "0 / 0", "0 / 0", "0"}));
 }
@@ -1350,13 +1500,122 @@ TEST_F(DiaryTest, ANewbornsChartIsADayWide) {
   DiaryChart chart;
   chart.resize(560, 320);
   chart.SetDays({day});
-  const qreal left = chart.PointAt(0, 50).x(), right = chart.PointAt(kTicksPerDay, 50).x();
+  const qreal left = chart.PointAt(0, 0, 50).x(), right = chart.PointAt(0, 1, 50).x();
   EXPECT_DOUBLE_EQ(left, chart.PlotArea().left());
   EXPECT_DOUBLE_EQ(right, chart.PlotArea().right()) << "one day fills the width, no less";
   QImage image(560, 320, QImage::Format_RGB32);
   chart.render(&image);
   for (int n = 0; n < 4; ++n) {
-    EXPECT_TRUE(ColourNear(image, chart.PointAt(kTicksPerDay / 2, 20 + 20 * n), NeedColor(n).rgb())) << "its one day drawn";
+    EXPECT_TRUE(ColourNear(image, chart.PointAt(n, 0.5, 20 + 20 * n), NeedColor(n).rgb())) << "its one day drawn";
+  }
+}
+
+TEST_F(DiaryTest, TheTableAndTheChartShowTheNeedsAsTheGameDoes) {
+  // A feed lifts food above 100 until the next tick caps it: the diary records it so, and shows 100.
+  ResumeBaby({70, 85, 70, 70}, "Mei", "100");
+  Press(1);
+  Press(5);
+  const DiaryRead read = Diary();
+  ASSERT_EQ(read.babies.size(), 1u);
+  ASSERT_FALSE(read.babies[0].entries.empty());
+  ASSERT_GT(read.babies[0].entries.back().needs.food, 100) << "the record keeps what the care left";
+  DiaryWindow* window = OpenDiaryWindow();
+  const QAbstractItemModel* table = window->Table()->model();
+  // A row a day, as the chart has them.
+  ASSERT_EQ(table->rowCount(), static_cast<int>(window->Chart()->Days().size()));
+  ASSERT_EQ(table->rowCount(), 1);
+  for (int row = 0; row < table->rowCount(); ++row) {
+    for (int column = 1; column <= 4; ++column) {
+      const QString cell = table->index(row, column).data().toString();
+      ASSERT_TRUE(cell.endsWith('%')) << cell.toStdString();
+      const int value = cell.chopped(1).toInt();
+      EXPECT_GE(value, 0);
+      EXPECT_LE(value, 100) << "row " << row << " column " << column;
+    }
+  }
+  // The care's figures are no need of the day: only its ticks are.
+  EXPECT_LT(window->Chart()->Days().back().needs[1].max, 100);
+  for (const DaySummary& day : window->Chart()->Days()) {
+    for (const NeedDay& need : day.needs) EXPECT_LE(need.max, 100);
+  }
+
+  // Ticks recorded above 100 (as a diary may hold them): their days read 100 %, never more.
+  window->close();
+  fs::remove(DiaryFile());
+  PlayedLong(10, 0, DiaryStore::Depth::Whole);
+  window->Reload();
+  ASSERT_GE(table->rowCount(), 10);
+  int full = 0;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    for (int column = 1; column <= 4; ++column) {
+      const QString cell = table->index(row, column).data().toString();
+      ASSERT_TRUE(cell.endsWith('%')) << cell.toStdString();
+      EXPECT_LE(cell.chopped(1).toInt(), 100) << "row " << row << " column " << column;
+    }
+    full += table->index(row, 1).data().toString() == "100%";
+  }
+  EXPECT_GE(full, 1) << "a day of ticks at 100 to 149";
+  int most = 0;
+  for (const DaySummary& day : window->Chart()->Days()) {
+    for (const NeedDay& need : day.needs) {
+      EXPECT_LE(need.max, 100);
+      EXPECT_LE(need.mean, 100.0f);
+      most = std::max<int>(most, need.max);
+    }
+  }
+  EXPECT_EQ(most, 100);
+}
+
+TEST(DiaryLook, DatesAreChineseWhateverTheLocale) {
+  const QLocale before;
+  for (const char* name : {"C", "en_US", "zh_TW", "de_DE"}) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    EXPECT_EQ(ChineseDate(QDate(2027, 1, 2)).toStdString(), "2027年1月2日") << name;
+    EXPECT_EQ(ChineseDate(QDate(2026, 12, 31)).toStdString(), "2026年12月31日") << name;
+    const std::int64_t noon = QDateTime(QDate(2027, 1, 2), QTime(12, 0)).toSecsSinceEpoch();
+    EXPECT_EQ(ChineseDate(noon).toStdString(), "2027年1月2日") << name;
+  }
+  QLocale::setDefault(before);
+}
+
+// The height in pixels of what the text's ink covers, drawn in that font.
+int InkHeight(const QFont& font, const char* text) {
+  QImage image(400, 80, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(5, 50, QString::fromUtf8(text));
+  painter.end();
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  return bottom - top + 1;
+}
+
+TEST(DiaryLook, DigitsAndLatinLettersStandAsTallAsTheHanzi) {
+  // The Ming face's own digits are a thin face well short of its hanzi: the diary's font takes
+  // them from a face of the hanzi's height instead, and keeps the hanzi in the Ming face.
+  for (int pixels : {12, 16}) {
+    SCOPED_TRACE(std::to_string(pixels) + " px");
+    QFont ming;
+    ming.setFamilies({"AR PL UMing TW"});
+    ming.setPixelSize(pixels);
+    if (!QFontInfo(ming).family().startsWith("AR PL UMing")) GTEST_SKIP() << "the Ming face is not installed";
+    const QFont diary = DiaryFont(ming);
+    const double before = double(InkHeight(ming, "0123456789")) / InkHeight(ming, "日");
+    const double after = double(InkHeight(diary, "0123456789")) / InkHeight(diary, "日");
+    EXPECT_LT(before, 0.85) << "what is mended";
+    EXPECT_GE(after, 0.9);
+    EXPECT_LE(after, 1.15);
+    EXPECT_EQ(InkHeight(diary, "日"), InkHeight(ming, "日")) << "the hanzi still in the Ming face";
+    EXPECT_TRUE(diary.families().contains("AR PL UMing TW"));
+    // Full-width punctuation is the Ming face's: the Latin face has none to take it.
+    QFont latin(QFontInfo(diary).family());
+    EXPECT_FALSE(QRawFont::fromFont(latin).supportsCharacter(0xFF0C));
   }
 }
 
@@ -1377,7 +1636,7 @@ TEST_F(DiaryTest, TheBabysMenuOpensTheDiaryWhichIsNotModalAndClosesWithEscape) {
   QMenu* menu = BabyMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_GE(menu->actions().size(), 2) << "the diary's two come first; the babysitter's follow";
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), "寶寶日記");
   EXPECT_EQ(menu->actions()[1]->text().toStdString(), "關於 Lumio");
   menu->hide();
@@ -1419,6 +1678,16 @@ TEST_F(DiaryTest, TheBabysMenuOpensTheDiaryWhichIsNotModalAndClosesWithEscape) {
   EXPECT_NE(about.find(SaveFile().string()), std::string::npos);
   EXPECT_NE(about.find(DiaryFile().string()), std::string::npos);
   EXPECT_NE(about.find("man 6 Lumio"), std::string::npos);
+  EXPECT_EQ(about.find(": "), std::string::npos) << "full-width colons in the Chinese lines";
+
+  // The About box carries Lumio's own icon (hidpi_test: drawn afresh at 2x) under the banner's blue.
+  AboutBox* box = ShowAbout(Form1);
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(box->Text()->text(), AboutText());
+  QImage whole(box->size(), QImage::Format_RGB32);
+  box->render(&whole);
+  EXPECT_EQ(whole.pixel(box->width() - 4, 4), kBannerBlue);
+  box->close();
 }
 
 TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
@@ -1430,17 +1699,17 @@ TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
   Advance(4 * 15000 + 4000);
   DiaryWindow* window = OpenDiaryWindow();
   ASSERT_EQ(window->Babies()->count(), 2);
-  const QString date = App().Formats().locale.toString(QDateTime::fromSecsSinceEpoch(kStartSeconds).date(),
-                                             App().Formats().shortDate);
+  const QDate day = QDateTime::fromSecsSinceEpoch(kStartSeconds).date();
+  const QString date = QString::fromUtf8("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
   EXPECT_TRUE(window->Babies()->itemText(0).startsWith("Lin")) << "the baby there is now first";
-  EXPECT_TRUE(window->Babies()->itemText(0).endsWith("(現在的寶寶)"));
+  EXPECT_TRUE(window->Babies()->itemText(0).endsWith("（現在的寶寶）"));
   EXPECT_TRUE(window->Babies()->itemText(1).startsWith("Mei"));
-  EXPECT_TRUE(window->Babies()->itemText(1).endsWith("(被帶走了)"));
+  EXPECT_TRUE(window->Babies()->itemText(1).endsWith("（被帶走了）"));
   EXPECT_NE(window->Babies()->itemText(1).indexOf(date), -1) << window->Babies()->itemText(1).toStdString();
   window->Babies()->setCurrentIndex(1);
   EXPECT_EQ(window->Table()->model()->rowCount(), 1) << "Mei's one saved tick";
   EXPECT_EQ(window->Summary().toStdString(),
-            "Mei 活到出生第 7 天,餵了 0 次奶,遊戲贏了 0 次、輸了 0 次;哭了 0 次,哭得很厲害 1 次,看了 0 次醫生。"
+            "Mei 活到出生第 7 天，餵了 0 次奶，遊戲贏了 0 次、輸了 0 次；哭了 0 次，哭得很厲害 1 次，看了 0 次醫生。"
             "後來被帶走了。日記從出生第 7 天才開始記。");
   window->Babies()->setCurrentIndex(0);
   EXPECT_TRUE(window->Summary().startsWith("Lin 出生第 1 天")) << window->Summary().toStdString();
@@ -1450,7 +1719,7 @@ TEST_F(DiaryTest, AnEmptyDiarySaysHowItFillsAndTheWindowFitsTheScreen) {
   DiaryWindow* window = OpenDiaryWindow();
   EXPECT_EQ(window->Babies()->count(), 0);
   EXPECT_TRUE(window->Figures().empty());
-  EXPECT_EQ(window->Summary().toStdString(), "日記裡還沒有記下什麼:按存檔後,寶寶的生活就會記在這裡。");
+  EXPECT_EQ(window->Summary().toStdString(), "日記裡還沒有記下什麼：按存檔後，寶寶的生活就會記在這裡。");
   const QSize room = window->screen()->availableGeometry().size();
   EXPECT_LE(window->width(), room.width());
   EXPECT_LE(window->height(), room.height());

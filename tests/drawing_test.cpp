@@ -18,12 +18,12 @@
 #include <future>
 #include <set>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/ServerSurface.h"
 #include "toolkit/TBanner.h"
 #include "widgets/Animate.h"

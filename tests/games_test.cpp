@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "assets/Art.h"
 #include "sim/Random.h"
+#include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Bitmap.h"
 
@@ -434,26 +435,70 @@ TEST_F(GamesTest, PlayAndLeftCapSatisfactionButRightDoesNot) {
 
 // ---- start-up, failures and the sound switch
 
-TEST_F(GamesTest, PlayBeforeTheStartUpTimerFiresSkipsTheStartUpStep) {
-  WriteSave({"100", "90", "90", "90", "90", kName, "Normal"});
-  StartProgram();
-  Advance(3000);
-  Click(Press::Play);
-  EXPECT_FALSE(Form1->Timer2.Enabled());
-  Advance(10000);
-  EXPECT_TRUE(dialogs.boxes.empty());  // no question about the saved baby
-  Click(Press::Right);
-  Click(Press::Play);
-  Click(Press::Play);
-  EXPECT_EQ(BabyState.GameState, GameStage::Off);
-  EXPECT_EQ(BabyState.AgeTicks, 1);  // the tick ran on the start values
-  EXPECT_TRUE(Form1->Timer1.Enabled());
-  Advance(15000);
-  EXPECT_EQ(BabyState.AgeTicks, 2);
-  Advance(60000);
-  EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_EQ(dialogs.modalShowings, 0);
-  EXPECT_TRUE(BabyState.BabyName.Empty());
+// Game mode opened in the start-up delay stops Timer2, as the rules say, but only holds the
+// start-up sequence back: it comes when game mode closes, in place of the closing tick, and no
+// baby plays on unchosen. At the start, with a save and without, and after a loss.
+TEST_F(GamesTest, PlayInTheStartUpDelayHoldsTheStartUpSequenceBackUntilGameModeCloses) {
+  enum class Before { FirstStart, FirstStartNoSave, AfterALoss };
+  for (Before before : {Before::FirstStart, Before::FirstStartNoSave, Before::AfterALoss}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    BabyState = TBabyState{};
+    dialogs = ScriptedDialogs{};
+    fs::remove_all(dataHome / "TAVEN");
+    if (before != Before::FirstStartNoSave) WriteSave({"100", "90", "90", "90", "90", kName, "Normal"});
+    dialogs.modalScripts.push_back([](TForm& form) {
+      form.show();
+      Form2->Edit1->setText("Bo");
+      Form2->Button1->click();
+    });
+    StartProgram();
+    if (before == Before::AfterALoss) {
+      Advance(4000);  // resumed, then left alone until the court takes the baby away
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      for (int tick = 0; tick < 30 && dialogs.boxes.size() == 1; ++tick) Advance(15000);
+      ASSERT_EQ(dialogs.boxes.size(), 2u);
+      ASSERT_EQ(dialogs.boxes[1].text, "養育不當,被法院判決取消監護權...");
+      // What the lost baby was saved as, so that the question offers it back unchanged.
+      WriteSave({"100", "90", "90", "90", "90", kName, "Normal"});
+    }
+    const std::size_t boxesBefore = dialogs.boxes.size();
+    const std::int16_t ageBefore = BabyState.AgeTicks;
+    Advance(3000);
+    Click(Press::Play);
+    EXPECT_FALSE(Form1->Timer2.Enabled());
+    Advance(60000);
+    EXPECT_EQ(dialogs.boxes.size(), boxesBefore) << "the question came in game mode";
+    EXPECT_EQ(BabyState.AgeTicks, ageBefore) << "a tick ran in game mode";
+    Click(Press::Right);
+    Click(Press::Play);  // stops the picture game
+    EXPECT_EQ(dialogs.boxes.size(), boxesBefore);
+    Click(Press::Play);  // closes game mode
+    EXPECT_EQ(BabyState.GameState, GameStage::Off);
+    EXPECT_FALSE(Form1->StartUpDue);
+    if (before == Before::FirstStartNoSave) {
+      EXPECT_EQ(dialogs.boxes.size(), boxesBefore) << "no save: no question";
+      EXPECT_EQ(dialogs.modalShowings, 1) << "the new baby was not greeted";
+      EXPECT_EQ(BabyState.AgeTicks, ageBefore) << "no tick before the new baby's first";
+      Advance(30000);
+      EXPECT_EQ(BabyState.BabyName, Text("Bo"));
+      EXPECT_EQ(BabyState.AgeTicks, 2);
+    } else {
+      ASSERT_EQ(dialogs.boxes.size(), boxesBefore + 1);
+      EXPECT_EQ(dialogs.boxes.back().text, kResumeQuestion);
+      // The resumed baby's own first tick, at once.
+      EXPECT_EQ(BabyState.AgeTicks, 101);
+      EXPECT_EQ(Utf8(BabyState.BabyName), kName);
+      EXPECT_EQ(BabyState.Health, 86);
+      Advance(15000);
+      EXPECT_EQ(BabyState.AgeTicks, 102);
+    }
+    EXPECT_TRUE(Form1->Timer1.Enabled());
+    for (int number = 1; number <= 8; ++number) EXPECT_TRUE(Form1->Button(number)->isEnabled());
+  }
 }
 
 TEST_F(GamesTest, MissingStartSoundLeavesEverythingAsItWas) {

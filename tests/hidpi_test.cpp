@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "assets/Art.h"
+#include "diary/AboutBox.h"
+#include "diary/DiaryChart.h"
+#include "diary/DiaryWindow.h"
 #include "tests/Fixtures.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/TBanner.h"
@@ -125,6 +129,48 @@ TEST_F(HiDpiTest, GlyphFileShowsItsDoubleSizeVersion) {
   EXPECT_TRUE(PixelDoubled(Grab(button)));
   button.SetGlyph(glyph, fine);
   EXPECT_EQ(Grab(button), fine.copy(0, 0, 70, 70));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HiDpiTest, TheAboutBoxAndTheDiaryDrawTheirPicturesAtTheScreensResolution) {
+  diary::AboutBox* box = diary::ShowAbout(&form);
+  QWidget* icon = box->Icon();
+  ASSERT_EQ(icon->size(), QSize(64, 64));
+  const QImage shown = icon->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(shown.size(), QSize(128, 128));
+  // Where the icon is opaque, the box shows its 128-pixel drawing, not the 64-pixel one enlarged.
+  const QImage drawn = art::DrawAppIcon(128).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage enlarged = art::DrawAppIcon(64).scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int differing = 0, differingEnlarged = 0, opaque = 0;
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      if (qAlpha(drawn.pixel(x, y)) != 255) continue;
+      ++opaque;
+      differing += shown.pixel(x, y) != drawn.pixel(x, y);
+      differingEnlarged += enlarged.pixel(x, y) != drawn.pixel(x, y);
+    }
+  }
+  EXPECT_GT(opaque, 128 * 128 / 2);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(differingEnlarged, opaque / 10) << "the test tells them apart";
+  box->close();
+
+  // The chart's tiles of the buttons are the 2x glyphs, not the 1x ones doubled.
+  diary::DiaryChart chart;
+  chart.resize(600, 340);
+  diary::DaySummary day;
+  day.ticks = 16;
+  day.feeds = 2;
+  chart.SetDays({day});
+  const QImage whole = Grab(chart);
+  ASSERT_EQ(whole.size(), QSize(1200, 680));
+  const QRectF row = chart.MarkRow(diary::DiaryChart::kFeeds);
+  const QImage tile = whole.copy(QRect(int(row.left() - 22) * 2, int(row.top()) * 2, 32, 32));
+  EXPECT_FALSE(PixelDoubled(tile));
 }
 
 }  // namespace

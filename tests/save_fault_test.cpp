@@ -10,24 +10,29 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <dirent.h>
+#include <pwd.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/DataFolder.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/DataFolder.h"
+#include "app/Desktop.h"
+#include "game/MainWindow.h"
 #include "store/NewBabyDialog.h"
-#include "store/SaveFile.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -476,10 +481,12 @@ std::string TemporaryName(const std::string& target, const std::string& digits =
 TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
   const std::vector<std::string> leftovers = {TemporaryName("Lumio.Lst"), TemporaryName("Lumio.Lst", "ffffffff00000000")};
   // The player's own files, whatever their names look like; the old form of temporary names too.
+  // "_Lumio…" has the very length of a leftover's name, so that only its first byte tells it apart.
   const std::vector<std::string> players = {
       "Lumio.Lst.backup", "Lumio.Lst.Backup", "Lumio.Lst.2025ok", "Lumio.Lst.copy12", "Lumio.Lst.a1B2c3",
       TemporaryName("Lumio.Lst", "0123456789ABCDEF"), TemporaryName("Lumio.Lst", "0123456789abcde"),
-      TemporaryName("Lumio.Lst", "0123456789abcdef0"), TemporaryName("Other.Lst"), "Lumio.Lst.lumio-save-0123456789abcdef"};
+      TemporaryName("Lumio.Lst", "0123456789abcdef0"), TemporaryName("Other.Lst"), "Lumio.Lst.lumio-save-0123456789abcdef",
+      "_Lumio.Lst.lumio-save-0123456789abcdef"};
   for (const std::string& name : leftovers) WriteBytes(folder / name, "cut");
   for (const std::string& name : players) WriteBytes(folder / name, "mine");
   // Only ordinary files of the player's own are ours: not a folder, a link or another's file.
@@ -665,6 +672,475 @@ TEST_F(SaveFaultTest, ADataFolderLinkOfSomeoneElseIsNotFollowed) {
             "EUnsafePlace: " + NotYoursText(folder.string()));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
   EXPECT_EQ(ReadBytes(target / "Lumio.Lst"), kEarlierSave);
+}
+
+// ---- a path followed one link at a time
+
+// Another's link where the player's link leads, in a folder open to all: whatever it points at
+// is never reached. The player's own link in such a folder is refused too, since anyone could
+// have put it there or change where it leads.
+TEST_F(SaveFaultTest, ALinkChainThroughAFolderOpenToAllIsRefusedAtTheHopThatIsNotThePlayers) {
+  const fs::path shared = workDir / "shared";
+  const fs::path victim = workDir / "victim";
+  struct Case {
+    const char* what;
+    fs::perms sharedRights;
+    bool othersLink;    // the link in the shared folder is someone else's
+    bool othersFolder;  // the shared folder is someone else's
+    std::function<std::string()> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"someone else's link", fs::perms(0777), true, false,
+       [&] { return NotYoursText((shared / "lumio.lst").string()); }},
+      {"the player's own link", fs::perms(0777), false, false, [&] { return OthersMayWriteText(shared.string()); }},
+      {"the player's own link in someone else's folder", fs::perms(0755), false, true,
+       [&] { return NotYoursText(shared.string()); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(shared);
+    fs::remove_all(victim);
+    fs::create_directories(shared);
+    fs::create_directories(victim);
+    fs::permissions(shared, test.sharedRights);
+    WriteBytes(victim / "thesis.txt", "the thesis");
+    fs::remove(SaveFile());
+    fs::create_symlink(shared / "lumio.lst", SaveFile());
+    fs::create_symlink(victim / "thesis.txt", shared / "lumio.lst");
+    if (test.othersLink && !GiveAway(shared / "lumio.lst")) continue;  // giving files away needs root
+    if (test.othersFolder && !GiveAway(shared)) continue;
+
+    EXPECT_EQ(Save(), "EUnsafePlace: " + test.refusal());
+    TOutline list{"kept"};
+    EXPECT_EQ(RaisedBy([&] { LoadLines(list, SaveFilePath()); }), "EUnsafePlace: " + test.refusal());
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(RaisedBy([] { SaveFileExists(); }), "EUnsafePlace: " + test.refusal());
+    EXPECT_EQ(ReadBytes(victim / "thesis.txt"), "the thesis");
+    EXPECT_EQ(FilesIn(victim), std::vector<std::string>{"thesis.txt"});
+  }
+}
+
+// The data folder itself as the player's link into a folder open to all, where another link
+// leads on to a folder of the player's: that folder is neither made private nor written into.
+TEST_F(SaveFaultTest, ADataFolderLinkChainThroughAFolderOpenToAllLeavesTheFolderItLeadsToAlone) {
+  const fs::path shared = workDir / "shared";
+  const fs::path victim = workDir / "victim";
+  struct Case {
+    const char* what;
+    bool othersLink;
+    std::function<std::string()> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"someone else's link", true, [&] { return NotYoursText((shared / "taven").string()); }},
+      {"the player's own link", false, [&] { return OthersMayWriteText(shared.string()); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs = ScriptedDialogs{};
+    fs::remove_all(folder);
+    fs::remove_all(shared);
+    fs::remove_all(victim);
+    fs::create_directories(shared);
+    fs::create_directories(victim);
+    fs::permissions(shared, fs::perms(0777));
+    fs::permissions(victim, fs::perms(0755));
+    WriteBytes(victim / "Lumio.Lst", kEarlierSave);
+    fs::create_directory_symlink(shared / "taven", folder);
+    fs::create_directory_symlink(victim, shared / "taven");
+    if (test.othersLink && !GiveAway(shared / "taven")) continue;
+
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }), "EUnsafePlace: " + test.refusal());
+    StartProgram();
+    Advance(4000);
+    EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{test.refusal() + "."}) << "told once";
+    EXPECT_EQ(Save(), "EUnsafePlace: " + test.refusal());
+    std::optional<desktop::InstanceLock> lock;
+    EXPECT_TRUE(desktop::TakeInstanceLock(lock));
+    EXPECT_FALSE(lock.has_value()) << "never locked";
+    EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0755));
+    EXPECT_EQ(FilesIn(victim), std::vector<std::string>{"Lumio.Lst"});
+    EXPECT_EQ(ReadBytes(victim / "Lumio.Lst"), kEarlierSave);
+  }
+}
+
+// The player's own links, each in a private folder, lead on as many times as they like
+// (relative ones too), up to the kernel's bound; a loop ends in an error, never a hang.
+TEST_F(SaveFaultTest, ThePlayersOwnLinkChainsAreFollowedAndALoopEnds) {
+  const fs::path kept = workDir / "kept";
+  fs::create_directories(kept / "deeper");
+  WriteBytes(kept / "deeper" / "baby.lst", kEarlierSave);
+  fs::create_symlink("deeper/../deeper/baby.lst", kept / "hop2");
+  fs::create_symlink(kept / "hop2", kept / "hop1");
+  fs::remove(SaveFile());
+  fs::create_symlink("../../work/kept/hop1", SaveFile());
+  EXPECT_TRUE(SaveFileExists());
+  EXPECT_EQ(Save(), "");
+  EXPECT_EQ(ReadBytes(kept / "deeper" / "baby.lst"), SaveBytes(newer));
+  EXPECT_TRUE(fs::is_symlink(SaveFile()));
+
+  // 40 links are followed (the save's own and 39 more), the 41st is not.
+  fs::remove(SaveFile());
+  fs::create_symlink(kept / "deeper" / "baby.lst", kept / "chain0");
+  for (int n = 1; n <= 39; ++n) {
+    fs::create_symlink(kept / ("chain" + std::to_string(n - 1)), kept / ("chain" + std::to_string(n)));
+  }
+  fs::create_symlink(kept / "chain38", SaveFile());
+  EXPECT_EQ(Save(), "");
+  fs::remove(SaveFile());
+  fs::create_symlink(kept / "chain39", SaveFile());
+  EXPECT_EQ(Save(), CannotCreate());
+  EXPECT_FALSE(SaveFileExists());
+
+  fs::remove(SaveFile());
+  fs::create_symlink(SaveFile(), SaveFile());
+  const ChildOutcome outcome = InChild([this] { return Save() + "|" + (SaveFileExists() ? "exists" : "none"); }, 10);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.report, CannotCreate() + "|none");
+}
+
+// Another user swaps the data folder, in a parent open to all, with a link to a folder of the
+// player's, again and again while the program makes its folder private and saves: whatever
+// moment the swap lands at, that folder is never made private or written into.
+TEST_F(SaveFaultTest, AFolderSwappedForALinkMidWayIsNeverFollowed) {
+  const fs::path victim = workDir / "victim";
+  fs::create_directories(victim);
+  fs::permissions(victim, fs::perms(0755));
+  WriteBytes(victim / "notes.txt", "the player's notes");
+  fs::permissions(dataHome, fs::perms(0777));
+  fs::create_directory_symlink(victim, dataHome / "swap");
+  GiveAway(dataHome / "swap");  // as root; else the link, in a folder open to all, is refused all the same
+  if (renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (dataHome / "swap").c_str(), RENAME_EXCHANGE) != 0 ||
+      renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (dataHome / "swap").c_str(), RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no RENAME_EXCHANGE here";
+  }
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    alarm(60);
+    for (;;) renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (dataHome / "swap").c_str(), RENAME_EXCHANGE);
+  }
+  int refused = 0;
+  for (int attempt = 0; attempt < 1500; ++attempt) {
+    const std::string made = RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); });
+    const std::string saved = Save();
+    refused += made.starts_with("EUnsafePlace") + saved.starts_with("EUnsafePlace");
+    TOutline list;
+    RaisedBy([&] { LoadLines(list, SaveFilePath()); });
+    RaisedBy([] { RemoveLeftoverSaveFiles(); });
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_GT(refused, 0) << "the swap never landed";
+  EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0755));
+  EXPECT_EQ(FilesIn(victim), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(ReadBytes(victim / "notes.txt"), "the player's notes");
+}
+
+// Odd things in the data folder's place never block and are refused, named: the data folder, or
+// where its link leads.
+TEST_F(SaveFaultTest, WhatStandsInTheDataFolderPlaceNeverBlocksAndIsNamed) {
+  const bool devices = MayMakeDevices();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string made;  // what EnsureDataFolder raises
+  };
+  const std::string named = ": " + folder.string();
+  const std::string namedFifo = ": " + (workDir / "fifo").string();
+  const std::vector<Case> cases = {
+      {"a FIFO", [&] { mkfifo(folder.c_str(), 0600); }, "EInOutError: File access denied" + named},
+      {"a link to a FIFO",
+       [&] {
+         mkfifo((workDir / "fifo").c_str(), 0600);
+         fs::create_symlink(workDir / "fifo", folder);
+       },
+       "EInOutError: File access denied" + namedFifo},
+      {"a device",
+       [&] {
+         if (devices) mknod(folder.c_str(), S_IFCHR | 0600, makedev(1, 3));
+         else mkfifo(folder.c_str(), 0600);
+       },
+       "EInOutError: File access denied" + named},
+      {"a link to itself", [&] { fs::create_symlink(folder, folder); }, "EInOutError: Invalid filename" + named},
+      {"a link that leads nowhere", [&] { fs::create_symlink(workDir / "gone", folder); },
+       "EInOutError: File access denied: " + (workDir / "gone").string()},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    fs::remove(workDir / "fifo");
+    test.make();
+    const ChildOutcome outcome = InChild(
+        [] {
+          std::string report;
+          try {
+            EnsureDataFolder(DataFolderCaller::ProgramStart);
+          } catch (const EInOutError& error) {
+            report = "EInOutError: " + error.Message();
+          } catch (const Exception& error) {
+            report = "other: " + error.Message();
+          }
+          TOutline list{"1", "2"};
+          report += "|" + RaisedBy([&] { WriteLines(list, SaveFilePath()); });
+          report += "|" + RaisedBy([&] { LoadLines(list, SaveFilePath()); });
+          report += SaveFileExists() ? "|exists" : "|none";
+          report += desktop::InstanceLock(DataFolderPath()).Status() == desktop::InstanceLock::State::Unavailable
+                        ? "|unlocked"
+                        : "|locked";
+          return report;
+        },
+        10);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.report, test.made + "|" + CannotCreate() + "|EFOpenError: Cannot open file " + SaveFilePath() +
+                                  "|none|unlocked");
+    EXPECT_FALSE(fs::exists(workDir / "gone"));
+  }
+}
+
+// A failure to make the folder names the folder it is about: the one in the way, the one that
+// could not be made.
+TEST_F(SaveFaultTest, EveryFailureToMakeTheDataFolderNamesItsFolder) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<std::string()> raised;
+  };
+  const std::vector<Case> cases = {
+      {"a file in the folder's place", [&] { WriteBytes(folder, "in the way"); },
+       [&] { return "File access denied: " + folder.string(); }},
+      {"a file in a parent's place",
+       [&] {
+         WriteBytes(dataHome / "file", "in the way");
+         setenv("XDG_DATA_HOME", (dataHome / "file" / "share").c_str(), 1);
+       },
+       [&] { return "File access denied: " + (dataHome / "file").string(); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    fs::remove_all(folder);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    test.make();
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::NewBabyDialog); }), "Exception: " + test.raised());
+  }
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  // No folder can be made where the file system has no inode left.
+  const ChildOutcome outcome = InChild([&] {
+    fs::remove_all(folder);
+    const uid_t uid = geteuid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no mount namespace"s;
+    if (uid != 0 && !(WriteProcFile("/proc/self/setgroups", "deny") &&
+                      WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+                      WriteProcFile("/proc/self/gid_map", std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1"))) {
+      return "skip: no id map"s;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "skip: no private mounts"s;
+    if (mount("tmpfs", dataHome.c_str(), "tmpfs", 0, "size=64k,nr_inodes=1,mode=0700") != 0) return "skip: no tmpfs"s;
+    return RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); });
+  });
+  if (outcome.report.starts_with("skip: ")) GTEST_SKIP() << outcome.report;
+  EXPECT_EQ(outcome.report, "Exception: Disk full: " + folder.string());
+}
+
+// With HOME unset, empty or not an absolute path, the home folder is the one the system keeps
+// for the user, never the root or the current folder.
+TEST_F(SaveFaultTest, TheHomeFolderComesFromTheSystemWhenHomeIsNotAnAbsolutePath) {
+  const char* savedHome = std::getenv("HOME");
+  const std::string kept = savedHome ? savedHome : "";
+  const std::string systems = std::string(getpwuid(getuid())->pw_dir) + "/.local/share/TAVEN";
+  unsetenv("XDG_DATA_HOME");
+  struct Case {
+    const char* what;
+    const char* home;  // nullptr: unset
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"unset", nullptr, systems},
+      {"empty", "", systems},
+      {"relative", "somewhere", systems},
+      {"dot", ".", systems},
+      {"absolute", "/home/elsewhere/", "/home/elsewhere/.local/share/TAVEN"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    if (test.home) setenv("HOME", test.home, 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(DataFolderPath(), test.expected);
+  }
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  setenv("HOME", "", 1);
+  EXPECT_EQ(DataFolderPath(), systems) << "a relative XDG_DATA_HOME is not taken either";
+  if (savedHome) setenv("HOME", kept.c_str(), 1);
+  else unsetenv("HOME");
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+}
+
+// A folder that stays open to others because its rights cannot be changed is not used; one that
+// is only readable by others is.
+TEST_F(SaveFaultTest, AFolderWhoseRightsCannotBeChangedIsUsedOnlyWhenNobodyElseMayWrite) {
+  struct NoModeChange : FileCalls {
+    NoModeChange() { UseFileCalls(this); }
+    ~NoModeChange() override { UseFileCalls(nullptr); }
+    int ChangeMode(int, mode_t) override { return errno = EPERM, -1; }
+  } noModeChange;
+  struct Case {
+    fs::perms rights;
+    bool refused;
+  };
+  for (const Case& test : {Case{fs::perms(0777), true}, Case{fs::perms(0720), true}, Case{fs::perms(0702), true},
+                           Case{fs::perms(0755), false}}) {
+    SCOPED_TRACE(static_cast<int>(test.rights));
+    fs::permissions(folder, test.rights);
+    EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::ProgramStart); }),
+              test.refused ? "EUnsafePlace: " + OthersMayWriteText(folder.string()) : "");
+    EXPECT_EQ(fs::status(folder).permissions(), test.rights);
+    EXPECT_EQ(Save(), test.refused ? "EUnsafePlace: " + OthersMayWriteText(folder.string()) : "");
+  }
+}
+
+// A data folder whose path is longer than the system takes at once: the saved baby is found,
+// offered, read and saved again, all through the folder's descriptors.
+TEST_F(SaveFaultTest, ADataFolderPathBeyondWhatTheSystemTakesAtOnceKeepsTheBaby) {
+  fs::path deep = dataHome;
+  while (deep.string().size() < PATH_MAX - 40) deep /= std::string(200, 'd');
+  setenv("XDG_DATA_HOME", deep.c_str(), 1);
+  ASSERT_GT(SaveFilePath().size(), std::size_t{PATH_MAX});
+  // The test's own reading and clean-up go one folder at a time too.
+  auto openFolder = [](const std::string& path) {
+    int at = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& part : fs::path(path).relative_path()) {
+      const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(at);
+      if (next < 0) return -1;
+      at = next;
+    }
+    return at;
+  };
+  auto readSave = [&](const char* name = "Lumio.Lst") {
+    const int at = openFolder(DataFolderPath());
+    std::string bytes;
+    const int file = at < 0 ? -1 : openat(at, name, O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t count; file >= 0 && (count = read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, count);
+    if (file >= 0) close(file);
+    if (at >= 0) close(at);
+    return bytes;
+  };
+  struct CleanUp {
+    std::function<void()> run;
+    ~CleanUp() { run(); }
+  } cleanUp{[&] {
+    const int at = openFolder(DataFolderPath());
+    if (at >= 0) {
+      DIR* listing = fdopendir(dup(at));
+      while (const dirent* entry = listing ? readdir(listing) : nullptr) {
+        if (entry->d_name[0] != '.' || (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")) {
+          unlinkat(at, entry->d_name, 0);
+        }
+      }
+      if (listing) closedir(listing);
+      close(at);
+    }
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  }};
+
+  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(DataFolderCaller::NewBabyDialog); }), "");
+  EXPECT_FALSE(SaveFileExists());
+  const TOutline mei{"120", "55", "60", "65", "70", "Mei", "Slow"};
+  EXPECT_EQ(RaisedBy([&] { WriteLines(mei, SaveFilePath()); }), "");
+  EXPECT_EQ(readSave(), SaveBytes(mei));
+  EXPECT_TRUE(SaveFileExists());
+  EXPECT_EQ(desktop::InstanceLock(DataFolderPath()).Status(), desktop::InstanceLock::State::Held);
+
+  StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.boxes.size(), 1u) << "the saved baby is offered";
+  EXPECT_EQ(dialogs.boxes[0].text, kResumeQuestion);
+  EXPECT_EQ(Utf8(BabyState.BabyName), "Mei");
+  EXPECT_EQ(BabyState.AgeTicks, 121) << "resumed, and its first tick ran";
+  Form1->BitBtn5->click();
+  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_TRUE(readSave().starts_with("121\r\n")) << readSave();
+  const std::string diary = readSave("Lumio.Diary");
+  EXPECT_NE(diary.find("SAVE"), std::string::npos) << "the diary is kept there too: " << diary;
+}
+
+// A save in a refused place is never offered: the player is told once why, and a new baby comes
+// that plays, unsaved.
+TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyComes) {
+  const fs::path shared = workDir / "shared";
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    std::function<std::string()> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"the save links into a folder open to all",
+       [&] {
+         fs::create_directories(shared);
+         fs::permissions(shared, fs::perms(0777));
+         WriteBytes(shared / "baby.lst", kEarlierSave);
+         fs::remove(SaveFile());
+         fs::create_symlink(shared / "baby.lst", SaveFile());
+         return true;
+       },
+       [&] { return OthersMayWriteText(shared.string()); }},
+      {"the save file is someone else's", [&] { return GiveAway(SaveFile()); },
+       [&] { return NotYoursText(SaveFilePath()); }},
+      {"the data folder is someone else's", [&] { return GiveAway(folder); },
+       [&] { return NotYoursText(folder.string()); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    dialogs = ScriptedDialogs{};
+    fs::remove_all(folder);
+    fs::remove_all(shared);
+    fs::create_directories(folder);
+    WriteBytes(SaveFile(), kEarlierSave);
+    if (!test.make()) continue;  // giving files away needs root
+    dialogs.modalScripts.push_back([](TForm&) {
+      Form2->Edit1->setText("Lan");
+      Form2->RadioButton3->click();
+      Form2->Button1->click();
+    });
+    StartProgram();
+    Advance(4000);
+    EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{test.refusal() + "."});
+    for (const BoxRecord& box : dialogs.boxes) EXPECT_NE(box.text, kResumeQuestion);
+    EXPECT_EQ(dialogs.modalShowings, 1) << "the new-baby dialog";
+    EXPECT_FALSE(Form2->isVisible()) << "its OK closed it";
+    EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+    // The new baby plays, unsaved: its first tick takes what the dialog held, and no box comes.
+    Advance(30000 + 15000 * 3);
+    EXPECT_EQ(BabyState.LoadPending, Text("No"));
+    EXPECT_EQ(Utf8(BabyState.BabyName), "Lan");
+    EXPECT_EQ(BabyState.Decay[0], 2) << "slow, as chosen";
+    EXPECT_EQ(BabyState.AgeTicks, 1 + 4);
+    EXPECT_EQ(dialogs.ErrorTexts().size(), 1u) << "told once";
+    EXPECT_EQ(dialogs.boxes.size(), 1u) << "and nothing else came";
+    // A save the player asks for says why it cannot be.
+    Form1->BitBtn5->click();
+    EXPECT_EQ(dialogs.ErrorTexts(), (std::vector<std::string>{test.refusal() + ".", test.refusal() + "."}));
+    EXPECT_EQ(ReadBytes(SaveFile()), kEarlierSave);
+  }
+}
+
+// The leftovers' name form is checked byte for byte, its leading dot too.
+TEST(TemporaryNames, OnlyTheExactFormIsALeftover) {
+  const std::string digits = "0123456789abcdef";
+  EXPECT_TRUE(IsTemporaryNameFor(".Lumio.Lst.lumio-save-" + digits, "Lumio.Lst"));
+  for (const std::string& name : {"_Lumio.Lst.lumio-save-" + digits, "..umio.Lst.lumio-save-" + digits,
+                                  ".Lumio.Lsx.lumio-save-" + digits, ".Lumio.Lst.lumio-sav_-" + digits,
+                                  ".Lumio.Lst.lumio-save-0123456789abcdeg"s, ".Lumio.Lst.lumio-save-" + digits + "0",
+                                  "Lumio.Lst.lumio-save-" + digits}) {
+    EXPECT_FALSE(IsTemporaryNameFor(name, "Lumio.Lst")) << name;
+  }
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "game/SaveFile.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
 
@@ -111,7 +111,13 @@ class SoakTest : public GameTest, public Dialogs {
     std::function<void()> startUp = Form1->Timer2.OnTimer;
     Form1->Timer2.OnTimer = [this, startUp] {
       startUpSinceLastTick = true;
+      // Ticks may run inside its question box, before its load.
+      ++inStartUp;
       startUp();
+      --inStartUp;
+      // A tick inside it came before its load, and the new baby's load may come from a tick
+      // that game mode's closing runs directly.
+      startUpSinceLastTick = true;
     };
   }
 
@@ -122,7 +128,10 @@ class SoakTest : public GameTest, public Dialogs {
     }
     // Only a load may set the age back: the first tick of a new baby, or a resume in the start-up
     // sequence (which also runs after a game or before this tick, when a load was still due).
-    const bool mayHaveLoaded = loadedInThisTick || loadPendingAtLastTick || startUpSinceLastTick;
+    // Closing game mode runs a start-up sequence it held back, not through Timer2.
+    const bool heldBackStartUpRan = startUpDueAtLastTick && !Form1->StartUpDue;
+    const bool mayHaveLoaded = loadedInThisTick || loadPendingAtLastTick || startUpSinceLastTick || heldBackStartUpRan ||
+                               inStartUp > 0;
     if (!mayHaveLoaded) {
       ASSERT_GE(BabyState.AgeTicks, ageAtLastTick) << "the age fell at tick " << ticks;
       ASSERT_EQ(BabyState.AgeTicks, std::min<int>(ageBefore + 1, INT16_MAX)) << "at tick " << ticks;
@@ -130,6 +139,7 @@ class SoakTest : public GameTest, public Dialogs {
     ageAtLastTick = BabyState.AgeTicks;
     loadPendingAtLastTick = BabyState.LoadPending == Text("Yes");
     startUpSinceLastTick = false;
+    startUpDueAtLastTick = Form1->StartUpDue;
   }
 
   void ExpectReadsBack(const TOutline& written, const char* what) {
@@ -145,10 +155,16 @@ class SoakTest : public GameTest, public Dialogs {
     TBitBtn* button = Form1->Button(number);
     const int boxesBefore = boxes;
     const bool saving = number == 5 && button->isEnabled();
+    // Before a baby is chosen, and while the dialog's baby waits for its first tick, the file stays.
+    const bool writes = saving && Form1->BabyChosen && BabyState.LoadPending != Text("Yes");
+    const bool hadFile = std::filesystem::exists(SaveFilePath());
+    const std::string before = hadFile ? ReadBytes(SaveFilePath()) : std::string();
     QTest::mouseClick(button, Qt::LeftButton);
-    if (saving && boxes == boxesBefore) {
+    if (writes && boxes == boxesBefore) {
       ++buttonSaves;
       ExpectReadsBack(Form1->Outline1, "the save button");
+    } else if (saving && hadFile && boxes == boxesBefore) {
+      ASSERT_EQ(ReadBytes(SaveFilePath()), before) << "a save with no baby to write changed the file";
     }
   }
 
@@ -178,6 +194,7 @@ class SoakTest : public GameTest, public Dialogs {
     Form1->Banner1->SetScrollInterval(0);
     WatchTicks();
     startUpSinceLastTick = true;
+    startUpDueAtLastTick = true;
   }
 
   // Quitting: closing the main window saves nothing.
@@ -229,6 +246,8 @@ class SoakTest : public GameTest, public Dialogs {
   std::int16_t ageAtLastTick = 0;
   bool loadPendingAtLastTick = false;
   bool startUpSinceLastTick = false;
+  bool startUpDueAtLastTick = true;
+  int inStartUp = 0;
 };
 
 // The player starts the program, plays a while and quits, again and again; most lives end with

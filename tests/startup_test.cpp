@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"
@@ -305,25 +305,53 @@ TEST_F(StartUpTest, GreetingSoundIsSkippedWhenTheSoundIsOffAndTheSoundIsOnAfterw
   EXPECT_TRUE(BabyState.SoundOn);
 }
 
-TEST_F(StartUpTest, DialogClosedWithoutOkStartsTheBabyItShowsInsteadOfTheDeclinedOne) {
-  WriteSave({"900", "30", "70", "70", "70", "Old", "Slow"});
-  dialogs.answers.push_back(Cancel);
-  dialogs.modalScripts.push_back([](TForm& form) {
-    form.show();
-    Form2->Edit1->setText("Mei");
-    form.close();  // by its close box
-  });
-  StartProgram();
-  Advance(4000);
-  ASSERT_EQ(dialogs.modalShowings, 1);
-  EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
-  EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nNormal\r\n");
+// Closing the dialog by its close box writes the baby it shows only when there is no save file,
+// so that the first tick has a baby to load; a save the player declined stays as it was and
+// goes on living, speed line included.
+TEST_F(StartUpTest, DialogClosedWithoutOkWritesItsBabyOnlyWhenThereIsNoSaveFile) {
+  struct Case {
+    const char* what;
+    bool earlierSave;
+    std::string fileAfterDialog;
+    std::string name;
+    int food;  // after the first tick: the speed read from line 7
+  };
+  const std::string declined = "900\r\n30\r\n70\r\n70\r\n70\r\nOld\r\nSlow\r\n";
+  const Case cases[] = {
+      {"a declined save", true, declined, "Old", 68},
+      {"no save file", false, "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nFast\r\n", "Mei", 49},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    BabyState = TBabyState{};
+    dialogs = ScriptedDialogs{};
+    fs::remove_all(dataHome / "TAVEN");
+    if (test.earlierSave) {
+      WriteSave({"900", "30", "70", "70", "70", "Old", "Slow"});
+      dialogs.answers.push_back(Cancel);
+    }
+    dialogs.modalScripts.push_back([](TForm& form) {
+      form.show();
+      Form2->Edit1->setText("Mei");
+      Form2->RadioButton1->click();
+      form.close();  // by its close box
+    });
+    StartProgram();
+    Advance(4000);
+    ASSERT_EQ(dialogs.modalShowings, 1);
+    EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
+    EXPECT_EQ(ReadBytes(SaveFile()), test.fileAfterDialog);
 
-  Advance(30000);
-  EXPECT_TRUE(dialogs.ErrorTexts().empty());
-  EXPECT_EQ(BabyState.AgeTicks, 2);
-  EXPECT_EQ(BabyState.BabyName, Text("Mei"));
-  EXPECT_EQ(BabyState.Food, 51) << "the first tick reads the speed line";
+    Advance(30000);
+    EXPECT_TRUE(dialogs.ErrorTexts().empty());
+    EXPECT_EQ(BabyState.BabyName, Text(test.name));
+    EXPECT_EQ(BabyState.Food, test.food) << "the first tick reads the speed line";
+    EXPECT_EQ(ReadBytes(SaveFile()), test.fileAfterDialog);
+  }
 }
 
 }  // namespace

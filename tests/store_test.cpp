@@ -13,13 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
-#include "store/SaveFile.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
+#include "diary/Diary.h"
+#include "diary/DiaryFile.h"
+#include "sim/Random.h"
 #include "store/NewBabyDialog.h"
+#include "game/SaveFile.h"
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
-#include "toolkit/PrivateFiles.h"
+#include "files/Errors.h"
+#include "files/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -283,16 +286,124 @@ TEST_F(SaveLines, AMissingSaveFileIsAnOpenError) {
 
 using SaveButton = GameTest;
 
-TEST_F(SaveButton, BeforeAnyLoadWritesTheStartValuesAndTheListsOwnSeventhLine) {
+// A save pressed before there is a baby to write: in the start-up delay (with a saved baby and
+// without), between the new-baby dialog and the first tick (named, or closed without OK over a
+// declined save), and in the delay after a loss. The file keeps the baby on disk, byte for byte,
+// and the first tick after goes on with that baby; the diary holds that one baby.
+TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
+  const std::string saved = "5000\r\n70\r\n71\r\n72\r\n73\r\nOld\r\nSlow\r\n";
+  const std::string named = "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n";
+  const std::string kNoBabyYet = "還沒有寶寶可以存檔...   ";
+  const std::string kAlreadySaved = "寶寶的資料已經存好了...   ";
+  struct Case {
+    const char* what;
+    std::string before;   // the save file at start; empty: none
+    bool resume;          // the answer to the question
+    bool nameIt;          // the dialog: "Mei", slow, OK; otherwise closed by its close box
+    bool afterALoss;      // the saved baby is resumed and lost first
+    std::int64_t pressAt; // ms after the start-up sequence (negative: before it)
+    std::string banner;   // after the press
+    std::string file;     // after the press: what the first tick then loads
+    std::string name;     // after the first tick
+    int age;
+    int health;
+  };
+  const Case cases[] = {
+      {"start-up delay, a saved baby", saved, true, true, false, -2000, kNoBabyYet, saved, "Old", 5001, 66},
+      {"start-up delay, no save file", "", false, true, false, -2000, kNoBabyYet, named, "Mei", 2, 53},
+      {"before the first tick, named", "", false, true, false, 10000, kAlreadySaved, named, "Mei", 2, 53},
+      {"before the first tick, declined save", saved, false, false, false, 10000, kAlreadySaved, saved, "Old", 5001, 68},
+      {"delay after a loss", saved, true, true, true, -2000, kNoBabyYet, saved, "Old", 5001, 66},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    BabyState = TBabyState{};
+    dialogs = ScriptedDialogs{};
+    diary::Recorder::Instance().Reset();
+    DrawEventNumber = [] { return 0; };  // a smile: nothing changes
+    fs::remove_all(dataHome / "TAVEN");
+    if (!test.before.empty()) {
+      fs::create_directories(SaveFile().parent_path());
+      WriteBytes(SaveFile(), test.before);
+    }
+    const bool nameIt = test.nameIt;
+    dialogs.modalScripts.push_back([nameIt](TForm& form) {
+      form.show();
+      Form2->Edit1->setText("Mei");
+      Form2->RadioButton3->click();
+      if (nameIt) Form2->Button1->click();
+      else form.close();
+    });
+    StartProgram();
+    if (test.afterALoss) {
+      dialogs.answers.push_back([](const BoxRecord&) { return ModalResult::Ok; });
+      Advance(4000);
+      BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 1;
+      Advance(15000);
+      ASSERT_EQ(dialogs.boxes.size(), 2u);
+      ASSERT_EQ(dialogs.boxes[1].text, "養育不當,被法院判決取消監護權...");
+    }
+    dialogs.answers.push_back([&](const BoxRecord&) { return test.resume ? ModalResult::Ok : ModalResult::Cancel; });
+    if (test.pressAt < 0) {
+      Advance(4000 + test.pressAt);
+      Form1->BitBtn5->click();
+      EXPECT_EQ(BannerText(), test.banner);
+      EXPECT_EQ(fs::exists(SaveFile()) ? ReadBytes(SaveFile()) : "", test.before) << "the press wrote";
+      Advance(-test.pressAt);
+    } else {
+      Advance(4000 + test.pressAt);
+      Form1->BitBtn5->click();
+      EXPECT_EQ(BannerText(), test.banner);
+    }
+    EXPECT_EQ(ReadBytes(SaveFile()), test.file);
+    if (!test.resume) Advance(30000 - std::max<std::int64_t>(test.pressAt, 0));
+    EXPECT_TRUE(dialogs.ErrorTexts().empty());
+    EXPECT_EQ(Utf8(BabyState.BabyName), test.name);
+    EXPECT_EQ(BabyState.AgeTicks, test.age);
+    EXPECT_EQ(BabyState.Health, test.health);
+
+    // A save now writes the baby that is there, and the diary holds it as one baby.
+    Form1->BitBtn5->click();
+    EXPECT_EQ(BannerText(), "已將" + test.name + "目前資料存入...   ");
+    const diary::DiaryRead diary = diary::ReadDiary(ReadBytes(SaveFile().parent_path() / "Lumio.Diary"));
+    ASSERT_FALSE(diary.babies.empty());
+    EXPECT_EQ(diary.babies.back().beginning.name, test.name);
+    EXPECT_FALSE(diary.babies.back().ended);
+    for (const diary::Baby& baby : diary.babies) EXPECT_TRUE(baby.beginning.name == "Old" || baby.beginning.name == "Mei");
+  }
+}
+
+// When the dialog could not write its baby (a full disk), a save before the first tick writes
+// that baby, not the start values, so that the first tick has it to load.
+TEST_F(SaveButton, BeforeTheFirstTickASaveWritesTheDialogsBabyWhenItsWriteFailed) {
+  dialogs.modalScripts.push_back([](TForm& form) {
+    form.show();
+    Form2->Edit1->setText("Mei");
+    FileSizeLimit full(10);
+    Form2->Button1->click();  // fails: the dialog stays
+    form.close();             // fails again, and closes
+  });
   StartProgram();
+  Advance(4000);
+  ASSERT_EQ(dialogs.ErrorTexts().size(), 2u);
+  ASSERT_FALSE(fs::exists(SaveFile()));
+  Advance(10000);
   Form1->BitBtn5->click();
-  EXPECT_EQ(ReadBytes(SaveFile()), "0\r\n60\r\n60\r\n60\r\n60\r\n\r\n****\r\n");
-  EXPECT_EQ(BannerText(), "已將目前資料存入...   ");
-  EXPECT_TRUE(dialogs.ErrorTexts().empty());
+  EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nNormal\r\n");
+  EXPECT_EQ(BannerText(), "寶寶的資料已經存好了...   ");
+  Advance(20000);
+  EXPECT_EQ(dialogs.ErrorTexts().size(), 2u);
+  EXPECT_EQ(BabyState.BabyName, Text("Mei"));
+  EXPECT_EQ(BabyState.AgeTicks, 2);
 }
 
 TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
   StartProgram();
+  Form1->BabyChosen = true;  // as after the start-up sequence
   WriteBytes(SaveFile(), CrLfLines({"3", "50", "50", "50", "50", "Mei", "Slow", "extra"}));
   ReadSaveLines(7);
   BabyState.AgeTicks = 32767;
@@ -316,6 +427,7 @@ TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
 
 TEST_F(SaveButton, AFailedWriteIsReportedAfterTheTextAndTheItemsAreSet) {
   StartProgram();
+  Form1->BabyChosen = true;  // as after the start-up sequence
   BabyState.BabyName = "Bo";
   fs::remove_all(dataHome / "TAVEN");
   Form1->BitBtn5->click();
@@ -327,6 +439,7 @@ TEST_F(SaveButton, AFailedWriteIsReportedAfterTheTextAndTheItemsAreSet) {
 
 TEST_F(SaveButton, AfterAFourLineLoadFailsOnItemFiveBeforeWriting) {
   StartProgram();
+  Form1->BabyChosen = true;  // as after the start-up sequence
   const std::string fourLines = CrLfLines({"5", "6", "7", "8"});
   WriteBytes(SaveFile(), fourLines);
   EXPECT_NE(RaisedBy([] { ReadSaveLines(6); }), "");
@@ -501,7 +614,7 @@ TEST_F(NewBabyDialog, ASecondShowingKeepsTheLastNameAndSpeed) {
   EXPECT_EQ(closings, 3);
 }
 
-TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShows) {
+TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShowsWhenThereIsNoSave) {
   WriteBytes(SaveFile(), "earlier\r\n");
   Show([this] {
     Form2->Edit1->setText("Zed");
@@ -512,9 +625,15 @@ TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShows) {
     EXPECT_EQ(ReadBytes(SaveFile()), "earlier\r\n") << "Enter wrote the file";
     Form2->close();  // the close box and Alt+F4 come as a close event
   });
-  EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"1", "55", "55", "55", "55", "Zed", "Fast"}));
+  // An earlier save stays as it is.
+  EXPECT_EQ(ReadBytes(SaveFile()), "earlier\r\n");
   EXPECT_EQ(closings, 1);
   EXPECT_TRUE(dialogs.ErrorTexts().empty());
+
+  fs::remove(SaveFile());
+  Show([] { Form2->close(); });
+  EXPECT_EQ(ReadBytes(SaveFile()), CrLfLines({"1", "55", "55", "55", "55", "Zed", "Fast"}));
+  EXPECT_EQ(closings, 2);
 
   // With no data folder yet, closing makes it and writes the 33 bytes of an untouched dialog.
   fs::remove_all(dataHome / "TAVEN");
@@ -522,7 +641,7 @@ TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShows) {
   Form2->RadioButton2->click();
   Show([] { Form2->close(); });
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
-  EXPECT_EQ(closings, 2);
+  EXPECT_EQ(closings, 3);
 }
 
 TEST_F(NewBabyDialog, OkWritesOnceAndAHiddenDialogClosedWritesNothing) {
@@ -540,7 +659,7 @@ TEST_F(NewBabyDialog, AFailedWriteOnClosingIsReportedAndTheDialogClosesAnyway) {
   fs::remove_all(dataHome / "TAVEN");
   WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
   Show([] { Form2->close(); });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_FALSE(Form2->isVisible());
   EXPECT_EQ(closings, 1);
 }
@@ -552,7 +671,7 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
     Form2->Edit1->setText("Mei");
     Form2->Button1->click();
   });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(Form2->Outline1.Line(6), Text("Baby")) << "the name is set only after the folder is there";
   EXPECT_TRUE(Form2->isVisible());
   EXPECT_EQ(closings, 0);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/BabyState.h"
-#include "app/MainWindow.h"
+#include "game/BabyState.h"
+#include "game/MainWindow.h"
 #include "sim/Random.h"
 #include "store/NewBabyDialog.h"
 #include "tests/Fixtures.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtMath>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -27,10 +30,11 @@
 #include <vector>
 
 #include "tests/Fixtures.h"
-#include "toolkit/Errors.h"
+#include "audio/AudioProtocol.h"
+#include "files/Errors.h"
 #include "toolkit/QtPlatform.h"
 #include "toolkit/RegionalFormats.h"
-#include "toolkit/SoundPlayer.h"
+#include "audio/SoundPlayer.h"
 #include "toolkit/TBanner.h"
 #include "toolkit/TBitBtn.h"
 #include "toolkit/TForm.h"
@@ -103,6 +107,64 @@ TEST_F(ToolkitTest, TimerIntervalRules) {
     EXPECT_EQ(log.times, c.expected) << c.what;
   }
   App().SetScheduler(&clock);
+}
+
+TEST_F(ToolkitTest, APausedTimerGoesOnWithTheTimeThatWasLeft) {
+  // Paused at 130 (70 ms left of its 100 ms period), resumed at 1000.
+  struct Case {
+    const char* what;
+    std::function<void(TTimer&)> whilePaused;
+    std::vector<std::int64_t> expected;  // expiries up to 1300
+  };
+  const std::vector<Case> cases = {
+      {"the rest of the period, then the period", [](TTimer&) {}, {100, 1070, 1170, 1270}},
+      {"the same interval changes nothing", [](TTimer& t) { t.SetInterval(100); }, {100, 1070, 1170, 1270}},
+      {"a different interval restarts the countdown at the resume", [](TTimer& t) { t.SetInterval(150); },
+       {100, 1150, 1300}},
+      {"disabled meanwhile, it stays stopped", [](TTimer& t) { t.SetEnabled(false); }, {100}},
+      {"stopped and enabled again, a full period from the resume",
+       [](TTimer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       },
+       {100, 1100, 1200, 1300}},
+  };
+  for (const Case& c : cases) {
+    ManualClock local;
+    App().SetScheduler(&local);
+    FiringLog log(local);
+    TTimer timer(log.Recorder(), 100, true);
+    local.Advance(130);
+    timer.Pause();
+    EXPECT_TRUE(timer.Paused());
+    c.whilePaused(timer);
+    local.Advance(870);
+    timer.Resume();
+    local.Advance(300);
+    EXPECT_EQ(log.times, c.expected) << c.what;
+  }
+  App().SetScheduler(&clock);
+}
+
+TEST_F(ToolkitTest, APausedStoppedTimerStaysStoppedAndAPauseIsTakenOnce) {
+  FiringLog log(clock);
+  TTimer stopped(log.Recorder(), 100, false);
+  stopped.Pause();
+  clock.Advance(500);
+  stopped.Resume();
+  clock.Advance(500);
+  EXPECT_TRUE(log.times.empty());
+
+  TTimer running(log.Recorder(), 100, true);  // from 1000
+  clock.Advance(40);
+  running.Pause();
+  clock.Advance(100);
+  running.Pause();  // a second pause keeps the time that was left at the first
+  clock.Advance(100);
+  running.Resume();  // at 1240, 60 ms left
+  running.Resume();
+  clock.Advance(200);
+  EXPECT_EQ(log.times, (std::vector<std::int64_t>{1300, 1400}));
 }
 
 TEST_F(ToolkitTest, StoppedTimerOnlyRecordsItsIntervalUntilEnabled) {
@@ -197,6 +259,66 @@ TEST(ApplicationBoxes, ThePreparationForTheFirstBoxRunsOnceBeforeIt) {
         std::exit(notForTestBoxes && runs == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A key held down when a box appears (an auto-repeated Return meant for another window) never
+// answers it: only a key pressed while it is up. Through the real boxes, on the window system's path.
+TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
+  struct Case {
+    const char* what;
+    MsgButtons buttons;
+    Qt::Key key;
+    ModalResult freshAnswer;
+  };
+  const Case cases[] = {
+      {"Return on OK", MsgButtons::Ok, Qt::Key_Return, ModalResult::Ok},
+      {"Return on OK and Cancel", MsgButtons::OkCancel, Qt::Key_Return, ModalResult::Ok},
+      {"Space on the focused OK", MsgButtons::OkCancel, Qt::Key_Space, ModalResult::Ok},
+      {"Escape on OK and Cancel", MsgButtons::OkCancel, Qt::Key_Escape, ModalResult::Cancel},
+  };
+  QtDialogs boxes;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const QString text = test.key == Qt::Key_Space ? QStringLiteral(" ") : test.key == Qt::Key_Escape ? QString(QChar(27)) : QStringLiteral("\r");
+    bool upAfterHeldKey = false;
+    bool closedByFreshKey = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || !box->windowHandle()) return;
+      QWindow* window = box->windowHandle();
+      // Repeats of a key that went down before the box, then its release.
+      for (int repeat = 0; repeat < 3; ++repeat) QTest::simulateEvent(window, true, test.key, {}, text, true);
+      QTest::simulateEvent(window, false, test.key, {}, text, false);
+      QCoreApplication::processEvents();
+      upAfterHeldKey = box->isVisible();
+      // Pressed now: it answers.
+      QTest::simulateEvent(window, true, test.key, {}, text, false);
+      QTest::simulateEvent(window, false, test.key, {}, text, false);
+      QCoreApplication::processEvents();
+      closedByFreshKey = !box->isVisible();
+      if (box->isVisible()) static_cast<QDialog*>(box)->done(QMessageBox::Close);
+    });
+    const ModalResult answer = boxes.MessageBox("Held?", "Lumio", test.buttons, MsgIcon::None);
+    EXPECT_TRUE(upAfterHeldKey) << "a key held down answered the box";
+    EXPECT_TRUE(closedByFreshKey) << "a key pressed while the box was up did not answer it";
+    if (closedByFreshKey) {
+      EXPECT_EQ(answer, test.freshAnswer);
+    }
+  }
+}
+
+// A fixed form resized from outside (a window manager that grants a resize request despite the
+// size hints) asks for its fixed size again.
+TEST(FixedForm, ResizedFromOutsideTakesItsSizeBack) {
+  TForm form;
+  form.SetClientSize(175, 160);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.windowHandle()->resize(600, 500);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 5 && form.size() != QSize(175, 160); ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(175, 160));
+  EXPECT_EQ(form.windowHandle()->size(), QSize(175, 160));
 }
 
 TEST(InOutError, MessagesFollowTheCode) {
@@ -799,6 +921,21 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
     changed[21] = static_cast<char>(tag >> 8);
     return changed;
   };
+  auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  // The same sound in an extensible format whose sub-format names realTag.
+  auto extensible = [&](std::uint16_t realTag) {
+    std::string format = le(0xFFFE, 2) + valid.substr(22, 14) + le(22, 2) + le(16, 2) + le(4, 4) + le(realTag, 2) +
+                         std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    std::string body = "WAVE" + std::string("fmt ") + le(static_cast<std::uint32_t>(format.size()), 4) + format +
+                       valid.substr(data);
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+  };
+  std::string otherForm = valid;
+  otherForm.replace(8, 4, "WAVX");
   const std::filesystem::path fifo = folder.path / "fifo.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(folder.path / "folder.wav");
@@ -817,7 +954,11 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
       {"mp3.wav", withFormatTag(0x55), " holds sound in a form that cannot be played (format 85, 16 bits)"},
       {"cut.wav", valid.substr(0, 30), " has a broken wave format"},
       {"nodata.wav", valid.substr(0, data), " holds no sound"},
+      {"otherform.wav", otherForm, " is not a wave file"},
+      {"extensible.wav", extensible(1), ""},
+      {"extensiblemp3.wav", extensible(0x55), " holds sound in a form that cannot be played (format 85, 16 bits)"},
   };
+  ASSERT_EQ(valid.compare(12, 8, std::string("fmt \x10\x00\x00\x00", 8)), 0) << "the generator's format chunk changed";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (folder.path / c.name).string();
@@ -1067,6 +1208,8 @@ TEST_F(SoundTest, AHelperThatAnswersLateHoldsNothing) {
 // one is reaped from the event loop, and the next sound starts a new one.
 TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
   Watchdog watchdog;
+  // On screen, so that a report, if one came, would be shown.
+  ShowWindow();
   for (int signal : {SIGKILL, SIGSTOP}) {
     SCOPED_TRACE(signal);
     SoundPlayer audio(kHelper, 1000, 500);
@@ -1093,8 +1236,127 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
     ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 2; }));
     EXPECT_NE(audio.HelperProcess(), first);
     EXPECT_TRUE(ReportsAfter(100).empty());
+    EXPECT_FALSE(App().AudioDeviceMissing()) << "a helper's end taken for a missing device";
   }
   EXPECT_FALSE(watchdog.Fired());
+}
+
+// A helper's numbers are bounded before anything is computed from them: whatever it says, the
+// helper is let go after the sound it tells of (no longer than an hour) and the linger.
+TEST_F(SoundTest, AHelpersNumbersAreBoundedBeforeAnyArithmetic) {
+  struct Case {
+    std::string answer;
+    std::int64_t soundMs;
+  };
+  const std::vector<Case> cases = {
+      {"K176400 88200", 500},
+      {"K1 2147483", 3'600'000},
+      {"K0 88200", 3'600'000},
+      {"K176400 99999999999999999999999999", 3'600'000},
+      {"K1 18446744073709551615", 3'600'000},
+      // 2^40 bytes at 2^32 a second at most: 256 s.
+      {"K18446744073709551615 18446744073709551615", 256'000},
+      {"K99999999999999999999 176400", 0},
+      {"K176400", 0},
+      {"K-5 -7", 0},
+      {"Kabc def", 0},
+  };
+  constexpr int kLinger = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Watchdog watchdog;
+    FakeHelper answers("#!/usr/bin/python3\n"
+                       "import socket\n"
+                       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+                       "while True:\n"
+                       "    request = s.recv(65536)\n"
+                       "    if not request: break\n"
+                       "    if request[:1] == b'S': s.send(b'" + c.answer + "')\n");
+    SoundPlayer audio(answers.path, SoundPlayer::kAnswerTimeoutMs, kLinger);
+    audio.Open(shortSound);
+    audio.Play();
+    ASSERT_TRUE(Until([&] { return !audio.AwaitingAnswer(); }));
+    const pid_t helper = audio.HelperProcess();
+    ASSERT_GT(helper, 0);
+    clock.Advance(c.soundMs + kLinger - 1);
+    EXPECT_EQ(audio.HelperProcess(), helper) << "let go before its sound and linger were over";
+    clock.Advance(1);
+    EXPECT_EQ(audio.HelperProcess(), 0) << "kept after its sound and linger";
+    EXPECT_TRUE(Until([&] { return Children().empty(); }));
+    EXPECT_FALSE(watchdog.Fired());
+  }
+}
+
+// A helper that floods the game with answers gets a few read each time the event loop turns,
+// and the rest at the next turns: the game's own events come in between.
+TEST_F(SoundTest, AFloodOfAnswersIsReadAFewAtATime) {
+  Watchdog watchdog;
+  const std::filesystem::path sent = folder.path / "sent";
+  FakeHelper floods("#!/usr/bin/python3\n"
+                    "import socket, time\n"
+                    "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+                    "s.recv(65536)\n"
+                    "for _ in range(100): s.send(b'K176400 88200')\n"
+                    "open('" + sent.string() + "', 'w').close()\n"
+                    "time.sleep(60)\n");
+  SoundPlayer audio(floods.path);
+  audio.Open(shortSound);
+  audio.Play();
+  // All of them wait on the socket before the first turn.
+  for (int wait = 0; wait < 1000 && !std::filesystem::exists(sent); ++wait) usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(sent));
+  int turns = 0;
+  int before = 0;
+  while (audio.SoundsStarted() < 100 && turns < 1000) {
+    ASSERT_EQ(clock.ServeDescriptors(1000), 1);
+    ++turns;
+    EXPECT_LE(audio.SoundsStarted() - before, SoundPlayer::kAnswersPerTurn);
+    before = audio.SoundsStarted();
+  }
+  EXPECT_EQ(audio.SoundsStarted(), 100);
+  EXPECT_GE(turns, 100 / SoundPlayer::kAnswersPerTurn);
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A prepared helper whose sound system hangs at the start (it never answers, or is stopped) is
+// given the five seconds and no more: then it is killed, the report comes once over the window,
+// and the game goes on in silence with no helper left.
+TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
+  FakeHelper hangs("#!/bin/sh\nexec sleep 60\n");
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "silent");
+    Watchdog watchdog;
+    ShowWindow();
+    SoundPlayer audio(hangs.path);
+    App().SetAudio(&audio);
+    const pid_t prepared = SoundPlayer::Prepare(hangs.path);
+    ASSERT_GT(prepared, 0);
+    if (stopped) {
+      ASSERT_EQ(kill(prepared, SIGSTOP), 0);
+    }
+    TMediaPlayer player;
+    player.FileName = startSound;
+    player.Open();
+    player.Play();
+    ASSERT_EQ(audio.HelperProcess(), prepared);
+    clock.Advance(SoundPlayer::kAnswerTimeoutMs - 1);
+    EXPECT_EQ(audio.HelperProcess(), prepared);
+    EXPECT_TRUE(ReportsAfter(0).empty());
+    clock.Advance(1);
+    EXPECT_EQ(audio.HelperProcess(), 0) << "a hanging helper was kept";
+    EXPECT_EQ(ReportsAfter(100), std::vector<std::string>{kNoDeviceLine + "lumio-audio gave no answer within 5000 ms."});
+    EXPECT_TRUE(Until([&] {
+      clock.Advance(50);
+      return Children().empty();
+    })) << "the hanging helper was left behind";
+    player.Open();
+    player.Play();
+    EXPECT_EQ(audio.HelperProcess(), 0) << "a silent run started another helper";
+    EXPECT_EQ(ReportsAfter(SoundPlayer::kAnswerTimeoutMs * 2).size(), 1u);
+    EXPECT_FALSE(watchdog.Fired());
+    dialogs.boxes.clear();
+    App().SetAudio(nullptr);
+  }
 }
 
 // The start's helper is started before the event loop and taken over by the first sound.
@@ -1161,6 +1423,237 @@ TEST(SoundHelper, LeavesByItselfWhenTheGameIsGone) {
   EXPECT_EQ(Children(), std::vector<pid_t>{});
 }
 
+// Whether a process is there and not a zombie.
+bool Lives(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t state = text.rfind(')');
+  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+}
+
+// Waits up to 10 s of real time for what holds.
+bool Eventually(const std::function<bool()>& done) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+// The numbers of a process's open descriptors.
+std::vector<int> Descriptors(pid_t pid) {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+// The helper gets its socket and the standard streams, nothing else of the game's (a descriptor
+// the game left open to programs it starts included), and its socket does not reach what it starts.
+TEST(SoundHelper, GetsOnlyItsSocketAndKeepsItFromWhatItStarts) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  const int open = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(open, 0);
+  ASSERT_EQ(dup2(open, 57), 57);
+  close(open);
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(kHelper), "");
+  close(57);
+  ASSERT_TRUE(helper.Send("W"));
+  pollfd answer{helper.SocketFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&answer, 1, 10000), 1);
+  std::string message;
+  ASSERT_EQ(helper.Receive(message), SoundHelperClient::Received::Message);
+  EXPECT_EQ(Descriptors(helper.Process()), (std::vector<int>{0, 1, 2, 3}));
+  const std::string flags = ReadBytes("/proc/" + std::to_string(helper.Process()) + "/fdinfo/3");
+  const std::size_t at = flags.find("flags:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(std::stoul(flags.substr(at + 6), nullptr, 8) & O_CLOEXEC, 0u) << "the helper's socket reaches its children";
+  helper.Kill();
+}
+
+// The game's end of the socket never reaches another program it starts: such a program, still
+// running, does not keep a helper alive whose socket the game has closed.
+TEST(SoundHelper, AProgramStartedLaterDoesNotKeepTheHelperAlive) {
+  ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  Watchdog watchdog;
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(kHelper), "");
+  // Started as any program would be, with every descriptor that is not close-on-exec.
+  pid_t other = 0;
+  char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+  ASSERT_EQ(posix_spawnp(&other, "sleep", nullptr, nullptr, argv, environ), 0);
+  helper.CloseSocket();
+  pollfd ended{helper.ProcessFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 10000), 1) << "the helper stayed while another program held the game's end";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  helper.Kill();
+  EXPECT_FALSE(watchdog.Fired());
+}
+
+// A helper that does not read (busy, or stuck in the sound system) fills its socket: a message
+// that does not fit is dropped, and the helper is not taken for gone; one that has gone is.
+TEST(SoundHelper, AFullSocketIsNotAHelperThatHasGone) {
+  FakeHelper neverReads("#!/bin/sh\nexec sleep 60\n");
+  SoundHelperClient helper;
+  ASSERT_EQ(helper.Start(neverReads.path), "");
+  const std::string large(60000, 'S');
+  bool full = false;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(helper.Send(large)) << "message " << i;
+    if (send(helper.SocketFd(), large.data(), large.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN) {
+      full = true;
+    }
+  }
+  ASSERT_TRUE(full) << "the socket never filled";
+  ASSERT_EQ(kill(helper.Process(), SIGKILL), 0);
+  pollfd ended{helper.ProcessFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 10000), 1);
+  EXPECT_FALSE(helper.Send("C")) << "a helper that has gone taken for one that is busy";
+  helper.Kill();
+}
+
+// A helper leads a process group of its own, and what it started goes with it: when it is
+// killed (also while stopped, which only SIGKILL ends at once) and when it ends by itself.
+TEST(SoundHelper, WhatAHelperStartedGoesWithIt) {
+  TemporaryFolder folder;
+  const std::string childFile = (folder.path / "child").string();
+  for (const bool endsByItself : {false, true}) {
+    SCOPED_TRACE(endsByItself ? "ends by itself" : "killed while stopped");
+    Watchdog watchdog;
+    std::filesystem::remove(childFile);
+    FakeHelper startsAChild("#!/bin/sh\nsleep 60 &\necho $! > " + childFile + ".new\nmv " + childFile + ".new " +
+                            childFile + "\n" + (endsByItself ? "exit 0\n" : "exec sleep 61\n"));
+    SoundHelperClient helper;
+    ASSERT_EQ(helper.Start(startsAChild.path), "");
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(childFile); }));
+    const pid_t child = std::stoi(ReadBytes(childFile));
+    ASSERT_TRUE(Lives(child));
+    EXPECT_EQ(getpgid(child), helper.Process());
+    EXPECT_EQ(getpgid(helper.Process()), helper.Process());
+    if (endsByItself) {
+      pollfd ended{helper.ProcessFd(), POLLIN, 0};
+      ASSERT_EQ(poll(&ended, 1, 10000), 1);
+      EXPECT_GE(helper.Reap(), 0);
+    } else {
+      ASSERT_EQ(kill(helper.Process(), SIGSTOP), 0);
+      helper.Kill();
+    }
+    EXPECT_TRUE(Eventually([&] { return !Lives(child); })) << "the helper's child outlived it";
+    if (Lives(child)) kill(child, SIGKILL);
+    EXPECT_FALSE(watchdog.Fired());
+  }
+}
+
+// The helper on the logging stand-in for libSDL2 (tests/FakeSdl.cpp): its calls, in order.
+class SoundHelperOnFakeSdl : public ::testing::Test {
+ protected:
+  void Start() {
+    ScopedVariable library("LD_LIBRARY_PATH", LUMIO_FAKE_SDL_FOLDER);
+    ScopedVariable log("FAKE_SDL_LOG", logPath.string());
+    ASSERT_EQ(helper.Start(kHelper), "");
+  }
+  // The answer to a request.
+  std::string Ask(const std::string& request) {
+    if (!helper.Send(request)) return "(not sent)";
+    pollfd answer{helper.SocketFd(), POLLIN, 0};
+    if (poll(&answer, 1, 10000) != 1) return "(no answer)";
+    std::string message;
+    if (helper.Receive(message) != SoundHelperClient::Received::Message) return "(gone)";
+    return message;
+  }
+  struct Call {
+    long long ms;
+    std::string what;
+  };
+  std::vector<Call> Calls() const {
+    std::vector<Call> calls;
+    std::ifstream log(logPath);
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t space = line.find(' ');
+      calls.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    }
+    return calls;
+  }
+  // Where the first call that is what comes, or -1.
+  int Index(const std::string& what) const {
+    const std::vector<Call> calls = Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].what == what) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::string Trace() const {
+    std::string all;
+    for (const Call& call : Calls()) all += std::to_string(call.ms) + " " + call.what + "\n";
+    return all;
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path logPath = folder.path / "sdl.log";
+  SoundHelperClient helper;
+  Watchdog watchdog;
+};
+
+// Each sound gets a device of its own: what plays is silenced before the next sound is read,
+// and its device is closed once the next one plays, so that one device at a time stays open.
+TEST_F(SoundHelperOnFakeSdl, CutsWhatPlaysBeforeReadingTheNextAndClosesItsDevice) {
+  Start();
+  ASSERT_EQ(Ask("S/first.wav").substr(0, 1), "K");
+  ASSERT_EQ(Ask("S/second.wav").substr(0, 1), "K");
+  ASSERT_EQ(Ask("S/third.wav").substr(0, 1), "K");
+  const int cut = Index("clear 1"), paused = Index("pause 1 1"), read = Index("read /second.wav");
+  const int opened = Index("open 2"), closed = Index("close 1");
+  ASSERT_GE(read, 0) << Trace();
+  EXPECT_GE(cut, 0) << Trace();
+  EXPECT_LT(cut, read) << "the sound went on while the next was read\n" << Trace();
+  EXPECT_GE(paused, 0) << Trace();
+  EXPECT_LT(paused, read) << Trace();
+  EXPECT_GT(closed, opened) << "the device before was not closed once the next played\n" << Trace();
+  EXPECT_GT(Index("close 2"), Index("open 3")) << Trace();
+  helper.Kill();
+}
+
+// Where the system allows one open device only, the one before is closed and the next sound
+// gets a new one instead of no sound.
+TEST_F(SoundHelperOnFakeSdl, ClosesTheDeviceBeforeWhereOnlyOneMayBeOpen) {
+  ScopedVariable one("FAKE_SDL_ONE_DEVICE", "1");
+  Start();
+  ASSERT_EQ(Ask("S/first.wav").substr(0, 1), "K");
+  EXPECT_EQ(Ask("S/second.wav").substr(0, 1), "K") << Trace();
+  EXPECT_GE(Index("open refused"), 0) << Trace();
+  EXPECT_LT(Index("close 1"), Index("open 2")) << Trace();
+  EXPECT_GE(Index("queue 2 17640"), 0) << Trace();
+  helper.Kill();
+}
+
+// A device stays open a while after its queue has run dry, so that what the sound system still
+// holds is heard to its end; then it closes.
+TEST_F(SoundHelperOnFakeSdl, KeepsTheDeviceOpenForTheTailOfASound) {
+  Start();
+  ASSERT_EQ(Ask("S/short.wav").substr(0, 1), "K");
+  ASSERT_TRUE(Eventually([&] { return Index("close 1") >= 0; })) << "the device was never closed\n" << Trace();
+  const std::vector<Call> calls = Calls();
+  const long long drained = calls[Index("drained 1")].ms, closed = calls[Index("close 1")].ms;
+  EXPECT_GE(closed - drained, 190) << "the tail was cut off\n" << Trace();
+  helper.Kill();
+}
+
+// A request longer than the helper's buffer is refused as a whole, not played cut short.
+TEST_F(SoundHelperOnFakeSdl, RefusesAMessageLongerThanItsBuffer) {
+  Start();
+  const std::string path = "/" + std::string(audio_protocol::kMaxMessage + 100, 'x');
+  EXPECT_EQ(Ask("S" + path), "E" + std::string(std::strerror(ENAMETOOLONG)));
+  EXPECT_EQ(Index("open 1"), -1) << Trace();
+  EXPECT_EQ(Calls().size(), 0u) << Trace();
+  // And it goes on with the next.
+  EXPECT_EQ(Ask("S/next.wav").substr(0, 1), "K");
+  helper.Kill();
+}
+
 // What the sound system's libraries write goes nowhere, unless LUMIO_AUDIO_DEBUG=1 asks for it:
 // SDL's disk driver always says that it runs.
 TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
@@ -1181,7 +1674,7 @@ TEST(SoundHelper, KeepsItsLibrariesQuietUnlessAsked) {
     close(saved);
     ASSERT_EQ(started, "");
     // The driver speaks when a device opens: for a sound.
-    for (const std::string request : {std::string("W"), "S" + (GeneratedAssets() / "1106.wav").string()}) {
+    for (const std::string& request : {std::string("W"), "S" + (GeneratedAssets() / "1106.wav").string()}) {
       ASSERT_TRUE(helper.Send(request));
       pollfd answer{helper.SocketFd(), POLLIN, 0};
       ASSERT_EQ(poll(&answer, 1, 10000), 1);

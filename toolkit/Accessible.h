@@ -12,5 +12,15 @@ class TBanner;
 void InstallAccessibility();
 
 // Tells assistive technology of the banner's new text: a change of its name, and beside it a
-// text change (the old text removed, the new one inserted).
+// text change (the old text removed, the new one inserted); and the text is announced.
 void TellNewBannerText(TBanner* banner, const QString& before, const QString& now);
+
+// Has a screen reader say the text at once: the control of the window that has the focus says it
+// after its own name, and tells of its new name. Readers speak the focused object anew when its
+// name changes (Orca does); they speak neither a status bar's changes nor a description change
+// from Qt 6.4 (its bridge sends no text with it), and a notification Qt 6.4 raises reaches them
+// as a push button. Without assistive technology, nothing.
+class QWidget;
+void Announce(QWidget* window, const QString& text);
+// The focus has left the control: its description is its own again.
+void ForgetAnnouncement(QWidget* control);

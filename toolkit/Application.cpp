@@ -4,11 +4,22 @@
 #include <cctype>
 #include <utility>
 
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 #include "toolkit/QtPlatform.h"
-#include "toolkit/SoundPlayer.h"
 #include "toolkit/TForm.h"
 #include "toolkit/TTimer.h"
+
+namespace {
+
+// What plays when no sound system was installed.
+class Silence : public AudioOutput {
+ public:
+  void Open(const std::string&) override {}
+  void Play() override {}
+  void Close() override {}
+};
+
+}  // namespace
 
 Application& Application::Instance() {
   static Application application;
@@ -43,19 +54,52 @@ Dialogs& Application::GetDialogs() {
 
 AudioOutput& Application::GetAudio() {
   if (audio_) return *audio_;
-  if (!soundPlayer_) soundPlayer_ = std::make_unique<SoundPlayer>();
+  if (!soundPlayer_) soundPlayer_ = audioSystem_.make ? audioSystem_.make() : std::make_unique<Silence>();
   return *soundPlayer_;
 }
 
 void Application::SetAudio(AudioOutput* audio) {
   audio_ = audio;
   audioMissing_ = false;
-  audioReport_.reset();
-  audioReportTimer_.reset();
+  DropReports();
+}
+
+void Application::SetDialogs(Dialogs* dialogs) {
+  dialogs_ = dialogs;
+  DropReports();
+}
+
+void Application::DropReports() {
+  reports_.clear();
+  reportTimer_.reset();
+}
+
+Application::GameBoxOpen::GameBoxOpen(Application& application) : application_(application) {
+  ++application_.gameBoxesOpen_;
+  if (application_.reportOpen_ && !application_.reportSetAside_) {
+    application_.reportSetAside_ = true;
+    application_.GetDialogs().PutReportAside();
+  }
+}
+
+Application::GameBoxOpen::~GameBoxOpen() { --application_.gameBoxesOpen_; }
+
+ModalResult Application::MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+  GameBoxOpen open(*this);
+  return GetDialogs().MessageBox(text, caption, buttons, icon);
+}
+
+void Application::ShowModal(TForm& form) {
+  GameBoxOpen open(*this);
+  GetDialogs().ShowModal(form);
 }
 
 void Application::PrepareAudio() {
-  if (!audio_) SoundPlayer::Prepare();
+  if (audioPreparation_) {
+    audioPreparation_();
+  } else if (!audio_ && audioSystem_.prepare) {
+    audioSystem_.prepare();
+  }
 }
 
 const RegionalFormats& Application::Formats() {
@@ -80,20 +124,37 @@ void Application::ShowException(const Exception& error) {
 void Application::ReportMissingAudioDevice(const Exception& error) {
   if (audioMissing_) return;
   audioMissing_ = true;
-  audioReport_ = error.Message();
-  // Looked at from the event loop, never from inside the handler that found it.
-  audioReportTimer_ = std::make_unique<TTimer>([this] { ShowAudioReportOnceOnScreen(); }, 50, true);
+  Report(QString::fromUtf8("無法開啟音效裝置，寶寶會安靜地陪你玩。\n") + QString::fromStdString(error.Message() + "."),
+         TitleText(), MsgIcon::Stop);
 }
 
-void Application::ShowAudioReportOnceOnScreen() {
-  TForm* form = MainForm();
-  if (!audioReport_ || !form || !form->isVisible() || !form->windowHandle() || !form->windowHandle()->isExposed()) {
+void Application::Report(const QString& text, const QString& caption, MsgIcon icon) {
+  reports_.push_back({text, caption, icon});
+  // Looked at from the event loop, never from inside the handler that made the report.
+  if (!reportTimer_) reportTimer_ = std::make_unique<TTimer>([this] { ShowNextReportWhenFree(); }, 50, false);
+  reportTimer_->SetEnabled(true);
+}
+
+void Application::ShowNextReportWhenFree() {
+  if (reports_.empty()) {
+    reportTimer_->SetEnabled(false);
     return;
   }
-  const std::string text = *std::exchange(audioReport_, std::nullopt);
-  audioReportTimer_->SetEnabled(false);
-  MessageBox(QString::fromUtf8("無法開啟音效裝置，寶寶會安靜地陪你玩。\n") + QString::fromStdString(text + "."), TitleText(),
-             MsgButtons::Ok, MsgIcon::Stop);
+  TForm* form = MainForm();
+  if (reportOpen_ || gameBoxesOpen_ > 0 || (reportsWait_ && reportsWait_()) || !form || !form->isVisible() ||
+      !form->windowHandle() || !form->windowHandle()->isExposed()) {
+    return;
+  }
+  const OwnReport report = reports_.front();
+  reports_.pop_front();
+  reportOpen_ = true;
+  reportSetAside_ = false;
+  GetDialogs().ShowReport(report.text, report.caption, report.icon);
+  reportOpen_ = false;
+  // Taken off the screen for a box of the game: it comes again once that has been answered.
+  if (std::exchange(reportSetAside_, false)) reports_.push_front(report);
+  // The timer may have gone with a test's dialogs while the report was open.
+  if (reportTimer_) reportTimer_->SetEnabled(!reports_.empty());
 }
 
 void Application::SetMainForm(TForm* form) { mainForm_ = form; }
@@ -101,8 +162,8 @@ void Application::SetMainForm(TForm* form) { mainForm_ = form; }
 TForm* Application::MainForm() const { return mainForm_.data(); }
 
 void Application::Shutdown() {
-  audioReportTimer_.reset();
+  DropReports();
   if (soundPlayer_) soundPlayer_->Close();
   soundPlayer_.reset();
-  SoundPlayer::DropPrepared();
+  if (audioSystem_.dropPrepared) audioSystem_.dropPrepared();
 }

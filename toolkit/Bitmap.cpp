@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 namespace {
 

@@ -22,6 +22,13 @@ class ManualTimer : public TimerBackend {
   void Stop() override {
     if (clock_) clock_->Disarm(this);
   }
+  int RemainingMs() const override {
+    if (!clock_) return 0;
+    for (const ManualClock::Entry& entry : clock_->armed_) {
+      if (entry.timer == this) return static_cast<int>(std::max<std::int64_t>(0, entry.due - clock_->now_));
+    }
+    return 0;
+  }
 
   ManualClock* clock_;
   std::function<void()> onExpiry_;

@@ -1,8 +1,11 @@
 #include "toolkit/QtPlatform.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
@@ -28,8 +31,11 @@ class QtTimerBackend : public TimerBackend {
     timer_->stop();
     timer_->deleteLater();
   }
+  QtTimerBackend(const QtTimerBackend&) = delete;
+  QtTimerBackend& operator=(const QtTimerBackend&) = delete;
   void Start(int periodMs) override { timer_->start(periodMs); }
   void Stop() override { timer_->stop(); }
+  int RemainingMs() const override { return std::max(0, timer_->remainingTime()); }
 
  private:
   QTimer* timer_;
@@ -45,6 +51,8 @@ class QtDescriptorWatch : public DescriptorWatch {
     notifier_->setEnabled(false);
     notifier_->deleteLater();
   }
+  QtDescriptorWatch(const QtDescriptorWatch&) = delete;
+  QtDescriptorWatch& operator=(const QtDescriptorWatch&) = delete;
 
  private:
   QSocketNotifier* notifier_;
@@ -98,14 +106,13 @@ void PutBack(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
-// Qt also takes the desktop from DESKTOP_SESSION when XDG_CURRENT_DESKTOP is unset.
-DesktopNameHiddenFromQt::DesktopNameHiddenFromQt()
-    : current_(TakeOut("XDG_CURRENT_DESKTOP")), session_(TakeOut("DESKTOP_SESSION")) {}
-
-DesktopNameHiddenFromQt::~DesktopNameHiddenFromQt() {
-  PutBack("XDG_CURRENT_DESKTOP", current_);
-  PutBack("DESKTOP_SESSION", session_);
+LooksOfItsOwn::LooksOfItsOwn() : theme_(TakeOut("QT_QPA_PLATFORMTHEME")) {
+  QGuiApplication::setDesktopSettingsAware(false);
+  // The one setting Qt then leaves at its own default instead of the generic theme's.
+  QApplication::setEffectEnabled(Qt::UI_General, false);
 }
+
+LooksOfItsOwn::~LooksOfItsOwn() { PutBack("QT_QPA_PLATFORMTHEME", theme_); }
 
 void PutStartupIdLastInEnvironment() {
   const char* id = std::getenv("DESKTOP_STARTUP_ID");
@@ -126,15 +133,56 @@ std::unique_ptr<DescriptorWatch> QtScheduler::WatchReadable(int fd, std::functio
   return std::make_unique<QtDescriptorWatch>(fd, std::move(onReadable));
 }
 
+FreshKeysOnly::FreshKeysOnly(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+
+FreshKeysOnly::~FreshKeysOnly() { qApp->removeEventFilter(this); }
+
+bool FreshKeysOnly::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (type == QEvent::ShortcutOverride) {
+    // A held key's repeat must not reach a button's shortcut either: accepted here, it is no shortcut.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &window_ || !key->isAutoRepeat() || pressedHere_.contains(key->key())) {
+      return false;
+    }
+    event->accept();
+    return true;
+  }
+  // Seen once per key, where the window system hands it to the window.
+  if (watched != static_cast<QObject*>(window_.windowHandle())) return false;
+  if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+    pressedHere_.insert(key->key());
+    return false;
+  }
+  const bool fresh = pressedHere_.contains(key->key());
+  if (type == QEvent::KeyRelease && !key->isAutoRepeat()) pressedHere_.remove(key->key());
+  return !fresh;
+}
+
 ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
                                   MsgIcon icon) {
-  const ModalResult answer = AskInBox(text, caption, buttons, icon);
+  const ModalResult answer = AskInBox(text, caption, buttons, icon, false);
   ReturnFreedMemory();
   return answer;
 }
 
-ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+void QtDialogs::ShowReport(const QString& text, const QString& caption, MsgIcon icon) {
+  AskInBox(text, caption, MsgButtons::Ok, icon, true);
+  ReturnFreedMemory();
+}
+
+void QtDialogs::PutReportAside() {
+  // Its loop ends once the game's box, opened inside it, has been answered.
+  if (reportBox_) reportBox_->done(QMessageBox::Cancel);
+}
+
+ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon,
+                                bool report) {
   QMessageBox box;
+  if (report) reportBox_ = &box;
+  FreshKeysOnly freshKeys(box);
   box.setWindowTitle(caption);
   box.setText(text);
   box.setIcon(icon == MsgIcon::Stop          ? QMessageBox::Critical
@@ -155,6 +203,7 @@ ModalResult QtDialogs::AskInBox(const QString& text, const QString& caption, Msg
 
 void QtDialogs::ShowModal(TForm& form) {
   QPointer<TForm> guard(&form);
+  FreshKeysOnly freshKeys(form);
   QEventLoop loop;
   QObject::connect(&form, &TForm::Closed, &loop, &QEventLoop::quit);
   form.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #include "toolkit/ServerSurface.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -31,6 +32,9 @@ struct ServerSurface::State {
   xcb_pixmap_t pixmap = 0;
   QSize pixmapSize;
   QImage picture;
+  // Of the picture, kept beside it: each step reads them without going into Qt.
+  qint64 pictureKey = 0;
+  qreal ratio = 1;
   qint64 uploadedKey = 0;
   QRect source;  // device pixels
   int intervalMs = 0;
@@ -108,7 +112,7 @@ class Drawer {
 
   // With the lock held: uploads what is due and shows the surface's part.
   void Present(ServerSurface::State& state) {
-    if (!state.window || !state.mapped || !state.exposed || state.picture.isNull()) return;
+    if (!state.window || !state.mapped || !state.exposed || !state.pictureKey) return;
     Upload(state);
     const QRect& source = state.source;
     if (source.isEmpty()) return;
@@ -117,7 +121,9 @@ class Drawer {
                   static_cast<std::uint16_t>(source.height()));
   }
 
-  void Flush() { xcb_flush(connection_); }
+  // Also serves what the flush read on its way: the drawing thread waits on the socket, which
+  // no longer shows what was read here.
+  void Flush() { ServeEvents(false); }
 
   void Sync() {
     std::lock_guard lock(mutex_);
@@ -156,7 +162,7 @@ class Drawer {
   }
 
   void Upload(ServerSurface::State& state) {
-    if (state.pixmap && state.picture.cacheKey() == state.uploadedKey) return;
+    if (state.pixmap && state.pictureKey == state.uploadedKey) return;
     const QImage image = state.picture.convertToFormat(QImage::Format_RGB32);
     const QSize size(std::max(1, image.width()), std::max(1, image.height()));
     if (size != state.pixmapSize || !state.pixmap) {
@@ -177,38 +183,51 @@ class Drawer {
                     static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, 24,
                     static_cast<std::uint32_t>(stride * rows), image.constScanLine(top));
     }
-    state.uploadedKey = state.picture.cacheKey();
+    state.uploadedKey = state.pictureKey;
   }
 
   // With the lock held. Errors (a copy to a window that its parent took with it) are dropped.
-  void ServeEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      if ((event->response_type & 0x7f) == XCB_EXPOSE) {
-        auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-        for (ServerSurface::State* state : surfaces_) {
-          if (state->window != expose->window) continue;
-          state->exposed = true;
-          if (expose->count == 0) Present(*state);
+  // The socket is read only when it has something: a step's read would find nothing and cost a
+  // system call. What the flush reads on its way (xcb waits for the socket both ways) is served
+  // after it.
+  void ServeEvents(bool readable = true) {
+    for (;;) {
+      bool served = false;
+      while (xcb_generic_event_t* event =
+                 readable ? xcb_poll_for_event(connection_) : xcb_poll_for_queued_event(connection_)) {
+        served = true;
+        if ((event->response_type & 0x7f) == XCB_EXPOSE) {
+          auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+          for (ServerSurface::State* state : surfaces_) {
+            if (state->window != expose->window) continue;
+            state->exposed = true;
+            if (expose->count == 0) Present(*state);
+          }
         }
+        free(event);
       }
-      free(event);
+      readable = false;
+      xcb_flush(connection_);
+      if (!served) return;
     }
-    xcb_flush(connection_);
   }
 
   void Run() {
+    // Named, so that a profile or a benchmark finds it.
+    pthread_setname_np(pthread_self(), "lumio-draw");
     pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
+    // Held but while the thread waits.
+    std::unique_lock lock(mutex_);
     for (;;) {
       std::optional<Clock::duration> wait;
-      {
-        std::lock_guard lock(mutex_);
-        const Clock::time_point now = Clock::now();
-        for (ServerSurface::State* state : surfaces_) {
-          if (state->intervalMs <= 0 || !state->step) continue;
-          const Clock::duration left = std::max(Clock::duration::zero(), state->next - now);
-          wait = wait ? std::min(*wait, left) : left;
-        }
+      const Clock::time_point before = Clock::now();
+      for (ServerSurface::State* state : surfaces_) {
+        if (state->intervalMs <= 0 || !state->step) continue;
+        const Clock::duration left = std::max(Clock::duration::zero(), state->next - before);
+        wait = wait ? std::min(*wait, left) : left;
       }
+      lock.unlock();
+      fds[0].revents = 0;
       fds[1].revents = 0;
       // To the nanosecond: a step is due at its time, not at the next whole millisecond.
       timespec timeout{};
@@ -222,19 +241,19 @@ class Drawer {
         while (read(wake_, &wakes, sizeof wakes) > 0) {
         }
       }
-      std::lock_guard lock(mutex_);
+      lock.lock();
       if (stopping_ || xcb_connection_has_error(connection_)) return;
       const Clock::time_point now = Clock::now();
       for (ServerSurface::State* state : surfaces_) {
         // Each step at its own time: a frame never goes early to share a wake-up.
         if (state->intervalMs <= 0 || !state->step || state->next > now) continue;
-        state->source = DevicePixels(state->step(), state->picture.devicePixelRatio());
+        state->source = DevicePixels(state->step(), state->ratio);
         Present(*state);
         state->next += std::chrono::milliseconds(state->intervalMs);
         // After a stall (a suspended machine) go on from now instead of catching up.
         if (state->next < now) state->next = now + std::chrono::milliseconds(state->intervalMs);
       }
-      ServeEvents();
+      ServeEvents(fds[0].revents != 0);
     }
   }
 
@@ -307,6 +326,9 @@ ServerSurface::~ServerSurface() {
     std::lock_guard lock(drawer->Lock());
     if (state_->window) xcb_destroy_window(drawer->Connection(), state_->window);
     if (state_->pixmap) xcb_free_pixmap(drawer->Connection(), state_->pixmap);
+    // The flush may serve an exposure still on its way to this window.
+    state_->window = 0;
+    state_->pixmap = 0;
     drawer->Flush();
   }
   // Last: after the drawing has stopped, the last surface takes the connection with it.
@@ -317,7 +339,7 @@ ServerSurface::~ServerSurface() {
 void ServerSurface::Show(const QRect& source) {
   Drawer* drawer = Drawer::Get();
   std::lock_guard lock(drawer->Lock());
-  state_->source = DevicePixels(source, state_->picture.devicePixelRatio());
+  state_->source = DevicePixels(source, state_->ratio);
   drawer->Present(*state_);
   drawer->Flush();
 }
@@ -326,7 +348,9 @@ void ServerSurface::Show(const QImage& picture, const std::function<QRect()>& so
   Drawer* drawer = Drawer::Get();
   std::lock_guard lock(drawer->Lock());
   state_->picture = picture;
-  state_->source = DevicePixels(source(), picture.devicePixelRatio());
+  state_->pictureKey = picture.isNull() ? 0 : picture.cacheKey();
+  state_->ratio = picture.devicePixelRatio();
+  state_->source = DevicePixels(source(), state_->ratio);
   drawer->Present(*state_);
   drawer->Flush();
 }

@@ -1,6 +1,7 @@
 #include "toolkit/TBanner.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -14,6 +15,7 @@
 
 #include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
+#include "toolkit/TForm.h"
 
 namespace {
 
@@ -85,8 +87,9 @@ TBanner::TBanner(QWidget* parent)
       threadSteps_(surface_ && App().HasOwnScheduler()),
       scrollTimer_([this] { Scroll(); }, 20, !threadSteps_) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::TabFocus);
   InstallAccessibility();
-  bandWidth_ = width();
+  bandWidth_ = LayoutWidth();
   if (threadSteps_) StepOnDrawingThread();
 }
 
@@ -149,7 +152,7 @@ void TBanner::SetTextFont(const QFont& font, TColor color) {
 }
 
 TBanner::StripLook TBanner::CurrentLook() const {
-  return {text_, font_, color_, fontColor_, std::max(1, height()), devicePixelRatioF()};
+  return {text_, font_, color_, fontColor_, std::max(1, LayoutHeight()), DrawingRatio(this)};
 }
 
 bool TBanner::HasStripFor(const StripLook& look, bool wait) {
@@ -183,7 +186,7 @@ void TBanner::RenderStrip() {
   }
   Guard lock(shared_);
   textWidth_ = width;
-  bandWidth_ = this->width();
+  bandWidth_ = LayoutWidth();
   bandHeight_ = look.height;
   stripStale_ = true;
 }
@@ -209,7 +212,7 @@ void TBanner::DrawStrip() {
     {
       Guard lock(shared_);
       textWidth_ = width;
-      bandWidth_ = this->width();
+      bandWidth_ = LayoutWidth();
       WrapOffsetLocked();
     }
     update();
@@ -217,7 +220,7 @@ void TBanner::DrawStrip() {
   }
   // Every look of the band is a band-wide window onto this sheet: the empty band, then the
   // text over and over, far enough for any offset (see SourceLocked).
-  const int band = this->width();
+  const int band = LayoutWidth();
   QImage sheet(static_cast<int>(std::ceil((2 * band + width) * ratio)), static_cast<int>(std::ceil(height * ratio)),
                QImage::Format_RGB32);
   sheet.setDevicePixelRatio(ratio);
@@ -292,9 +295,10 @@ void TBanner::paintEvent(QPaintEvent*) {
   // Grabbed while hidden.
   if (stripStale_) DrawStrip();
   QPainter painter(this);
+  painter.scale(ZoomOf(this), ZoomOf(this));
   int x = TextLeft();
-  if (x > 0) painter.fillRect(0, 0, x, height(), ToQColor(color_));
-  for (const int textWidth = TextWidth(); x < width(); x += textWidth) painter.drawImage(x, 0, strip_.image);
+  if (x > 0) painter.fillRect(0, 0, x, LayoutHeight(), ToQColor(color_));
+  for (const int textWidth = TextWidth(); x < LayoutWidth(); x += textWidth) painter.drawImage(x, 0, strip_.image);
 }
 
 void TBanner::mouseReleaseEvent(QMouseEvent* event) {
@@ -303,4 +307,27 @@ void TBanner::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void TBanner::focusOutEvent(QFocusEvent* event) {
+  ForgetAnnouncement(this);
+  QWidget::focusOutEvent(event);
+}
+
+void TBanner::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (OnClick) App().Dispatch(OnClick);
+  // What the press switched, rather than the clock line it shows.
+  if (DescribeState) Announce(window(), DescribeState());
+}
+
 void TBanner::resizeEvent(QResizeEvent*) { RenderStrip(); }
+
+void TBanner::SetBounds(int left, int top, int width, int height) {
+  setGeometry(Zoomed(this, left), Zoomed(this, top), Zoomed(this, width), Zoomed(this, height));
+}
+
+int TBanner::Left() const { return Unzoomed(this, x()); }
+int TBanner::LayoutWidth() const { return Unzoomed(this, width()); }
+int TBanner::LayoutHeight() const { return Unzoomed(this, height()); }

@@ -69,6 +69,13 @@ class TBanner : public QWidget {
   void SetHint(const QString& hint) { setToolTip(hint); }
 
   std::function<void()> OnClick;
+  // What a click switches, as it stands now, for a screen reader's description of the band.
+  std::function<QString()> DescribeState;
+
+  // Place and size in the pixels of the form's layout (see TForm::SetZoom); every length the
+  // band scrolls and draws is in those too.
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
 
   // Left edge of the first copy of the text, in pixels from the band's left edge.
   int TextLeft() const;
@@ -78,9 +85,14 @@ class TBanner : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Reached with Tab, the band is clicked with Space.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  int LayoutWidth() const;
+  int LayoutHeight() const;
   void Scroll();
   // Draws the text's strip when the band is visible; a hidden band is only measured.
   void RenderStrip();

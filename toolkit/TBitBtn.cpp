@@ -3,8 +3,10 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/TForm.h"
 
 TBitBtn::TBitBtn(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -21,7 +23,8 @@ void TBitBtn::SetGlyph(const QImage& glyph, const QImage& glyph2x) {
 
 void TBitBtn::LoadGlyph(const std::string& path) {
   QImage glyph = LoadBitmapFile(path);
-  SetGlyph(glyph, devicePixelRatioF() > 1 ? LoadDoubleSizeBitmap(glyph) : QImage());
+  // The large version too, for a screen of high resolution or a window made larger later.
+  SetGlyph(glyph, LoadDoubleSizeBitmap(glyph));
 }
 
 void TBitBtn::SetEnabled(bool enabled) {
@@ -32,6 +35,11 @@ void TBitBtn::SetEnabled(bool enabled) {
   }
   setEnabled(enabled);
   if (handingOn) handingOnFocus_ = false;
+}
+
+void TBitBtn::focusOutEvent(QFocusEvent* event) {
+  ForgetAnnouncement(this);
+  QAbstractButton::focusOutEvent(event);
 }
 
 void TBitBtn::focusInEvent(QFocusEvent* event) {
@@ -46,10 +54,12 @@ void TBitBtn::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().button());
     return;
   }
-  const QImage& glyph = devicePixelRatioF() > 1 && !glyph2x_.isNull() ? glyph2x_ : glyph_;
+  const QImage& glyph = DrawingRatio(this) > 1 && !glyph2x_.isNull() ? glyph2x_ : glyph_;
   int imageWidth = glyph.width() / kNumGlyphs;
   int index = !isEnabled() ? 1 : isDown() ? 2 : 0;
   QRect source(index * imageWidth, 0, imageWidth, glyph.height());
+  // At ratios between 1 and 2 the 2x glyph is scaled down, as smoothly as the pictures are.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.drawImage(rect(), glyph, source);
   if (hasFocus() && keyboardFocus_) {
     QPen pen(Qt::white, 1, Qt::DotLine);

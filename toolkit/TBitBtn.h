@@ -31,6 +31,7 @@ class TBitBtn : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   QSize sizeHint() const override { return {35, 35}; }
 
  private:

@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/FrameHints.h"
+#include "toolkit/TGraphicControl.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   InstallAccessibility();
@@ -24,7 +26,45 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TForm::~TForm() { qApp->removeEventFilter(this); }
 
-void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
+qreal ZoomOf(const QWidget* widget) {
+  const auto* form = widget ? qobject_cast<const TForm*>(widget->window()) : nullptr;
+  return form ? form->Zoom() : 1;
+}
+
+qreal DrawingRatio(const QWidget* widget) { return widget->devicePixelRatioF() * ZoomOf(widget); }
+
+int Zoomed(const QWidget* widget, int layout) {
+  const qreal zoom = ZoomOf(widget);
+  return zoom == 1 ? layout : qRound(layout * zoom);
+}
+
+int Unzoomed(const QWidget* widget, int zoomed) {
+  const qreal zoom = ZoomOf(widget);
+  return zoom == 1 ? zoomed : qRound(zoomed / zoom);
+}
+
+void TForm::SetClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+  setFixedSize(qRound(width * zoom_), qRound(height * zoom_));
+}
+
+void TForm::SetZoom(qreal zoom) {
+  if (zoom <= 0 || zoom == zoom_) return;
+  const qreal before = zoom_;
+  zoom_ = zoom;
+  setFixedSize(qRound(clientWidth_ * zoom), qRound(clientHeight_ * zoom));
+  // The layout's lengths are whole pixels, so dividing by the old zoom finds them exactly.
+  const auto scaled = [before, zoom](int length) { return qRound(qRound(length / before) * zoom); };
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    const QRect place = child->geometry();
+    child->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()), scaled(place.height()));
+    // The same place and size in the layout: a picture is made again at the new resolution (a
+    // band's text is, on its resize).
+    if (auto* control = dynamic_cast<TGraphicControl*>(child)) control->Invalidate();
+  }
+}
 
 void TForm::SetPosition(int left, int top) {
   left_ = left;
@@ -64,6 +104,23 @@ void TForm::showEvent(QShowEvent* event) {
   // The native window exists now and is not yet mapped: the window manager reads these first.
   ApplyFrameHints(*this);
   QWidget::showEvent(event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize fixed = minimumSize();
+  if (fixed != maximumSize() || size() == fixed) {
+    sizeRestores_ = 0;
+    return;
+  }
+  // Some window managers grant a resize request despite the size hints (fluxbox): the fixed size
+  // is asked for again, from the event loop.
+  if (isVisible() && sizeRestores_ < 3) {
+    ++sizeRestores_;
+    QTimer::singleShot(0, this, [this] {
+      if (minimumSize() == maximumSize()) resize(minimumSize());
+    });
+  }
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,16 @@
 #include "toolkit/Colors.h"
 #include "toolkit/Keys.h"
 
+class TForm;
+
+// The zoom of the form a widget is in (1 outside forms), and the pixels it draws at for each of
+// its layout's: the screen's ratio times the zoom.
+qreal ZoomOf(const QWidget* widget);
+qreal DrawingRatio(const QWidget* widget);
+// A length of the layout in the widget's own (zoomed) pixels, and back.
+int Zoomed(const QWidget* widget, int layout);
+int Unzoomed(const QWidget* widget, int zoomed);
+
 class TForm : public QWidget {
   Q_OBJECT
 
@@ -46,17 +56,28 @@ class TForm : public QWidget {
   // Width of the screen the form is on, in pixels.
   int ScreenWidth() const;
 
+  // The form's own size against the one its controls are laid out for: the client area and
+  // every control grow by it, and draw at that many more pixels. Controls keep their places and
+  // sizes in the layout's pixels (TGraphicControl, TBanner); only the form's placement on the
+  // screen is in the screen's own.
+  void SetZoom(qreal zoom);
+  qreal Zoom() const { return zoom_; }
+
  signals:
   void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool IsOwnWidget(QObject* watched) const;
 
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  qreal zoom_ = 1;
   int outerWidth_ = 0;
   int outerHeight_ = 0;
   int left_ = 0;
@@ -65,4 +86,5 @@ class TForm : public QWidget {
   bool stayOnTop_ = false;
   bool keyPreview_ = false;
   bool showHint_ = true;
+  int sizeRestores_ = 0;  // in a row, so that a window manager that insists is not fought for ever
 };

@@ -24,6 +24,14 @@ TGraphicControl::TGraphicControl(QWidget* parent)
 
 TGraphicControl::~TGraphicControl() = default;
 
+void TGraphicControl::SetBounds(int left, int top, int width, int height) {
+  setGeometry(Zoomed(this, left), Zoomed(this, top), Zoomed(this, width), Zoomed(this, height));
+}
+int TGraphicControl::Left() const { return Unzoomed(this, x()); }
+int TGraphicControl::Top() const { return Unzoomed(this, y()); }
+int TGraphicControl::Width() const { return Unzoomed(this, width()); }
+int TGraphicControl::Height() const { return Unzoomed(this, height()); }
+
 TColor TGraphicControl::Color() const {
   if (color_ >= 0) return color_;
   if (auto* form = qobject_cast<const TForm*>(window())) return form->Color();
@@ -70,6 +78,6 @@ void TGraphicControl::paintEvent(QPaintEvent*) {
   Look look = CurrentLook();
   if (look.sheet.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(QRectF(QPointF(0, 0), look.source.size()), look.sheet,
+  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(look.source.size()) * ZoomOf(this)), look.sheet,
                     DevicePixels(look.source, look.sheet.devicePixelRatio()));
 }

@@ -18,15 +18,16 @@ class TGraphicControl : public QWidget {
   explicit TGraphicControl(QWidget* parent);
   ~TGraphicControl() override;
 
-  void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
-  int Left() const { return x(); }
-  int Top() const { return y(); }
-  int Width() const { return width(); }
-  int Height() const { return height(); }
-  void SetLeft(int left) { move(left, y()); }
-  void SetTop(int top) { move(x(), top); }
-  void SetWidth(int width) { resize(width, height()); }
-  void SetHeight(int height) { resize(width(), height); }
+  // In the pixels of the form's layout (see TForm::SetZoom).
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+  void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+  void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+  void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
   // Follows the parent form's colour until set.
   TColor Color() const;

@@ -1,7 +1,7 @@
 #include "toolkit/TMediaPlayer.h"
 
 #include "toolkit/Application.h"
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 

@@ -1,6 +1,6 @@
 #include "toolkit/TOutline.h"
 
-#include "toolkit/Errors.h"
+#include "files/Errors.h"
 
 TOutline::TOutline(std::initializer_list<const char*> topLevelTexts) {
   for (const char* text : topLevelTexts) Add(text);

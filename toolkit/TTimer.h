@@ -20,6 +20,12 @@ class TTimer {
   int Interval() const { return interval_; }
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
+  // Holds the countdown where it is: nothing fires until Resume, which goes on with the time that
+  // was left and then with the period as before. Interval and Enabled still take changes meanwhile,
+  // under the rules above, as if the countdown were restarted at Resume.
+  void Pause();
+  void Resume();
+  bool Paused() const { return paused_; }
 
   std::function<void()> OnTimer;
 
@@ -29,5 +35,8 @@ class TTimer {
 
   int interval_;
   bool enabled_;
+  bool paused_ = false;
+  int leftWhenPaused_ = -1;   // -1: nothing was counting down
+  bool shortenedRun_ = false;  // the backend counts down the rest of a paused period
   std::unique_ptr<TimerBackend> backend_;
 };

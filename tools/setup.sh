@@ -4,16 +4,17 @@
 # What building and playing need.
 LUMIO_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libsdl2-dev libxcb1-dev libfontconfig-dev libebur128-dev
-  fonts-arphic-uming qt6-translations-l10n
+  qt6-base-dev libsdl2-dev libxcb1-dev libx11-dev libfontconfig-dev libebur128-dev
+  fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n
 )
 # What the test suite needs besides.
 LUMIO_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   python3 xvfb xdotool x11-utils x11-apps libxcb-xtest0-dev
   desktop-file-utils appstream
-  python3-pyatspi at-spi2-core dbus-daemon
-  clang libclang-rt-14-dev
+  python3-pyatspi at-spi2-core dbus-daemon dbus-x11
+  clang libclang-rt-14-dev clang-tidy clang-format cppcheck
+  linux-perf
 )
 
 lumio_install_packages() {

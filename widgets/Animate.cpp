@@ -6,6 +6,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Bitmap.h"
+#include "toolkit/TForm.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void TAnimated::SetOnChangeFrame(std::function<void(TAnimated* sender)> handler)
 QImage& TAnimated::BitMap() {
   Guard lock(shared_);
   lookStale_ = true;
+  large_ = QImage();
   return picture_;
 }
 
@@ -124,12 +126,13 @@ void TAnimated::SetFrame(std::int16_t frame) {
   Invalidate();
 }
 
-void TAnimated::SetBitMap(const QImage& picture) {
+void TAnimated::SetBitMap(const QImage& picture, const QImage& large) {
   {
     Guard lock(shared_);
     lookStale_ = true;
   }
   picture_ = picture;
+  large_ = large.size() == picture.size() * 2 ? large : QImage();
   SetHeight(picture_.height() > 0 ? picture_.height() : 30);
 }
 
@@ -239,7 +242,7 @@ void TAnimated::resizeEvent(QResizeEvent* event) {
 const QImage& TAnimated::PreparedStrip() {
   const QRgb transparent = transparentColor_ < 0 ? 0 : ToRgb(transparentColor_) | 0xff000000;
   const QRgb background = ToRgb(Color()) | 0xff000000;
-  const qreal ratio = devicePixelRatioF();
+  const qreal ratio = DrawingRatio(this);
   if (!prepared_.isNull() && preparedKey_ == picture_.cacheKey() && preparedTransparent_ == transparent &&
       preparedBackground_ == background && preparedRatio_ == ratio) {
     return prepared_;
@@ -250,7 +253,7 @@ const QImage& TAnimated::PreparedStrip() {
   preparedRatio_ = ratio;
   // On a HiDPI screen the strip's twice-as-large version is shown when there is one; the
   // frames' geometry stays that of the strip itself.
-  const QImage large = ratio > 1 ? LoadDoubleSizeBitmap(picture_) : QImage();
+  const QImage large = ratio <= 1 ? QImage() : !large_.isNull() ? large_ : LoadDoubleSizeBitmap(picture_);
   // With no transparent colour, or one equal to the background, the strip is shown as it is.
   prepared_ = (large.isNull() ? picture_ : large).convertToFormat(QImage::Format_RGB32);
   if (transparentColor_ >= 0 && transparent != background) {
@@ -280,7 +283,7 @@ TGraphicControl::Look TAnimated::CurrentLook() {
   lookHeight_ = Height();
   blankLook_ = picture_.height() <= 0;
   if (blankLook_) {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = DrawingRatio(this);
     const QSize device(qRound(Width() * ratio), qRound(Height() * ratio));
     if (blank_.size() != device) {
       blank_ = QImage(device, QImage::Format_RGB32);

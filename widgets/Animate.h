@@ -34,8 +34,9 @@ class TAnimated : public TGraphicControl {
   // step shows it.
   QImage& BitMap();
   const QImage& BitMap() const { return picture_; }
-  // Copies the picture in and takes its height (30 when it has none).
-  void SetBitMap(const QImage& picture);
+  // Copies the picture in and takes its height (30 when it has none). A picture made in memory
+  // may bring its twice-as-large version along; one from a file finds it beside the file.
+  void SetBitMap(const QImage& picture, const QImage& large = {});
   bool Play() const;
   void SetPlay(bool play);
   bool Reverse() const;
@@ -97,6 +98,7 @@ class TAnimated : public TGraphicControl {
 
   // The event loop's alone.
   QImage picture_;
+  QImage large_;  // the twice-as-large version SetBitMap was given, if any
   std::int16_t interval_ = 0;
   TColor transparentColor_ = -1;
   std::unique_ptr<TTimer> stepTimer_;

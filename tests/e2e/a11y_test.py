@@ -98,8 +98,17 @@ def main():
     def heard(event):
         source = event.source
         if source is not None:
-            events.append((event.type, source.getRoleName(), source.name, event.detail1, event.detail2,
-                           event.any_data if isinstance(event.any_data, str) else None))
+            data = event.any_data if isinstance(event.any_data, str) else None
+            events.append((event.type, source.getRoleName(), source.name, event.detail1, event.detail2, data))
+
+    def announced(seen, start):
+        """Whether a control with the focus was renamed to say a text starting so: a reader speaks it."""
+        def says(e):
+            name = e[5] or e[2] or ""
+            if e[1] == "status bar":  # the banner, when it has the focus, says its text by its name
+                return name.startswith(start)
+            return e[1] == "push button" and ", " in name and name.split(", ", 1)[1].startswith(start)
+        return any(e[0] == "object:property-change:accessible-name" and says(e) for e in seen)
 
     try:
         pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name",
@@ -170,13 +179,48 @@ def main():
         xdotool("type", "--delay", "80", "Mei")
         xdotool("mousemove", "--window", dialog[0], "93", "131")  # OK
         xdotool("click", "1")
+        deadline = time.monotonic() + 10
+        while xdotool("search", "--onlyvisible", "--name", "輸入寶寶的乳名").split() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        # A game through the buttons, each focused first as a keyboard player's is: what each
+        # press did becomes the focused control's description, which a reader speaks; the play
+        # button is named by its stop sign.
+        def button(name):
+            for node in descendants(app):
+                if node.getRoleName() == "push button" and node.name == name:
+                    return node
+            raise TestFailure(f"no button {name!r}; buttons {[n.name for n in descendants(app) if n.getRoleName() == 'push button']}")
+
+        def press(name):
+            node = button(name)
+            node.queryComponent().grabFocus()
+            action = node.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            check("Press" in names, f"the button {name!r} has the actions {names}")
+            action.doAction(names.index("Press"))
+
+        press("餵食")
+        check(wait_for_events(events, lambda seen: announced(seen, "正在喝奶") or announced(seen, "已經很飽了"), 5),
+              f"feeding was not announced; names {[e for e in events if e[0].endswith('name')]}")
+        press("玩遊戲")
+        check(wait_for_events(events, lambda seen: announced(seen, "有兩個遊戲"), 5), "game mode was not announced")
+        press("右邊")
+        check(wait_for_events(events, lambda seen: any(e[2] == "停止" for e in seen), 5),
+              f"the play button was not renamed 停止; buttons {[n.name for n in descendants(app) if n.getRoleName() == 'push button']}")
+        check(announced(events, "選中"), "the picture game's start was not announced")
+        press("停止")
+        check(wait_for_events(events, lambda seen: announced(seen, "猜對了") or announced(seen, "猜錯了"), 5),
+              "the game's result was not announced")
+        check(wait_for_events(events, lambda seen: any(e[2] == "玩遊戲" and e[1] == "push button" for e in seen), 5),
+              "the play button did not take its name back")
+        print("  the game's start and result announced; the play button named 停止 while it stops", flush=True)
         diary = None
         deadline = time.monotonic() + 10
         while diary is None and time.monotonic() < deadline:
             main_window = [w for w in xdotool("search", "--onlyvisible", "--name", "^Lumio$").split()]
             if main_window and not xdotool("search", "--onlyvisible", "--name", "輸入寶寶的乳名").split():
                 xdotool("windowfocus", "--sync", main_window[0])
-                xdotool("key", "--delay", "100", "Menu", "Down", "Return")
+                xdotool("key", "--delay", "100", "Menu", "Return")
                 time.sleep(0.5)
             diary = next((node for node in app if node is not None and node.name == DIARY), None)
         check(diary is not None, f"no window {DIARY!r} after the menu key; windows {[n.name for n in app if n]}")
@@ -194,6 +238,15 @@ def main():
                                                                    "layered pane")]
         check(not unnamed, f"controls of the diary without a name: {unnamed}")
         print(f"  the diary's table ({', '.join(headers)}) and figures are named", flush=True)
+
+        # The banner is reached with the keyboard and says whether the sound is on; once the focus
+        # has gone on, what was announced on it is gone.
+        button("左邊").queryComponent().grabFocus()
+        time.sleep(0.5)
+        banner_states = banner.getState()
+        check(banner_states.contains(pyatspi.STATE_FOCUSABLE), "the banner cannot take the focus")
+        check(banner.description.endswith("音效開啟"), f"the banner's description is {banner.description!r}")
+
     except TestFailure as error:
         print(f"FAIL: {error}", file=sys.stderr)
         if lumio:

@@ -539,12 +539,12 @@ class Session:
         self.lumio = None
 
     def desktop_left_alone(self, lumio, desktop):
-        """On a GTK desktop no GTK theme is loaded, and the sound helper gets the environment
-        Lumio was started with, also what Qt takes out of it while it starts."""
+        """On a GTK desktop no platform theme plugin and no GTK is loaded, and the sound helper gets
+        the environment Lumio was started with, also what Qt takes out of it while it starts."""
         with open(f"/proc/{lumio.proc.pid}/maps") as f:
             maps = f.read()
-        for library in ("libqgtk3", "libgtk-3"):
-            check(library not in maps, f"{library} loaded with XDG_CURRENT_DESKTOP=GNOME")
+        for library in ("/platformthemes/", "libqgtk3", "libgtk-3"):
+            check(library not in maps, f"{library} loaded in a GNOME session's environment")
         helper = wait_for(lambda: sound_helpers(lumio.proc.pid), 10, "the sound helper of the start",
                           guard=lumio.ensure_alive)[0]
         with open(f"/proc/{helper}/environ", "rb") as f:
@@ -556,8 +556,8 @@ class Session:
 
     # --- no sound device ---------------------------------------------------------------------
     def no_sound_device(self):
-        """With no sound device the box says so once, over the main window already on screen, and
-        the sound system's own complaints do not reach the terminal."""
+        """With no sound device the box says so once, over the main window, once the new-baby
+        dialog has been answered; the sound system's own complaints do not reach the terminal."""
         print("run 1b: no sound device", flush=True)
         data_home = os.path.join(self.workdir, "data-no-sound")
         os.makedirs(data_home)
@@ -577,15 +577,20 @@ class Session:
                 except TestFailure:  # gone between the search and the question
                     pass
             return found
+        # The game's own dialog comes first, alone; the box waits until it has been answered.
+        dialog = wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
+                          guard=lumio.ensure_alive)[0]
+        hold_for(2, lambda: check(not boxes(), "the no-device box came over the new-baby dialog"), interval=0.25)
+        self.x.focus(dialog)
+        self.x.click(dialog, OK_POINT)
+        wait_for(lambda: not self.x.windows_named(DIALOG_TITLE), 5, "the dialog to close after OK",
+                 guard=lumio.ensure_alive)
         box = wait_for(boxes, 10, "the box telling that there is no sound device", guard=lumio.ensure_alive)[0]
         self.shot("no-sound-device")
         self.x.focus(box)
         self.x.key("Return")
         wait_for(lambda: not boxes(), 5, "the no-device box to close", guard=lumio.ensure_alive)
-        # The start goes on (the new-baby dialog 4 s on), and the box does not come again.
-        wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 12, f"the dialog \"{DIALOG_TITLE}\"",
-                 guard=lumio.ensure_alive)
-        check(not boxes(), "the no-device box came a second time")
+        hold_for(2, lambda: check(not boxes(), "the no-device box came a second time"), interval=0.25)
         lumio.stop()
         self.lumio = None
         noise = [line for line in lumio.stderr().splitlines() if "ALSA" in line or "lumio-audio" in line]
@@ -595,7 +600,10 @@ class Session:
     def new_baby(self):
         print("run 1: no save file, a new baby", flush=True)
         # Started from a GNOME menu: the desktop is named and a start-up notice is pending.
-        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "DESKTOP_SESSION": "gnome",
+        # A session that also asks Qt programs for Qt's GTK 3 theme.
+        desktop = {"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_DESKTOP": "gnome", "DESKTOP_SESSION": "gnome",
+                   "GNOME_DESKTOP_SESSION_ID": "this-is-deprecated", "GNOME_SHELL_SESSION_MODE": "user",
+                   "GDMSESSION": "gnome", "XDG_SESSION_TYPE": "x11", "QT_QPA_PLATFORMTHEME": "gtk3",
                    "DESKTOP_STARTUP_ID": "lumio-e2e_TIME0"}
         lumio = self.start_lumio(desktop)
         main = self.first_window()
@@ -783,7 +791,8 @@ class Session:
         self.x.focus(self.main_id())
         self.x.key("Menu")
         self.x.caught_up(self.main_id())
-        self.x.key("Down", "Down", "Return")
+        # Opened from the keyboard, the first entry is already chosen.
+        self.x.key("Down", "Return")
         about = wait_for(lambda: self.x.windows_named(ABOUT_TITLE), 5, f"the \"{ABOUT_TITLE}\" box",
                          guard=self.lumio.ensure_alive)[0]
         self.shot("about")

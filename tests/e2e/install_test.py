@@ -9,8 +9,8 @@ Usage: install_test.py <build folder>
      --version` needs no display.
   2. The installed Lumio is started from an unrelated empty folder, in an environment that asks
      Qt for Wayland and has no working sound device, on a private Xvfb display. It still shows
-     its window in the top right corner (through X11), reports the missing sound device once,
-     shows the new-baby dialog, and the frame buttons it asks for are exactly minimise and close
+     its window in the top right corner (through X11), shows the new-baby dialog alone, reports
+     the missing sound device once the dialog is answered, and the frame buttons it asks for are exactly minimise and close
      (main window) and close (dialog).
   3. Closing the dialog with its close box writes the baby it shows; a second start while the
      first runs says so and ends, leaving the save file alone; the first tick comes without any
@@ -19,6 +19,7 @@ Usage: install_test.py <build folder>
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -182,13 +183,8 @@ class Player:
     def play(self):
         print("the installed Lumio, started elsewhere, asked for Wayland, with no sound card", flush=True)
         first = self.start("first")
-        # The start sound finds no device: one report, then the game goes on. The report may come
-        # up while the main window is still being made, before it is shown.
-        report = wait_for(self.boxes, 20, "the report of the missing sound device", guard=self.alive(first))[0]
-        self.answer_box(report)
-        wait_for(lambda: not self.boxes(), 5, "the report to close", guard=self.alive(first))
-
-        main = wait_for(self.main_windows, 10, "the main window", guard=self.alive(first))[0]
+        # The start sound finds no device: one report, once the new-baby dialog has been answered.
+        main = wait_for(self.main_windows, 20, "the main window", guard=self.alive(first))[0]
         place = self.x.geometry(main)[:2]
         check(place == (SCREEN_W - 181, 0), f"the main window is at {place}; expected the top right corner")
         check(self.motif_hints(main) == MAIN_HINTS,
@@ -196,7 +192,7 @@ class Player:
 
         dialog = wait_for(lambda: self.x.windows_named(DIALOG_TITLE), 10, "the new-baby dialog",
                           guard=self.alive(first))[0]
-        check(not self.boxes(), "a second box came up before the dialog")
+        check(not self.boxes(), "a box came up with the new-baby dialog")
         check(self.motif_hints(dialog) == DIALOG_HINTS,
               f"dialog frame hints {self.motif_hints(dialog)}; expected {DIALOG_HINTS}")
         pixels = self.x.window_pixels(main, 35, 35, 105, 105)
@@ -211,6 +207,9 @@ class Player:
         with open(self.save_file, "rb") as f:
             saved = f.read()
         check(saved == NEW_BABY_FILE, f"closing the dialog wrote {saved!r}")
+        report = wait_for(self.boxes, 10, "the report of the missing sound device", guard=self.alive(first))[0]
+        self.answer_box(report)
+        wait_for(lambda: not self.boxes(), 5, "the report to close", guard=self.alive(first))
 
         print("a second start while the first runs", flush=True)
         second = self.start("second")
@@ -242,6 +241,45 @@ class Player:
             errors = f.read().decode(errors="replace")
         check("wayland" not in errors.lower(), f"Lumio tried Wayland: {errors}")
 
+    def sounds_through_the_installed_helper(self, prefix):
+        """With a sound device, the installed Lumio's sounds play in the installed helper, and a
+        signal to end ends it as closing its window does, the helper with it."""
+        print("the installed Lumio's sounds, through its installed helper", flush=True)
+        env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=os.path.join(self.workdir, "data-sound"),
+                   QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.devnull)
+        env.pop("WAYLAND_DISPLAY", None)
+        stderr = open(os.path.join(self.workdir, "sound.stderr"), "wb")
+        proc = subprocess.Popen([self.exe], cwd=self.elsewhere, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
+        proc.stderr_path = stderr.name
+        self.procs.append(proc)
+        wait_for(self.main_windows, 20, "the main window", guard=self.alive(proc))
+        helper = os.path.join(prefix, "libexec", "lumio", "lumio-audio")
+
+        def helpers():
+            found = []
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        parent = int(f.read().rsplit(") ", 1)[1].split()[1])
+                    if parent == proc.pid:
+                        found.append((int(entry), os.readlink(f"/proc/{entry}/exe")))
+                except (OSError, IndexError, ValueError):
+                    continue
+            return found
+        started = wait_for(helpers, 10, "the start sound's helper", guard=self.alive(proc))
+        check([exe for _, exe in started] == [helper],
+              f"the installed Lumio started {started}, not its installed helper {helper}")
+        proc.send_signal(signal.SIGTERM)
+        code = self.exit_status(proc, "the installed Lumio did not end on SIGTERM")
+        check(code == 0, f"on SIGTERM the installed Lumio ended with status {code}")
+        def gone(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(") ", 1)[1].split()[0] == "Z"
+            except OSError:
+                return True
+        wait_for(lambda: all(gone(pid) for pid, _ in started), 5, "the helper to go with Lumio")
+
     def stop(self):
         for proc in self.procs:
             if proc.poll() is None:
@@ -271,6 +309,7 @@ def main():
         exe = check_installed_files(prefix)
         player = Player(exe, workdir)
         player.play()
+        player.sounds_through_the_installed_helper(prefix)
     except (TestFailure, subprocess.TimeoutExpired, OSError) as error:
         print(f"FAIL: {error}", file=sys.stderr)
         if player:

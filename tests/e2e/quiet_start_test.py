@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_test import X, XDisplay, TestFailure, check, wait_for  # noqa: E402
@@ -26,14 +27,39 @@ CASES = [
     ("a session without a runtime folder (su, ssh, a container)", {"XDG_RUNTIME_DIR": None}),
     ("a Wayland session", {"WAYLAND_DISPLAY": "wayland-quiet-test", "XDG_SESSION_TYPE": "wayland",
                            "QT_QPA_PLATFORM": "wayland"}),
+    ("a Wayland session asking for Wayland, then X11", {"WAYLAND_DISPLAY": "wayland-quiet-test",
+                                                        "XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": "wayland;xcb"}),
+    # No bus is started behind the player's back (libdbus would start dbus-launch and a daemon).
+    ("a session without a session bus", {"DBUS_SESSION_BUS_ADDRESS": None}),
+    ("a session whose bus address is empty", {"DBUS_SESSION_BUS_ADDRESS": ""}),
 ]
+
+MARK = "LUMIO_QUIET_TEST_MARK"
+
+
+def processes_marked(value):
+    """Processes whose environment holds the mark: Lumio's children and what they started."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+            with open(f"/proc/{pid}/comm", "rb") as f:
+                name = f.read().decode(errors="replace").strip()
+        except OSError:
+            continue
+        if f"{MARK}={value}".encode() in environ:
+            found.append(f"{pid} {name}")
+    return found
 
 
 def start_and_close(exe, display, x, workdir, number, changes):
     runtime = os.path.join(workdir, f"runtime-{number}")
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=os.path.join(workdir, f"data-{number}"),
-               XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER="dummy")
+               XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER="dummy", **{MARK: f"{os.getpid()}-{number}"})
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("QT_QPA_PLATFORM", None)
     for key, value in changes.items():
@@ -62,6 +88,14 @@ def start_and_close(exe, display, x, workdir, number, changes):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+    # Whatever Lumio started has ended with it: no helper, no bus daemon.
+    left = []
+    for _ in range(20):
+        left = processes_marked(f"{os.getpid()}-{number}")
+        if not left:
+            break
+        time.sleep(0.1)
+    check(not left, f"processes left after Lumio ended: {left}")
     with open(out_path, "rb") as f:
         printed = f.read()
     with open(err_path, "rb") as f:

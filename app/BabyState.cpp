@@ -1,3 +1,0 @@
-#include "app/BabyState.h"
-
-TBabyState BabyState;

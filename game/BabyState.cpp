@@ -1,0 +1,3 @@
+#include "game/BabyState.h"
+
+TBabyState BabyState;
