@@ -30,15 +30,15 @@ constexpr std::array<const char*, 13> kEvents = {"在微笑", "在睡覺", "正�
 constexpr std::array<const char*, 6> kCares = {"餵奶", "換尿布", "換衣服", "吃奶嘴", "抱抱", "看醫生"};
 
 // The days between labels of the day axis, the fewest that leave the labels room: past two years
-// 1, 2, 5 times a power of ten, so that a long life's days (six digits at three years of play)
-// still find a step.
+// round thousands (1, 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten), so that a long life's
+// six-digit days (some 394,000 at three years of play) still find a step that fits a few.
 int DayStep(int index) {
-  constexpr std::array<int, 12> kFirst = {1, 2, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
+  constexpr std::array<int, 13> kFirst = {1, 2, 3, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
   if (index < static_cast<int>(kFirst.size())) return kFirst[static_cast<std::size_t>(index)];
+  constexpr std::array<int, 9> kTenths = {10, 15, 20, 25, 30, 40, 50, 60, 80};
   const int past = index - static_cast<int>(kFirst.size());
-  constexpr std::array<int, 3> kTimes = {1, 2, 5};
-  long long step = kTimes[static_cast<std::size_t>(past % 3)] * 1000LL;
-  for (int i = 0; i < past / 3; ++i) step *= 10;
+  long long step = kTenths[static_cast<std::size_t>(past % 9)] * 100LL;
+  for (int i = 0; i < past / 9 && step < (1 << 30); ++i) step *= 10;
   return static_cast<int>(std::min<long long>(step, 1 << 30));
 }
 
@@ -234,26 +234,42 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
     if (dayStep * perDay >= dayWidth + 10 || dayStep >= 1 << 30) break;
   }
   const bool centred = dayStep == 1;
-  qreal lastRight = -1e9;
-  // The first day, then the days whose number (day + 1) the step divides.
-  const int firstStepped = ((laid.first + 1) / dayStep + 1) * dayStep - 1;
-  for (int day = laid.first; day < laid.first + laid.span; day = day == laid.first && day < firstStepped ? firstStepped : day + dayStep) {
-    const QString name = DayName(day);
-    const qreal width = metrics.horizontalAdvance(name) + 4;
-    const qreal at = centred ? XOfDay(day + 0.5) : XOfDay(day);
-    QRectF rect(at - width / 2, plot.bottom() + 3, width, line);
-    if (rect.left() < plot.left()) rect.moveLeft(plot.left());
-    if (rect.right() > this->width() - 2) rect.moveRight(this->width() - 2);
-    if (rect.left() < lastRight + 8) {
-      // The first day's name gives way to the step's.
-      if (laid.days.size() != 1 || laid.days.front() != laid.first) continue;
-      laid.days.pop_back();
-      laid.labels.pop_back();
+  // The first day, then the days whose number (day + 1) the step divides; or, where that leaves a
+  // short axis too few names (a late day's six digits), the first day and every step from it.
+  const auto lay = [&](bool fromFirst, std::vector<int>& days, std::vector<Label>& names) {
+    qreal lastRight = -1e9;
+    const int firstStepped = fromFirst ? laid.first + dayStep : ((laid.first + 1) / dayStep + 1) * dayStep - 1;
+    for (int day = laid.first; day < laid.first + laid.span;
+         day = day == laid.first && day < firstStepped ? firstStepped : day + dayStep) {
+      const QString name = DayName(day);
+      const qreal width = metrics.horizontalAdvance(name) + 4;
+      const qreal at = centred ? XOfDay(day + 0.5) : XOfDay(day);
+      QRectF rect(at - width / 2, plot.bottom() + 3, width, line);
+      if (rect.left() < plot.left()) rect.moveLeft(plot.left());
+      if (rect.right() > this->width() - 2) rect.moveRight(this->width() - 2);
+      if (rect.left() < lastRight + 8) {
+        // The first day's name gives way to the step's.
+        if (days.size() != 1 || days.front() != laid.first) continue;
+        days.pop_back();
+        names.pop_back();
+      }
+      days.push_back(day);
+      names.push_back({rect, name});
+      lastRight = rect.right();
     }
-    laid.days.push_back(day);
-    laid.labels.push_back({rect, name});
-    lastRight = rect.right();
+  };
+  std::vector<Label> names;
+  lay(false, laid.days, names);
+  if (names.size() < static_cast<std::size_t>(std::min(laid.span, 3))) {
+    std::vector<int> days;
+    std::vector<Label> more;
+    lay(true, days, more);
+    if (more.size() > names.size()) {
+      laid.days = std::move(days);
+      names = std::move(more);
+    }
   }
+  laid.labels.insert(laid.labels.end(), names.begin(), names.end());
 
   // The rows: each day's counts written out where every day has room for them.
   for (int row = 0; row < kRows; ++row) {

@@ -978,6 +978,18 @@ std::vector<DaySummary> Days(int count, int low = 20, int high = 90) {
   return days;
 }
 
+// A long life as the diary reads it: `count` summaries of `each` days from day `first`.
+std::vector<DaySummary> Stretches(int count, int each, int first = 0) {
+  std::vector<DaySummary> days = Days(count);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    days[i].day = first + static_cast<int>(i) * each;
+    days[i].days = each;
+    days[i].ticks = static_cast<std::uint16_t>(std::min(16 * each, 60000));
+    days[i].feeds = static_cast<std::uint16_t>(std::min(3 * each, 60000));
+  }
+  return days;
+}
+
 // Whether any pixel within one of the point (in widget pixels) has exactly this colour.
 bool ColourNear(const QImage& image, QPointF at, QRgb colour, int reach = 1) {
   const qreal ratio = image.devicePixelRatio();
@@ -1090,16 +1102,24 @@ TEST_F(DiaryTest, AYearReadsAsWellAsAWeek) {
 
 TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
   struct Case {
-    int days;
+    int days;  // summaries
     QSize size;
+    int each = 1;  // days a summary
+    int first = 0;
   };
+  // Three years of play run to some 394,000 days of life (six digits), held as 3,080 stretches of
+  // 128 days; a diary begun late starts far into them.
   for (const Case& c : {Case{1, {600, 340}}, Case{7, {600, 340}}, Case{7, {380, 280}}, Case{30, {600, 340}},
                         Case{119, {600, 340}}, Case{119, {380, 280}}, Case{365, {600, 340}}, Case{400, {380, 280}},
-                        Case{400, {1200, 700}}, Case{2100, {600, 340}}}) {
-    SCOPED_TRACE(std::to_string(c.days) + " days at " + std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+                        Case{400, {1200, 700}}, Case{2100, {600, 340}}, Case{3080, {600, 340}, 128},
+                        Case{3080, {380, 280}, 128}, Case{3080, {1200, 700}, 128}, Case{3080, {700, 640}, 128},
+                        Case{1000, {600, 340}, 64, 333000}, Case{7, {380, 280}, 1, 333000},
+                        Case{1, {600, 340}, 1, 394200}}) {
+    SCOPED_TRACE(std::to_string(c.days) + " summaries of " + std::to_string(c.each) + " days from day " +
+                 std::to_string(c.first) + " at " + std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
     DiaryChart chart;
     chart.resize(c.size);
-    chart.SetDays(Days(c.days));
+    chart.SetDays(Stretches(c.days, c.each, c.first));
     const std::vector<DiaryChart::Label> labels = chart.Labels();
     int dayLabels = 0;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -1110,7 +1130,13 @@ TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
             << labels[i].text.toStdString() << " meets " << labels[j].text.toStdString();
       }
     }
-    EXPECT_GE(dayLabels, std::min(c.days, 3)) << "the day axis is named";
+    std::string named;
+    for (const DiaryChart::Label& label : labels) {
+      if (label.text.startsWith(QString::fromUtf8("第"))) {
+        named += label.text.toStdString() + " at " + std::to_string(label.rect.left()) + "-" + std::to_string(label.rect.right()) + "; ";
+      }
+    }
+    EXPECT_GE(dayLabels, std::min(c.days * c.each, 3)) << "the day axis is named: " << named;
     // A label's text fits its rectangle.
     for (const DiaryChart::Label& label : labels) {
       QFont font = DiaryFont(chart.font());
@@ -1119,6 +1145,54 @@ TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
       EXPECT_LE(QFontMetricsF(font).horizontalAdvance(label.text), label.rect.width() + 0.5) << label.text.toStdString();
     }
   }
+}
+
+TEST_F(DiaryTest, AStretchSpansItsDaysAndNoLineJoinsAcrossMissingDaysOrAGap) {
+  // Four days a summary: days 0-3 and 4-7, none for 8-11, 12-15, then 16-19 after a gap. Every
+  // mean at 60, so that a line joined across would pass through 60 between them.
+  std::vector<DaySummary> days = Stretches(4, 4);
+  days[2].day = 12;
+  days[3].day = 16;
+  days[3].gaps = 1;
+  for (DaySummary& day : days) {
+    for (NeedDay& need : day.needs) need = {40, 80, 60};
+  }
+  for (const qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE("ratio " + std::to_string(ratio));
+    DiaryChart chart;
+    chart.resize(600, 340);
+    chart.SetDays(days);
+    const QImage image = Rendered(chart, ratio);
+    EXPECT_DOUBLE_EQ(chart.PointAt(0, 0, 0).x(), chart.PlotArea().left());
+    EXPECT_DOUBLE_EQ(chart.PointAt(0, 20, 0).x(), chart.PlotArea().right()) << "the last stretch's four days";
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 0.5, 0).x()), 0);
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 7.5, 0).x()), 1) << "a stretch's last day";
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 9.5, 0).x()), -1) << "days the diary never got";
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 12.2, 0).x()), 2);
+    EXPECT_EQ(chart.DayAt(chart.PointAt(0, 19.5, 0).x()), 3);
+    for (int need = 0; need < 4; ++need) {
+      SCOPED_TRACE(NeedName(need).toStdString());
+      // Each stretch's mean at its middle; joined from the first to the second.
+      for (qreal middle : {2.0, 6.0, 14.0, 18.0}) {
+        EXPECT_TRUE(ColourNear(image, chart.PointAt(need, middle, 60), NeedColor(need).rgb())) << "day " << middle;
+      }
+      EXPECT_TRUE(ColourNear(image, chart.PointAt(need, 4, 60), NeedColor(need).rgb())) << "joined 0-3 to 4-7";
+      EXPECT_FALSE(ColourNear(image, chart.PointAt(need, 10, 60), NeedColor(need).rgb(), 2)) << "across missing days";
+      EXPECT_FALSE(ColourNear(image, chart.PointAt(need, 16, 60), NeedColor(need).rgb(), 2)) << "across the gap";
+    }
+    // A stretch's counts stand at its middle.
+    const auto middle = [&](qreal day, int row) { return QPointF(chart.PointAt(0, day, 0).x(), chart.MarkRow(row).center().y()); };
+    EXPECT_TRUE(ColourNear(image, middle(6, DiaryChart::kFeeds), kFeedColor, 4));
+    EXPECT_FALSE(ColourNear(image, middle(10, DiaryChart::kFeeds), kFeedColor, 6)) << "no day there";
+  }
+  DiaryChart chart;
+  chart.resize(600, 340);
+  chart.SetDays(days);
+  EXPECT_EQ(chart.DayText(1).toStdString(),
+            "第5–8天\n健康 60%（最低 40%，最高 80%）\n食物 60%（最低 40%，最高 80%）\n"
+            "舒服 60%（最低 40%，最高 80%）\n滿意 60%（最低 40%，最高 80%）\n"
+            "餵奶 12 次、遊戲贏了 1 次");
+  EXPECT_TRUE(chart.DayText(3).endsWith(QString::fromUtf8("\n之前有 1 段日子沒記到"))) << chart.DayText(3).toStdString();
 }
 
 TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
