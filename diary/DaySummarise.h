@@ -1,5 +1,6 @@
 #pragma once
-// Until the store keeps its own day summaries, the window makes them from the entries it reads.
+// Day summaries made from entries one by one, a day by age: the plain account that the diary
+// reader's own days (by life, from the file, merged for a long life) are held to in the tests.
 #include <vector>
 
 #include "diary/DaySummary.h"

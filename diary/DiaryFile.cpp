@@ -601,7 +601,7 @@ void DiaryReader::Line(std::string_view line) {
           converted.age = r.age;
           converted.needs = r.needs;
           break;
-        case Record::Type::Gap: break;
+        case Record::Type::Gap:
         case Record::Type::Days: break;
       }
     }
@@ -766,7 +766,7 @@ bool DiaryReader::CoarseLine(std::string_view type, const std::vector<std::strin
     raw.from = rawText_.size();
     raw.length = f[1].size();
     rawText_.append(f[1]);
-    pendingRaw_.push_back(std::move(raw));
+    pendingRaw_.push_back(raw);
     return true;
   }
   Record record;
@@ -792,7 +792,7 @@ bool DiaryReader::CoarseLine(std::string_view type, const std::vector<std::strin
   life_ = record.life;
   age_ = record.age;
   needs_ = record.needs;
-  pendingRaw_.push_back(std::move(raw));
+  pendingRaw_.push_back(raw);
   Push(std::move(record));
   if (type == "SAVE") Close();
   return true;
@@ -1002,7 +1002,7 @@ void DiaryReader::Close() {
       rawAge_ = batchStartAge_;
       rawNeeds_ = batchStartNeeds_;
     }
-    for (Raw& raw : pendingRaw_) raw_.push_back(std::move(raw));
+    for (const Raw& raw : pendingRaw_) raw_.push_back(raw);
     pendingRaw_.clear();
   }
   batchStartLife_ = life_;

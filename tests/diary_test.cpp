@@ -1394,6 +1394,61 @@ DiaryRead PlayedLong(int batches, int keepDays, DiaryStore::Depth depth) {
   return store.Read(DiaryReader::kKeepNone, keepDays, outcome, kStartSeconds, depth);
 }
 
+TEST_F(DiaryTest, TheReadersDaysOfAShortLifeAreItsEntriesDays) {
+  // What the window is fed, read from the file, against the days made from the same entries one
+  // by one: a born baby whose ages follow, so that its life and its age agree.
+  fs::create_directories(folder);
+  DiaryStore store(DiaryFilePath());
+  for (int b = 0; b < 6; ++b) {
+    store.Append(
+        [&](const Baby* open) {
+          Batch batch;
+          if (!open) batch.begin = Beginning{kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"};
+          auto age = static_cast<std::int16_t>(open ? open->lastAge : 0);
+          for (int t = 0; t < 13; ++t) {
+            ++age;
+            const int i = b * 13 + t;
+            const auto value = [&](int k) { return static_cast<std::int16_t>((i * (7 + k) + 11 * k) % 130 - 10); };
+            const std::uint8_t what = i % 5 == 0 ? kCried : i % 7 == 0 ? kCriedHard : static_cast<std::uint8_t>(i % 13);
+            batch.entries.push_back({Kind::Tick, what, false, age, {value(0), value(1), value(2), value(3)}});
+            if (i % 3 == 0) batch.entries.push_back({Kind::Care, static_cast<std::uint8_t>(i % 6), false, age, {120, 110, 50, 50}});
+            if (i % 4 == 1) batch.entries.push_back({Kind::Game, static_cast<std::uint8_t>(i % 2), i % 8 == 1, age, {50, 50, 50, 50}});
+          }
+          batch.time = kStartSeconds + b;
+          batch.age = age;
+          batch.needs = batch.entries.back().needs;
+          return batch;
+        },
+        kStartSeconds);
+  }
+  DiaryStore::Outcome outcome;
+  const DiaryRead read = store.Read(0, 0, outcome, kStartSeconds);
+  ASSERT_EQ(read.state, DiaryRead::State::Whole) << read.why;
+  const Baby& baby = read.babies.at(0);
+  ASSERT_EQ(baby.entries.size(), 6u * 13 + 26 + 20);
+  const std::vector<DaySummary> expected = SummariseDays(baby.entries);
+  ASSERT_EQ(expected.size(), 5u) << "78 ticks from age 1";
+  ASSERT_EQ(baby.days.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("day " + std::to_string(expected[i].day));
+    EXPECT_EQ(baby.days[i].day, expected[i].day);
+    EXPECT_EQ(baby.days[i].days, 1);
+    EXPECT_EQ(baby.days[i].gaps, 0);
+    EXPECT_EQ(baby.days[i].ticks, expected[i].ticks);
+    EXPECT_EQ(baby.days[i].cries, expected[i].cries);
+    EXPECT_EQ(baby.days[i].hardCries, expected[i].hardCries);
+    EXPECT_EQ(baby.days[i].feeds, expected[i].feeds);
+    EXPECT_EQ(baby.days[i].doctorVisits, expected[i].doctorVisits);
+    EXPECT_EQ(baby.days[i].gamesWon, expected[i].gamesWon);
+    EXPECT_EQ(baby.days[i].gamesLost, expected[i].gamesLost);
+    for (std::size_t need = 0; need < 4; ++need) {
+      EXPECT_EQ(baby.days[i].needs[need].min, expected[i].needs[need].min) << need;
+      EXPECT_EQ(baby.days[i].needs[need].max, expected[i].needs[need].max) << need;
+      EXPECT_FLOAT_EQ(baby.days[i].needs[need].mean, expected[i].needs[need].mean) << need;
+    }
+  }
+}
+
 TEST_F(DiaryTest, ALongLifeGoesOnPastTheAgesCeilingAndReadsTheSameFromItsDaysLines) {
   fs::create_directories(folder);
   const DiaryRead whole = PlayedLong(200, 0, DiaryStore::Depth::Whole);  // 6,000 ticks
