@@ -815,6 +815,7 @@ void DiaryReader::Replay() {
   inBatch_ = 0;
   Baby& baby = read_.babies.back();
   const bool keepDays = Keeps(keepDays_, read_.babies.size() - 1);
+  coarseGaps_ = 0;  // the gaps since the last DAYS line are told here, on their own days
   for (const Raw& raw : raw_) {
     if (raw.type == 'G') {
       life_ = raw.life;
@@ -1014,7 +1015,8 @@ void DiaryReader::Close() {
 
 DaySummary& DiaryReader::DayOf(Baby& baby, std::int64_t life) {
   const std::int32_t day = DayOfLife(life) / span_ * span_;
-  if (baby.days.empty() || baby.days.back().day != day) {
+  // A stretch read from a DAYS line may already reach the day.
+  if (baby.days.empty() || day >= baby.days.back().day + baby.days.back().days) {
     DaySummary fresh;
     fresh.day = day;
     fresh.days = span_;
@@ -1029,16 +1031,17 @@ DaySummary& DiaryReader::DayOf(Baby& baby, std::int64_t life) {
     for (std::size_t i = 0; i < baby.days.size(); ++i) {
       const DaySummary& d = baby.days[i];
       const std::int32_t key = d.day / span_ * span_;
-      if (merged.empty() || merged.back().day != key) {
+      if (merged.empty() || key >= merged.back().day + merged.back().days) {
         DaySummary fresh = d;
         fresh.day = key;
-        fresh.days = span_;
+        fresh.days = std::max(span_, d.day + d.days - key);
         merged.push_back(fresh);
         sums.insert(sums.end(), sums_.begin() + static_cast<std::ptrdiff_t>(4 * i),
                     sums_.begin() + static_cast<std::ptrdiff_t>(4 * i + 4));
         continue;
       }
       DaySummary& m = merged.back();
+      m.days = std::max(m.days, d.day + d.days - m.day);
       for (std::size_t n = 0; n < 4; ++n) {
         if (d.ticks > 0 && m.ticks > 0) {
           m.needs[n].min = std::min(m.needs[n].min, d.needs[n].min);
@@ -1127,6 +1130,7 @@ void DiaryReader::Apply(const Record& record) {
         sums_.clear();
         span_ = 1;
       }
+      coarseGaps_ = 0;
       read_.babies.push_back({});
       read_.babies.back().beginning = record.beginning;
       read_.babies.back().lastAge = record.beginning.age;
@@ -1150,6 +1154,9 @@ void DiaryReader::Apply(const Record& record) {
         if (Keeps(keepDays_, index) && !CoarseNow()) {
           DaySummary& day = DayOf(baby, record.life);
           if (day.gaps < UINT16_MAX) ++day.gaps;
+        } else if (Keeps(keepDays_, index) && coarseGaps_ < UINT16_MAX) {
+          // Read coarsely: told on the stretch of the DAYS line that covers it, or in Replay.
+          ++coarseGaps_;
         }
       } else {
         baby.lastSaved = record.time;
@@ -1171,6 +1178,8 @@ void DiaryReader::Apply(const Record& record) {
       }
       raw_.clear();
       since_ = Span{span.toLife, span.toLife};
+      const std::uint16_t gaps = coarseGaps_;
+      coarseGaps_ = 0;
       if (trustDays_) {
         trustDays_ = false;
         return;
@@ -1185,6 +1194,9 @@ void DiaryReader::Apply(const Record& record) {
       baby.takenAway = baby.takenAway || span.taken > 0;
       if (!Keeps(keepDays_, index)) return;
       DaySummary& day = DayOf(baby, span.fromLife + 1);
+      // The stretch stands for the days of its ticks, up to the day the next tick falls on.
+      day.days = std::max(day.days, DayOfLife(span.toLife + 1) - day.day);
+      day.gaps = static_cast<std::uint16_t>(std::min<int>(day.gaps + gaps, UINT16_MAX));
       auto add = [](std::uint16_t& to, std::int64_t more) {
         to = static_cast<std::uint16_t>(std::min<std::int64_t>(to + more, UINT16_MAX));
       };

@@ -248,6 +248,7 @@ class DiaryReader {
   int keepDays_;
   std::size_t mostDays_;
   std::int32_t span_ = 1;
+  std::uint16_t coarseGaps_ = 0;  // gaps read coarsely since the last DAYS line, of the baby whose days are kept
   std::vector<std::int64_t> sums_;  // the kept days' need sums, four a day, beside Baby::days
   std::function<void(std::string_view)> convert_;
   DiaryRead read_;

@@ -1449,6 +1449,62 @@ TEST_F(DiaryTest, TheReadersDaysOfAShortLifeAreItsEntriesDays) {
   }
 }
 
+TEST_F(DiaryTest, AGapIsMarkedOnItsDayAtEveryDepthOfReading) {
+  // 2,970 ticks, and 160 the diary never got after the 40th save: a long life's DAYS lines cover it.
+  fs::create_directories(folder);
+  DiaryStore store(DiaryFilePath());
+  for (int b = 0; b < 100; ++b) {
+    store.Append(
+        [&](const Baby* open) {
+          Batch batch;
+          if (!open) batch.begin = Beginning{kStartSeconds, true, 0, {55, 55, 55, 55}, "Mei", "Slow"};
+          auto age = static_cast<std::int16_t>(open ? open->lastAge : 0);
+          batch.time = kStartSeconds + b;
+          if (b == 40) {
+            // As at a resume: the save file's figures, with nothing recorded since.
+            batch.gap = true;
+            batch.age = static_cast<std::int16_t>(age + 160);
+            batch.needs = {40, 40, 40, 40};
+            return batch;
+          }
+          for (int t = 0; t < 30; ++t) {
+            ++age;
+            batch.entries.push_back({Kind::Tick, 0, false, age, {50, 50, 50, 50}});
+          }
+          batch.time = kStartSeconds + b;
+          batch.age = age;
+          batch.needs = batch.entries.back().needs;
+          return batch;
+        },
+        kStartSeconds);
+  }
+  const std::int32_t gapDay = DayOfLife(40 * 30 + 160);  // the GAP's own life
+  for (const auto depth : {DiaryStore::Depth::Whole, DiaryStore::Depth::Coarse, DiaryStore::Depth::CoarseButKept}) {
+    SCOPED_TRACE(static_cast<int>(depth));
+    DiaryStore::Outcome outcome;
+    const DiaryRead read = store.Read(DiaryReader::kKeepNone, 0, outcome, kStartSeconds, depth);
+    ASSERT_EQ(read.state, DiaryRead::State::Whole) << read.why;
+    const Baby& baby = read.babies.at(0);
+    EXPECT_EQ(baby.gaps, 1);
+    EXPECT_EQ(baby.lastLife, 2970 + 160);
+    int gaps = 0;
+    for (std::size_t i = 0; i < baby.days.size(); ++i) {
+      const DaySummary& day = baby.days[i];
+      // A summary stands for the days its ticks fall on (a DAYS line's stretch ends where the next
+      // begins, on the day its next tick falls on), and no two claim the same day.
+      EXPECT_LE(day.ticks, kTicksPerDay * (day.days + 1)) << day.day << "+" << day.days;
+      if (i > 0) {
+        EXPECT_GE(day.day, baby.days[i - 1].day + baby.days[i - 1].days) << day.day;
+      }
+      gaps += day.gaps;
+      if (day.gaps > 0) {
+        EXPECT_TRUE(day.day <= gapDay && gapDay < day.day + day.days) << day.day;
+      }
+    }
+    EXPECT_EQ(gaps, 1) << "the chart must know where its lines stop";
+  }
+}
+
 TEST_F(DiaryTest, ALongLifeGoesOnPastTheAgesCeilingAndReadsTheSameFromItsDaysLines) {
   fs::create_directories(folder);
   const DiaryRead whole = PlayedLong(200, 0, DiaryStore::Depth::Whole);  // 6,000 ticks
