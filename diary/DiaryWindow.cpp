@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "game/BabyState.h"
@@ -110,16 +111,25 @@ class SummaryFigure : public QWidget {
     const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
     QFont large = font();
     large.setBold(true);
-    // As large as fits: a long life's counts run to four digits.
+    // As large as fits: a long life's counts run to six digits, written in 萬 where even the
+    // smallest size leaves them too wide (the accessible name keeps them whole).
+    QString shown = value_;
     for (int pixels = 20; pixels >= 12; --pixels) {
       large.setPixelSize(pixels);
-      if (QFontMetrics(large).horizontalAdvance(value_) <= text.width()) break;
+      if (QFontMetrics(large).horizontalAdvance(shown) <= text.width()) break;
+      if (pixels == 12) {
+        shown = InTenThousands(value_);
+        for (int fit = 20; fit >= 10; --fit) {
+          large.setPixelSize(fit);
+          if (QFontMetrics(large).horizontalAdvance(shown) <= text.width()) break;
+        }
+      }
     }
     painter.setFont(large);
     const QColor base = palette().color(QPalette::Base);
     const QColor tint = QColor::fromRgb(accent_);
     painter.setPen(base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, value_);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, shown);
     QFont small = font();
     small.setPixelSize(12);
     painter.setFont(small);
@@ -340,6 +350,16 @@ void DiaryWindow::ShowBaby(int row) {
   const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
   chart_->SetDays(baby ? baby->days : std::vector<DaySummary>());
   model_->SetBaby(baby);
+  // The days' column as wide as its widest name: a long life's stretch of its last days' digits
+  // ("第131041–131105天").
+  const QFontMetrics metrics = table_->fontMetrics();
+  int dayColumn = metrics.horizontalAdvance(QString::fromUtf8("第000天"));
+  if (baby && !baby->days.empty()) {
+    const QString last = QString::number(baby->days.back().day + baby->days.back().days);
+    const bool stretches = std::any_of(baby->days.begin(), baby->days.end(), [](const DaySummary& day) { return day.days > 1; });
+    dayColumn = std::max(dayColumn, metrics.horizontalAdvance(QString::fromUtf8(stretches ? "第%1–%1天" : "第%1天").arg(last)));
+  }
+  table_->horizontalHeader()->resizeSection(0, dayColumn + 16);
   header_->SetTitle(baby ? QString::fromUtf8("寶寶日記：%1").arg(NameOf(*baby)) : QString::fromUtf8("寶寶日記"));
   figures_->setVisible(baby != nullptr);
   if (baby) {

@@ -1751,6 +1751,18 @@ TEST_F(DiaryTest, TheTableAndTheChartShowTheNeedsAsTheGameDoes) {
   EXPECT_EQ(most, 100);
 }
 
+TEST(DiaryLook, LargeCountsAreWrittenInTenThousandsWhereTheyHaveNoRoom) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"0 / 0", "0 / 0"}, Case{"9999", "9999"}, Case{"10000", "1萬"}, Case{"10050", "1萬"}, Case{"15000", "1.5萬"},
+                        Case{"83901 / 8398", "8.4萬 / 8398"}, Case{"332837 / 30345", "33.3萬 / 3萬"},
+                        Case{"474100", "47.4萬"}, Case{"99960", "10萬"}, Case{"2147483647", "214748.4萬"}}) {
+    EXPECT_EQ(InTenThousands(QString::fromUtf8(c.text)).toStdString(), c.shown) << c.text;
+  }
+}
+
 TEST(DiaryLook, DatesAreChineseWhateverTheLocale) {
   const QLocale before;
   for (const char* name : {"C", "en_US", "zh_TW", "de_DE"}) {
