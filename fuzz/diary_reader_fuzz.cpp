@@ -125,6 +125,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   a.lastLife == b.lastLife && a.gaps == b.gaps && a.takenAway == b.takenAway,
               "read from its DAYS lines a baby's figures differ");
     }
+    // The kept baby's days: in order, none claiming another's, every gap told on one, needs as shown.
+    if (!summed.babies.empty()) {
+      const Baby& kept = summed.babies.back();
+      long long told = 0;
+      for (std::size_t d = 0; d < kept.days.size(); ++d) {
+        const DaySummary& day = kept.days[d];
+        told += day.gaps;
+        Require(day.days >= 1 && (d == 0 || day.day >= kept.days[d - 1].day + kept.days[d - 1].days),
+                "read from its DAYS lines two summaries claim one day");
+        for (const NeedDay& need : day.needs) {
+          Require(need.min >= 0 && need.max <= 100 && need.mean >= 0 && need.mean <= 100, "a day's need beyond 0..100");
+        }
+      }
+      Require(told == kept.gaps || told == UINT16_MAX, "read from its DAYS lines a gap is not on any day");
+    }
     const DiaryRead counted = ReadDiary(bytes, DiaryReader::kKeepNone);
     Require(counted.babies.size() == whole.babies.size(), "keeping no entries it found other babies");
   }
