@@ -1,5 +1,6 @@
 #pragma once
-// Until the store keeps its own day summaries, the window makes them from the entries it reads.
+// Day summaries made from entries one by one, a day by age: the plain account that the diary
+// reader's own days (by life, from the file, merged for a long life) are held to in the tests.
 #include <vector>
 
 #include "diary/DaySummary.h"
@@ -7,14 +8,9 @@
 
 namespace diary {
 
-inline constexpr int kTicksPerDay = 16;
-
 // One summary per day that has an entry, in the order of the days. Needs are taken from the
 // ticks only and held to 0..100, as the game shows them: a care's figures may stand above 100
 // until the next tick caps them.
 std::vector<DaySummary> SummariseDays(const std::vector<Entry>& entries);
-
-// A value as the game shows it.
-inline int Shown(int value) { return value < 0 ? 0 : value > 100 ? 100 : value; }
 
 }  // namespace diary

@@ -98,19 +98,22 @@ void Recorder::Saved() {
   const EndReason reason = lost_ ? EndReason::Lost : EndReason::Replaced;
   const DiaryStore::Outcome outcome = Store().Append(
       [&](const Baby* open) {
-        std::string batch;
+        Batch batch;
         // The save holds another baby than the diary's open one (a save of an older build, a
         // baby whose diary could not be begun): that diary ends, and this baby's begins here.
         if (!open || open->beginning.name != name) {
-          if (open) batch += EndLine(now, reason);
+          if (open) batch.end = reason;
           Beginning found = resumed_ && resumed_->name == name
                                 ? *resumed_
                                 : Beginning{now, false, BabyState.AgeTicks, NeedsNow(), name, ""};
           found.time = now;
-          batch += BeginningLine(found);
+          batch.begin = found;
         }
-        for (const Entry& entry : pending_) batch += EntryLine(entry);
-        return batch + SaveLine(now, BabyState.AgeTicks, NeedsNow());
+        batch.entries = pending_;
+        batch.time = now;
+        batch.age = BabyState.AgeTicks;
+        batch.needs = NeedsNow();
+        return batch;
       },
       now);
   Report(outcome);
@@ -134,8 +137,13 @@ void Recorder::BabyBorn(const TOutline& written) {
   resumed_.reset();
   Report(Store().Append(
       [&](const Baby* open) {
-        return (open ? EndLine(now, reason) : std::string()) + BeginningLine(born) +
-               SaveLine(now, born.age, born.needs);
+        Batch batch;
+        if (open) batch.end = reason;
+        batch.begin = born;
+        batch.time = now;
+        batch.age = born.age;
+        batch.needs = born.needs;
+        return batch;
       },
       now));
 }
@@ -143,12 +151,38 @@ void Recorder::BabyBorn(const TOutline& written) {
 void Recorder::Resumed() {
   pending_.clear();
   lost_ = false;
-  resumed_ = Beginning{Seconds(), false, BabyState.AgeTicks, NeedsNow(), NameAsReadBack(BabyState.BabyName.Bytes()), ""};
+  const std::int64_t now = Seconds();
+  resumed_ = Beginning{now, false, BabyState.AgeTicks, NeedsNow(), NameAsReadBack(BabyState.BabyName.Bytes()), ""};
+  // A save file ahead of the diary's last save: killed between the two, the diary never got what
+  // that save closed. The gap is marked, so that its stretch is not taken for days that never were.
+  auto ahead = [&](const Baby& open) {
+    return open.beginning.name == resumed_->name && resumed_->age >= open.lastAge &&
+           (resumed_->age != open.lastAge || resumed_->needs != open.lastNeeds);
+  };
+  DiaryStore::Outcome looked;
+  const std::optional<Baby> open = Store().OpenBaby(looked, now);
+  if (!looked.setAsideAs.empty()) {
+    // An old diary read once on the way may have been found damaged and set aside: told as always.
+    DiaryStore::Outcome told;
+    told.setAsideAs = looked.setAsideAs;
+    Report(told);
+  }
+  if (!open || !ahead(*open)) return;
+  Report(Store().Append(
+      [&](const Baby* last) {
+        Batch batch;
+        batch.gap = last && ahead(*last);
+        batch.time = now;
+        batch.age = last && batch.gap ? resumed_->age : last ? last->lastAge : resumed_->age;
+        batch.needs = last && batch.gap ? resumed_->needs : last ? last->lastNeeds : resumed_->needs;
+        return batch;
+      },
+      now));
 }
 
-DiaryRead Recorder::Read(int keepEntriesOf) {
+DiaryRead Recorder::Read(int keepEntriesOf, int keepDaysOf, DiaryStore::Depth depth) {
   DiaryStore::Outcome outcome;
-  DiaryRead read = Store().Read(keepEntriesOf, outcome, Seconds());
+  DiaryRead read = Store().Read(keepEntriesOf, keepDaysOf, outcome, Seconds(), depth);
   Report(outcome);
   return read;
 }

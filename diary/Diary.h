@@ -31,7 +31,8 @@ class Recorder {
   // What the next save would add.
   std::size_t Unsaved() const { return pending_.size(); }
   // Reads the diary for the window; a damaged one is set aside and reported.
-  DiaryRead Read(int keepEntriesOf);
+  DiaryRead Read(int keepEntriesOf, int keepDaysOf = DiaryReader::kKeepNone,
+                 DiaryStore::Depth depth = DiaryStore::Depth::Whole);
   // Tells the player, once, of a diary set aside or one that cannot be written. By default a box
   // that is not modal, over the game's window.
   void SetReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }

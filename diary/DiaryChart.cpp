@@ -5,13 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
-#include "diary/DaySummarise.h"
 #include "diary/Look.h"
 
 namespace diary {
@@ -28,8 +29,18 @@ constexpr std::array<const char*, 13> kEvents = {"在微笑", "在睡覺", "正�
                                                  "在沉思", "感到不舒服", "掉到床下"};
 constexpr std::array<const char*, 6> kCares = {"餵奶", "換尿布", "換衣服", "吃奶嘴", "抱抱", "看醫生"};
 
-// The days between labels of the day axis, the fewest that leave the labels room.
-constexpr std::array<int, 12> kDaySteps = {1, 2, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
+// The days between labels of the day axis, the fewest that leave the labels room: past two years
+// round thousands (1, 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten), so that a long life's
+// six-digit days (some 394,000 at three years of play) still find a step that fits a few.
+int DayStep(int index) {
+  constexpr std::array<int, 13> kFirst = {1, 2, 3, 5, 7, 10, 14, 30, 60, 90, 180, 365, 730};
+  if (index < static_cast<int>(kFirst.size())) return kFirst[static_cast<std::size_t>(index)];
+  constexpr std::array<int, 9> kTenths = {10, 15, 20, 25, 30, 40, 50, 60, 80};
+  const int past = index - static_cast<int>(kFirst.size());
+  long long step = kTenths[static_cast<std::size_t>(past % 9)] * 100LL;
+  for (int i = 0; i < past / 9 && step < (1 << 30); ++i) step *= 10;
+  return static_cast<int>(std::min<long long>(step, 1 << 30));
+}
 
 // A row's counts of a day, each with its colour: crying and the games have two.
 struct Count {
@@ -46,6 +57,12 @@ std::array<Count, 2> CountsOf(const DaySummary& day, int row) {
 }
 
 QString DayName(int day) { return QString::fromUtf8("第%1天").arg(day + 1); }
+QString DaysName(const DaySummary& day) {
+  return day.days > 1 ? QString::fromUtf8("第%1–%2天").arg(day.day + 1).arg(day.day + day.days) : DayName(day.day);
+}
+// The day a summary's marks and points stand at: its middle.
+qreal MiddleOf(const DaySummary& day) { return day.day + std::max(day.days, 1) / 2.0; }
+int EndOf(const DaySummary& day) { return day.day + std::max(day.days, 1); }
 
 // A count in a rounded mark of its colour: the width it takes.
 qreal PillWidth(const QFontMetricsF& metrics, int count) {
@@ -73,6 +90,20 @@ QString WhatHappened(const Entry& entry) {
              QString::fromUtf8(entry.flag ? "贏了" : "輸了");
   }
   return {};
+}
+
+QString DayHappenings(const DaySummary& day) {
+  QStringList happened;
+  const auto add = [&happened](int count, const char* what) {
+    if (count > 0) happened << QString::fromUtf8(what).arg(count);
+  };
+  add(day.feeds, "餵奶 %1 次");
+  add(day.cries, "哭了 %1 次");
+  add(day.hardCries, "哭得很厲害 %1 次");
+  add(day.doctorVisits, "看醫生 %1 次");
+  add(day.gamesWon, "遊戲贏了 %1 次");
+  add(day.gamesLost, day.gamesWon > 0 ? "輸了 %1 次" : "遊戲輸了 %1 次");
+  return happened.join(QString::fromUtf8("、"));
 }
 
 // Where everything goes, worked out once for a size, a font and the days.
@@ -169,7 +200,7 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   }
   if (!days_.empty()) {
     laid.first = days_.front().day;
-    laid.span = std::max(1, days_.back().day - days_.front().day + 1);
+    laid.span = std::max(1, EndOf(days_.back()) - days_.front().day);
   }
   const qreal perDay = plot.width() / laid.span;
 
@@ -197,33 +228,48 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   // The day axis: the days' names under their middles while they are wide, else under their
   // starts, never left of the plot (where the values' labels are) and never on each other.
   const qreal dayWidth = metrics.horizontalAdvance(DayName(laid.first + laid.span)) + 4;
-  int dayStep = kDaySteps.back();
-  for (int step : kDaySteps) {
-    if (step * perDay >= dayWidth + 10) {
-      dayStep = step;
-      break;
-    }
+  int dayStep = 1;
+  for (int index = 0;; ++index) {
+    dayStep = DayStep(index);
+    if (dayStep * perDay >= dayWidth + 10 || dayStep >= 1 << 30) break;
   }
   const bool centred = dayStep == 1;
-  qreal lastRight = -1e9;
-  for (int day = laid.first; day < laid.first + laid.span; ++day) {
-    if (day != laid.first && (day + 1) % dayStep != 0) continue;
-    const QString name = DayName(day);
-    const qreal width = metrics.horizontalAdvance(name) + 4;
-    const qreal at = centred ? XOfDay(day + 0.5) : XOfDay(day);
-    QRectF rect(at - width / 2, plot.bottom() + 3, width, line);
-    if (rect.left() < plot.left()) rect.moveLeft(plot.left());
-    if (rect.right() > this->width() - 2) rect.moveRight(this->width() - 2);
-    if (rect.left() < lastRight + 8) {
-      // The first day's name gives way to the step's.
-      if (laid.days.size() != 1 || laid.days.front() != laid.first) continue;
-      laid.days.pop_back();
-      laid.labels.pop_back();
+  // The first day, then the days whose number (day + 1) the step divides; or, where that leaves a
+  // short axis too few names (a late day's six digits), the first day and every step from it.
+  const auto lay = [&](bool fromFirst, std::vector<int>& days, std::vector<Label>& names) {
+    qreal lastRight = -1e9;
+    const int firstStepped = fromFirst ? laid.first + dayStep : ((laid.first + 1) / dayStep + 1) * dayStep - 1;
+    for (int day = laid.first; day < laid.first + laid.span;
+         day = day == laid.first && day < firstStepped ? firstStepped : day + dayStep) {
+      const QString name = DayName(day);
+      const qreal width = metrics.horizontalAdvance(name) + 4;
+      const qreal at = centred ? XOfDay(day + 0.5) : XOfDay(day);
+      QRectF rect(at - width / 2, plot.bottom() + 3, width, line);
+      if (rect.left() < plot.left()) rect.moveLeft(plot.left());
+      if (rect.right() > this->width() - 2) rect.moveRight(this->width() - 2);
+      if (rect.left() < lastRight + 8) {
+        // The first day's name gives way to the step's.
+        if (days.size() != 1 || days.front() != laid.first) continue;
+        days.pop_back();
+        names.pop_back();
+      }
+      days.push_back(day);
+      names.push_back({rect, name});
+      lastRight = rect.right();
     }
-    laid.days.push_back(day);
-    laid.labels.push_back({rect, name});
-    lastRight = rect.right();
+  };
+  std::vector<Label> names;
+  lay(false, laid.days, names);
+  if (names.size() < static_cast<std::size_t>(std::min(laid.span, 3))) {
+    std::vector<int> days;
+    std::vector<Label> more;
+    lay(true, days, more);
+    if (more.size() > names.size()) {
+      laid.days = std::move(days);
+      names = std::move(more);
+    }
   }
+  laid.labels.insert(laid.labels.end(), names.begin(), names.end());
 
   // The rows: each day's counts written out where every day has room for them.
   for (int row = 0; row < kRows; ++row) {
@@ -235,7 +281,7 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
         if (count.count > 0) needed += PillWidth(metrics, count.count) + 2;
         most = std::max(most, count.count);
       }
-      room = room && needed <= perDay;
+      room = room && needed <= perDay * std::max(day.days, 1);
     }
     laid.counted[static_cast<std::size_t>(row)] = room;
     laid.most[static_cast<std::size_t>(row)] = most;
@@ -314,15 +360,18 @@ int DiaryChart::DayAt(qreal x) const {
   const Layout& laid = Laid();
   if (days_.empty() || x < laid.plot.left() || x > laid.plot.right()) return -1;
   const int day = laid.first + static_cast<int>(std::floor((x - laid.plot.left()) * laid.span / laid.plot.width()));
-  const auto found = std::lower_bound(days_.begin(), days_.end(), day,
-                                      [](const DaySummary& summary, int number) { return summary.day < number; });
-  return found != days_.end() && found->day == day ? static_cast<int>(found - days_.begin()) : -1;
+  // The last summary that begins on or before the day, if its days reach it.
+  const auto after = std::upper_bound(days_.begin(), days_.end(), day,
+                                      [](int number, const DaySummary& summary) { return number < summary.day; });
+  if (after == days_.begin()) return -1;
+  const auto found = std::prev(after);
+  return day < EndOf(*found) ? static_cast<int>(found - days_.begin()) : -1;
 }
 
 QString DiaryChart::DayText(int index) const {
   if (index < 0 || index >= static_cast<int>(days_.size())) return {};
   const DaySummary& day = days_[static_cast<std::size_t>(index)];
-  QStringList lines = {DayName(day.day)};
+  QStringList lines = {DaysName(day)};
   if (day.ticks > 0) {
     for (int need = 0; need < 4; ++need) {
       const NeedDay& shown = day.needs[static_cast<std::size_t>(need)];
@@ -333,17 +382,9 @@ QString DiaryChart::DayText(int index) const {
                    .arg(Shown(shown.max));
     }
   }
-  QStringList happened;
-  const auto add = [&happened](int count, const char* what) {
-    if (count > 0) happened << QString::fromUtf8(what).arg(count);
-  };
-  add(day.feeds, "餵奶 %1 次");
-  add(day.cries, "哭了 %1 次");
-  add(day.hardCries, "哭得很厲害 %1 次");
-  add(day.doctorVisits, "看醫生 %1 次");
-  add(day.gamesWon, "遊戲贏了 %1 次");
-  add(day.gamesLost, "輸了 %1 次");
-  lines << (happened.isEmpty() ? QString::fromUtf8("沒有哭，也沒有餵奶、看醫生或玩遊戲") : happened.join(QString::fromUtf8("、")));
+  const QString happened = DayHappenings(day);
+  lines << (happened.isEmpty() ? QString::fromUtf8("沒有哭，也沒有餵奶、看醫生或玩遊戲") : happened);
+  if (day.gaps > 0) lines << QString::fromUtf8("之前有 %1 段日子沒記到").arg(day.gaps);
   return lines.join('\n');
 }
 
@@ -395,10 +436,17 @@ void DiaryChart::PaintGrid(QPainter& painter) const {
   }
   painter.setPen(QPen(palette().color(QPalette::Dark), 1));
   for (const QRectF& area : laid.needs) painter.drawLine(area.bottomLeft(), area.bottomRight());
+  // Where the diary missed some days (a gap ends in the summary), a dashed line at its start.
+  painter.setPen(QPen(palette().color(QPalette::Dark), 1, Qt::DashLine));
+  for (const DaySummary& day : days_) {
+    if (day.gaps == 0) continue;
+    const qreal x = XOfDay(day.day);
+    painter.drawLine(QPointF(x, laid.plot.top()), QPointF(x, laid.plot.bottom()));
+  }
 }
 
 // Each need's day means as a line, in a faint band from the day's lowest to its highest; a day
-// without ticks, or a day missing, breaks them.
+// without ticks, a day missing, or a gap the diary never got, breaks them.
 void DiaryChart::PaintNeeds(QPainter& painter) const {
   const Layout& laid = *layout_;
   const qreal perDay = laid.plot.width() / laid.span;
@@ -416,25 +464,26 @@ void DiaryChart::PaintNeeds(QPainter& painter) const {
         continue;
       }
       std::size_t to = from + 1;
-      while (to < days_.size() && days_[to].ticks > 0 && days_[to].day == days_[to - 1].day + 1) ++to;
+      while (to < days_.size() && days_[to].ticks > 0 && days_[to].gaps == 0 && days_[to].day == EndOf(days_[to - 1])) ++to;
       QPolygonF means, band;
       for (std::size_t i = from; i < to; ++i) {
-        means << PointAt(need, days_[i].day + 0.5, days_[i].needs[n].mean);
-        band << PointAt(need, days_[i].day + 0.5, Shown(days_[i].needs[n].max));
+        means << PointAt(need, MiddleOf(days_[i]), std::clamp(days_[i].needs[n].mean, 0.0f, 100.0f));
+        band << PointAt(need, MiddleOf(days_[i]), Shown(days_[i].needs[n].max));
       }
-      for (std::size_t i = to; i-- > from;) band << PointAt(need, days_[i].day + 0.5, Shown(days_[i].needs[n].min));
+      for (std::size_t i = to; i-- > from;) band << PointAt(need, MiddleOf(days_[i]), Shown(days_[i].needs[n].min));
+      const qreal wide = perDay * std::max(days_[from].days, 1);
       painter.setPen(Qt::NoPen);
       painter.setBrush(faint);
       if (means.size() == 1) {
         // A day alone: its band as a bar, its mean as a dot.
-        const qreal half = std::clamp<qreal>(perDay * 0.3, 2, 10);
+        const qreal half = std::clamp<qreal>(wide * 0.3, 2, 10);
         painter.drawRect(QRectF(QPointF(band[0].x() - half, band[0].y()), QPointF(band[1].x() + half, band[1].y())));
       } else {
         painter.drawPolygon(band);
       }
       painter.setPen(QPen(NeedColor(need), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       painter.drawPolyline(means);
-      if (means.size() == 1 || perDay >= 12) {
+      if (means.size() == 1 || wide >= 12) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(NeedColor(need));
         for (const QPointF& point : means) painter.drawEllipse(point, 2.5, 2.5);
@@ -460,7 +509,7 @@ void DiaryChart::PaintMarks(QPainter& painter) const {
       if (laid.counted[r]) {
         qreal width = -2;
         for (const Count& count : counts) width += count.count > 0 ? PillWidth(metrics, count.count) + 2 : 0;
-        qreal x = XOfDay(day.day + 0.5) - width / 2;
+        qreal x = XOfDay(MiddleOf(day)) - width / 2;
         for (const Count& count : counts) {
           if (count.count == 0) continue;
           const QRectF pill(x, at.top() + 1, PillWidth(metrics, count.count), at.height() - 2);
@@ -474,7 +523,7 @@ void DiaryChart::PaintMarks(QPainter& painter) const {
         continue;
       }
       // Bars a pixel apart while there is room, stacked when a row counts two things.
-      const qreal left = std::floor(XOfDay(day.day)), right = std::floor(XOfDay(day.day + 1));
+      const qreal left = std::floor(XOfDay(day.day)), right = std::floor(XOfDay(EndOf(day)));
       const qreal width = std::max<qreal>(1, right - left - (right - left >= 4 ? 1 : 0));
       qreal bottom = at.bottom();
       for (const Count& count : counts) {
@@ -536,8 +585,8 @@ void DiaryChart::PaintLegend(QPainter& painter) const {
 void DiaryChart::PaintHover(QPainter& painter) const {
   if (hovered_ < 0 || hovered_ >= static_cast<int>(days_.size())) return;
   const Layout& laid = *layout_;
-  const int day = days_[static_cast<std::size_t>(hovered_)].day;
-  const qreal left = XOfDay(day), right = std::max(XOfDay(day + 1), left + 2);
+  const DaySummary& day = days_[static_cast<std::size_t>(hovered_)];
+  const qreal left = XOfDay(day.day), right = std::max(XOfDay(EndOf(day)), left + 2);
   QColor shade = palette().color(QPalette::Highlight);
   shade.setAlpha(50);
   painter.fillRect(QRectF(left, laid.plot.top(), right - left, laid.rows[kRows - 1].bottom() - laid.plot.top()), shade);

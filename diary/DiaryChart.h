@@ -28,6 +28,8 @@ inline constexpr QRgb kLostColor = 0xff707070;
 
 // What happened at an entry, in words ("餵奶", "哭得很厲害", "猜圖樣:贏了").
 QString WhatHappened(const Entry& entry);
+// What happened on a day or a stretch of days, in words ("餵奶 2 次、哭了 1 次"); empty for nothing.
+QString DayHappenings(const DaySummary& day);
 // "第3天": the day of the baby's life an age in ticks falls on.
 int DayOfAge(int age);
 
@@ -38,7 +40,8 @@ class DiaryChart : public QWidget {
 
   explicit DiaryChart(QWidget* parent = nullptr);
 
-  // The days in their order, at most one summary a day.
+  // The days in their order, oldest first: a summary stands for `days` days from its `day`. Days
+  // with no summary, and a summary after a gap, break the needs' lines.
   void SetDays(std::vector<DaySummary> days);
   const std::vector<DaySummary>& Days() const { return days_; }
 
@@ -51,9 +54,9 @@ class DiaryChart : public QWidget {
   int Lowest() const;
   int Highest() const;
   QRectF MarkRow(int row) const;
-  // The day's index in Days() under x, or -1.
+  // The index in Days() of the summary whose days lie under x, or -1.
   int DayAt(qreal x) const;
-  // What the hover tells of a day.
+  // What the hover tells of a day or a stretch.
   QString DayText(int index) const;
 
   // Every text the chart draws, where it draws it: the axes', the rows' and the legend's.

@@ -4,6 +4,7 @@
 // damaged or not ours.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -26,25 +27,26 @@ class DiaryStore {
     std::string failure;     // why nothing was written
   };
   // Appends the batch that `batch` makes, given the baby whose diary is open in the file (or none).
-  // The batch must end in a SAVE record. The file is never left with a part of a batch that counts.
-  Outcome Append(const std::function<std::string(const Baby* open)>& batch, std::int64_t now);
+  // Only the file's first line and its tail back to the last save are read. The file is never
+  // left with a part of a batch that counts.
+  Outcome Append(const std::function<Batch(const Baby* open)>& batch, std::int64_t now);
 
-  // Reads the whole diary, keeping the entries of one baby (DiaryReader's choice). A damaged or
-  // foreign diary is set aside first, and then reads as a fresh one.
-  DiaryRead Read(int keepEntriesOf, Outcome& outcome, std::int64_t now);
+  // Reads the whole diary, keeping the entries and the days of one baby (DiaryReader's choice). A
+  // damaged or foreign diary is set aside first, and then reads as a fresh one; an old one is
+  // written anew in today's form.
+  // Coarse reads the babies from their DAYS lines (DiaryReader::Coarse), keptToo also the one whose
+  // days are kept.
+  enum class Depth { Whole, Coarse, CoarseButKept };
+  DiaryRead Read(int keepEntriesOf, int keepDaysOf, Outcome& outcome, std::int64_t now, Depth depth = Depth::Whole);
+
+  // The baby whose diary is open, as its last save left it, from the file's tail; nullopt when none.
+  std::optional<Baby> OpenBaby(Outcome& outcome, std::int64_t now);
 
  private:
   // Sets aside a damaged file under a name of its own beside it; false when it could not be.
   bool SetAside(const FilePlace& place, std::int64_t now, std::string& asName);
-  void Forget() { knownSize_ = -1; }
 
   std::string path_;
-  // What the last read or append of this run left, so that the next append need not read again.
-  off_t knownSize_ = -1;
-  dev_t knownDevice_ = 0;
-  ino_t knownInode_ = 0;
-  bool knownOpen_ = false;
-  Baby knownOpenBaby_;
 };
 
 }  // namespace diary

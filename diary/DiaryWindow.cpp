@@ -16,16 +16,18 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "game/BabyState.h"
 #include "game/MainWindow.h"
 #include "assets/Art.h"
-#include "diary/DaySummarise.h"
 #include "diary/Diary.h"
 #include "diary/DiaryChart.h"
 #include "diary/Look.h"
@@ -109,16 +111,25 @@ class SummaryFigure : public QWidget {
     const QRect text(at.x() + kSide + 6, 2, width() - kSide - 16, height() / 2 + 2);
     QFont large = font();
     large.setBold(true);
-    // As large as fits: a long life's counts run to four digits.
+    // As large as fits: a long life's counts run to six digits, written in 萬 where even the
+    // smallest size leaves them too wide (the accessible name keeps them whole).
+    QString shown = value_;
     for (int pixels = 20; pixels >= 12; --pixels) {
       large.setPixelSize(pixels);
-      if (QFontMetrics(large).horizontalAdvance(value_) <= text.width()) break;
+      if (QFontMetrics(large).horizontalAdvance(shown) <= text.width()) break;
+      if (pixels == 12) {
+        shown = InTenThousands(value_);
+        for (int fit = 20; fit >= 10; --fit) {
+          large.setPixelSize(fit);
+          if (QFontMetrics(large).horizontalAdvance(shown) <= text.width()) break;
+        }
+      }
     }
     painter.setFont(large);
     const QColor base = palette().color(QPalette::Base);
     const QColor tint = QColor::fromRgb(accent_);
     painter.setPen(base.lightness() > 128 ? tint.darker(130) : tint.lighter(140));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, value_);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, shown);
     QFont small = font();
     small.setPixelSize(12);
     painter.setFont(small);
@@ -148,7 +159,7 @@ class SummaryFigure : public QWidget {
   qreal pictureRatio_ = 0;
 };
 
-// The chosen baby's entries as a table: the same figures as the chart, for a screen reader too,
+// The chosen baby's days as a table: the same figures as the chart, for a screen reader too,
 // the needs as the game shows them.
 class EntryTable : public QAbstractTableModel {
  public:
@@ -158,7 +169,7 @@ class EntryTable : public QAbstractTableModel {
     endResetModel();
   }
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->entries.size());
+    return parent.isValid() || !baby_ ? 0 : static_cast<int>(baby_->days.size());
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 6; }
   QVariant data(const QModelIndex& index, int role) const override {
@@ -166,14 +177,18 @@ class EntryTable : public QAbstractTableModel {
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
     if (!baby_ || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    const Entry& entry = baby_->entries[static_cast<std::size_t>(index.row())];
+    const DaySummary& day = baby_->days[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-      case 0: return QString::fromUtf8("第%1天").arg(DayOfAge(entry.age));
-      case 1: return QString("%1%").arg(Shown(entry.needs.health));
-      case 2: return QString("%1%").arg(Shown(entry.needs.food));
-      case 3: return QString("%1%").arg(Shown(entry.needs.comfort));
-      case 4: return QString("%1%").arg(Shown(entry.needs.satisfaction));
-      default: return WhatHappened(entry);
+      case 0:
+        return day.days > 1 ? QString::fromUtf8("第%1–%2天").arg(day.day + 1).arg(day.day + day.days)
+                            : QString::fromUtf8("第%1天").arg(day.day + 1);
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        if (day.ticks == 0) return QString();
+        return QString("%1%").arg(Shown(static_cast<int>(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean))));
+      default: return DayHappenings(day);
     }
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -186,6 +201,25 @@ class EntryTable : public QAbstractTableModel {
  private:
   const Baby* baby_ = nullptr;
 };
+
+namespace {
+
+// A baby's days read from its records while they are few enough to be read at once; a longer
+// life from its DAYS lines, a stretch of 64 days each.
+constexpr int kFineTicks = 250000;
+
+DiaryRead ReadFor(int index) {
+  DiaryRead read = Recorder::Instance().Read(DiaryReader::kKeepNone, index, DiaryStore::Depth::Coarse);
+  const int chosen = index == DiaryReader::kKeepLast ? static_cast<int>(read.babies.size()) - 1 : index;
+  if (chosen < 0 || chosen >= static_cast<int>(read.babies.size()) ||
+      read.babies[static_cast<std::size_t>(chosen)].ticks > kFineTicks) {
+    return read;
+  }
+  DiaryRead fine = Recorder::Instance().Read(DiaryReader::kKeepNone, chosen, DiaryStore::Depth::CoarseButKept);
+  return fine.babies.size() == read.babies.size() ? std::move(fine) : std::move(read);
+}
+
+}  // namespace
 
 struct DiaryWindow::Held {
   DiaryRead read;
@@ -267,11 +301,16 @@ DiaryWindow::~DiaryWindow() {
   delete held_;
   // The diary's records and the window's widgets were most of the heap it grew by: give it back,
   // once the widgets, which go after this body, are gone too.
-  QMetaObject::invokeMethod(qApp, [] { malloc_trim(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(qApp, [] {
+    QPixmapCache::clear();
+    malloc_trim(0);
+  }, Qt::QueuedConnection);
 }
 
 void DiaryWindow::Reload() {
-  held_->read = Recorder::Instance().Read(DiaryReader::kKeepLast);
+  chart_->SetDays({});
+  model_->SetBaby(nullptr);
+  held_->read = ReadFor(DiaryReader::kKeepLast);
   held_->shown = static_cast<int>(held_->read.babies.size()) - 1;
   const QSignalBlocker quiet(babies_);
   babies_->clear();
@@ -299,21 +338,33 @@ void DiaryWindow::ShowBaby(int row) {
   }
   const int index = babies_->itemData(row).toInt();
   if (index != held_->shown) {
-    // Only one baby's entries are held at a time.
+    // Only one baby's days are held at a time.
+    chart_->SetDays({});
     model_->SetBaby(nullptr);
-    DiaryRead again = Recorder::Instance().Read(index);
+    DiaryRead again = ReadFor(index);
     if (again.babies.size() == held_->read.babies.size()) {
       held_->read = std::move(again);
       held_->shown = index;
     }
   }
   const Baby* baby = index == held_->shown ? &held_->read.babies[static_cast<std::size_t>(index)] : nullptr;
-  chart_->SetDays(baby ? SummariseDays(baby->entries) : std::vector<DaySummary>());
+  chart_->SetDays(baby ? baby->days : std::vector<DaySummary>());
   model_->SetBaby(baby);
+  // The days' column as wide as its widest name: a long life's stretch of its last days' digits
+  // ("第131041–131105天").
+  const QFontMetrics metrics = table_->fontMetrics();
+  int dayColumn = metrics.horizontalAdvance(QString::fromUtf8("第000天"));
+  if (baby && !baby->days.empty()) {
+    const QString last = QString::number(baby->days.back().day + baby->days.back().days);
+    const bool stretches = std::any_of(baby->days.begin(), baby->days.end(), [](const DaySummary& day) { return day.days > 1; });
+    dayColumn = std::max(dayColumn, metrics.horizontalAdvance(QString::fromUtf8(stretches ? "第%1–%1天" : "第%1天").arg(last)));
+  }
+  table_->horizontalHeader()->resizeSection(0, dayColumn + 16);
   header_->SetTitle(baby ? QString::fromUtf8("寶寶日記：%1").arg(NameOf(*baby)) : QString::fromUtf8("寶寶日記"));
   figures_->setVisible(baby != nullptr);
   if (baby) {
-    days_->Show(QString::number(DayOfAge(baby->lastAge)), QString::fromUtf8("第 %1 天").arg(DayOfAge(baby->lastAge)));
+    const int day = DayOfLife(baby->lastLife) + 1;
+    days_->Show(QString::number(day), QString::fromUtf8("第 %1 天").arg(day));
     feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
     games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
                  QString::fromUtf8("贏了 %1 次，輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
@@ -342,6 +393,7 @@ QString DiaryWindow::Remarks(const Baby& baby) {
     text += QString::fromUtf8("後來換了新的寶寶。");
   }
   if (!baby.beginning.born) text += QString::fromUtf8("日記從出生第 %1 天才開始記。").arg(DayOfAge(baby.beginning.age));
+  if (baby.gaps > 0) text += QString::fromUtf8("有 %1 段日子沒記到（存檔後日記沒來得及寫）。").arg(baby.gaps);
   return text;
 }
 
@@ -351,7 +403,7 @@ QString DiaryWindow::Summary() const {
   QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天，" : "%1 出生第 %2 天，") +
                   QString::fromUtf8("餵了 %3 次奶，遊戲贏了 %4 次、輸了 %5 次；哭了 %6 次，哭得很厲害 %7 次，看了 %8 次醫生。"))
                      .arg(NameOf(baby))
-                     .arg(DayOfAge(baby.lastAge))
+                     .arg(DayOfLife(baby.lastLife) + 1)
                      .arg(baby.feeds)
                      .arg(baby.gamesWon)
                      .arg(baby.gamesLost)

@@ -15,6 +15,31 @@ constexpr int kHeaderIcon = 32;
 
 }  // namespace
 
+QString InTenThousands(const QString& text) {
+  QString out;
+  for (qsizetype at = 0; at < text.size();) {
+    if (!text[at].isDigit()) {
+      out += text[at++];
+      continue;
+    }
+    qsizetype end = at;
+    while (end < text.size() && text[end].isDigit()) ++end;
+    const QString digits = text.mid(at, end - at);
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok);
+    if (ok && value >= 10000) {
+      // Tenths of 萬, rounded; "3萬" rather than "3.0萬".
+      const qlonglong tenths = (value + 500) / 1000;
+      out += QString::number(tenths / 10) + (tenths % 10 != 0 ? "." + QString::number(tenths % 10) : QString()) +
+             QString::fromUtf8("萬");
+    } else {
+      out += digits;
+    }
+    at = end;
+  }
+  return out;
+}
+
 QString ChineseDate(const QDate& date) {
   if (!date.isValid()) return QString::fromUtf8("某日");
   return QString::fromUtf8("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());

@@ -18,6 +18,9 @@ inline constexpr QRgb kBannerText = 0xffffffff;
 // "2027年1月2日", whatever the locale.
 QString ChineseDate(const QDate& date);
 QString ChineseDate(std::int64_t secondsSinceEpoch);
+// The numbers of 10,000 and more in a text written in 萬 to one place ("332837 / 30345" reads
+// "33.3萬 / 3萬"), for a figure that has no room for its digits.
+QString InTenThousands(const QString& text);
 
 // The font the diary's windows use: base's size, hanzi in the Ming face the game's texts are set
 // in, digits and Latin letters in a face of the hanzi's height and weight (the Ming face's own are

@@ -21,7 +21,8 @@ void RecordGame(bool won);
 void Saved();
 // The new-baby dialog has written its list as the save file.
 void BabyBorn(const TOutline& written);
-// The start-up sequence has read the saved baby back.
+// The start-up sequence has read the saved baby back. A save file found ahead of the diary has its
+// gap marked in the diary at once.
 void Resumed();
 
 }  // namespace diary

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The diary at a long life, as a player sees it: a contact sheet of the real windows.
 
-Usage: tools/diary-sheet.py BUILD OUT.png [--days N] [--scale 1|2] [--lang C|zh_TW.UTF-8]
+Usage: tools/diary-sheet.py BUILD OUT.png [--days N | --play-days N] [--scale 1|2] [--lang C|zh_TW.UTF-8]
 
-Writes a made-up diary of N days (365 unless told) beside a save of the same baby, starts BUILD/Lumio
+Writes a made-up diary of N days of life (365 unless told; 16 ticks a day, in the diary's first
+form, which Lumio writes anew in today's at its resume) or of N days of continuous play (a tick
+every 15 s, in today's form, as bench/diary_cost.py writes it) beside a save of the same baby, starts BUILD/Lumio
 on an Xvfb display of its own (a free number is looked for), opens 寶寶日記 from the baby's menu,
 hovers a day of the chart, shows the table and the About box, and lays their pictures side by side
 in OUT.png. Only the standard library, Xvfb, xdotool and xwd are used.
 """
-import argparse, os, random, shutil, struct, subprocess, sys, tempfile, time, zlib
+import argparse, importlib.util, os, random, shutil, struct, subprocess, sys, tempfile, time, zlib
 
 
 def seal(text):
@@ -115,11 +117,19 @@ def main():
     parser.add_argument("build")
     parser.add_argument("out")
     parser.add_argument("--days", type=int, default=365)
+    parser.add_argument("--play-days", type=int, default=0)
     parser.add_argument("--scale", default="1")
     parser.add_argument("--lang", default="zh_TW.UTF-8")
     args = parser.parse_args()
     tmp = tempfile.mkdtemp(prefix="lumio-diary-sheet-")
-    write_diary(f"{tmp}/TAVEN", args.days)
+    if args.play_days:
+        where = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "diary_cost.py")
+        spec = importlib.util.spec_from_file_location("diary_cost", where)
+        bench = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(bench)
+        bench.write_diary(f"{tmp}/TAVEN", args.play_days)
+    else:
+        write_diary(f"{tmp}/TAVEN", args.days)
     number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X{n}-lock")
                   and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
     display = f":{number}"

@@ -72,6 +72,27 @@ FIRST_TICK_DELAY = 30.0
 SLACK = float(os.environ.get("LUMIO_E2E_SLACK", "4"))
 
 
+
+def diary_record_kinds(records):
+    """The kind letters of a diary line's records field (diary/DiaryFile.h), one a record."""
+    kinds, i = [], 0
+    while i < len(records):
+        c = records[i]
+        i += 1
+        if c == "=":
+            i += 4
+            continue
+        if c == "#":
+            c, i = records[i], i + 1
+        kinds.append(c)
+        if "a" <= c <= "o":
+            continue
+        mask, i = ord(records[i]) - ord("@"), i + 1
+        for bit in range(4):
+            if mask >> bit & 1:
+                i += 5 if records[i] == "~" else 1
+    return kinds
+
 class TestFailure(Exception):
     pass
 
@@ -735,15 +756,18 @@ class Session:
         """The diary holds the saved baby; the menu on the baby opens it and the About box."""
         records = self.read_diary()
         kinds = [record[0] for record in records]
-        check(records[0] == ["LUMIO-DIARY", "1"], f"the diary begins {records[0]!r}")
+        check(records[0] == ["LUMIO-DIARY", "2"], f"the diary begins {records[0]!r}")
         check(kinds[1] == "BABY" and records[1][2] == "born" and bytes.fromhex(records[1][8]) == b"Mei",
               f"the diary's first baby is {records[1]!r}, not run 1's new baby")
         check(kinds[-1] == "SAVE", f"the diary ends in {records[-1]!r}, not in a save")
         saved = [line.decode() for line in self.read_save().split(b"\r\n")[:5]]
-        check(records[-1][2:7] == saved, f"the diary's last save {records[-1]!r} is not the save file's {saved!r}")
-        check(["CARE", *saved[:1]] == records[-2][:2] and records[-2][6] == "feed",
-              f"the feeding before the save is not in the diary: {records[-2]!r}")
-        check(kinds.count("TICK") == 1, f"the diary holds {kinds.count('TICK')} ticks; only run 2's was saved")
+        # SAVE <time> <life> <age> <h> <f> <c> <s> <baby> <n> <records>
+        check(records[-1][3:8] == saved, f"the diary's last save {records[-1]!r} is not the save file's {saved!r}")
+        last = records[-1][10]
+        check(last != "-" and diary_record_kinds(last)[-1] == "p",
+              f"the feeding before the save is not the last record of the diary's last save: {records[-1]!r}")
+        ticks = int(records[-1][2]) - int(records[1][3])
+        check(ticks == 1, f"the diary holds {ticks} ticks of Mei's life; only run 2's was saved")
 
         main = self.main_id()
         self.x.run("xdotool", "mousemove", "--window", str(main), str(ANIM_LEFT + 52), str(ANIM_TOP + 52))
