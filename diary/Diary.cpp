@@ -1,5 +1,7 @@
 #include "diary/Diary.h"
 
+#include <QLoggingCategory>
+
 #include "game/BabyState.h"
 #include "game/MainWindow.h"
 #include "game/SaveFile.h"
@@ -79,7 +81,7 @@ Entry Recorder::Now(Kind kind, std::uint8_t what, bool flag) const {
 void Recorder::Tick(bool cried, bool criedHard) {
   const NeedValues needs = NeedsNow();
   const bool takenAway = needs == NeedValues{};
-  const int event = BabyState.EventNumber >= 0 && BabyState.EventNumber <= 12 ? BabyState.EventNumber : 0;
+  const int event = BabyState.EventNumber >= 0 && BabyState.EventNumber < kEverydayEventCount ? BabyState.EventNumber : 0;
   const std::uint8_t what = criedHard ? kCriedHard : cried ? kCried : static_cast<std::uint8_t>(event);
   pending_.push_back(Now(Kind::Tick, what, takenAway));
   lost_ = lost_ || takenAway;
@@ -187,8 +189,16 @@ DiaryRead Recorder::Read(int keepEntriesOf, int keepDaysOf, DiaryStore::Depth de
   return read;
 }
 
+// The player is told once a run; every failure leaves a trace for a developer
+// (QT_LOGGING_RULES="lumio.diary.info=true").
+Q_LOGGING_CATEGORY(lumioDiary, "lumio.diary", QtWarningMsg)
+
 void Recorder::Report(const DiaryStore::Outcome& outcome) {
-  if (!outcome.setAsideAs.empty()) report_(SetAsideSentence(Store().Path(), outcome.setAsideAs));
+  if (!outcome.setAsideAs.empty()) {
+    qCInfo(lumioDiary, "%s set aside as %s", Store().Path().c_str(), outcome.setAsideAs.c_str());
+    report_(SetAsideSentence(Store().Path(), outcome.setAsideAs));
+  }
+  if (!outcome.failure.empty()) qCInfo(lumioDiary, "%s not written: %s", Store().Path().c_str(), outcome.failure.c_str());
   if (!outcome.failure.empty() && !failureReported_) {
     // Once a run: the game goes on, and the next save tries again with everything kept.
     failureReported_ = true;

@@ -24,9 +24,6 @@ constexpr qreal kTop = 30, kRight = 14, kRowHeight = 16, kRowGap = 3, kIcon = 16
 // Told apart also by those who do not see red and green well.
 constexpr std::array<QRgb, 4> kNeedColors = {0xffd55e00, 0xff0072b2, 0xff009e73, 0xffcc79a7};
 constexpr std::array<const char*, 4> kNeedNames = {"健康", "食物", "舒服", "滿意"};
-constexpr std::array<const char*, 13> kEvents = {"在微笑", "在睡覺", "正在熟睡", "天氣炎熱", "屋外下大雨",
-                                                 "在玩",   "東張西望", "很高興", "流鼻水了", "在發呆",
-                                                 "在沉思", "感到不舒服", "掉到床下"};
 constexpr std::array<const char*, 6> kCares = {"餵奶", "換尿布", "換衣服", "吃奶嘴", "抱抱", "看醫生"};
 
 // The days between labels of the day axis, the fewest that leave the labels room: past two years
@@ -80,7 +77,8 @@ QString WhatHappened(const Entry& entry) {
     case Kind::Tick: {
       QString what = entry.what == kCried       ? QString::fromUtf8("哭了")
                      : entry.what == kCriedHard ? QString::fromUtf8("哭得很厲害")
-                                                : QString::fromUtf8(kEvents[std::min<std::size_t>(entry.what, 12)]);
+                                                : QString::fromUtf8(
+                                                      kEverydayEvents[std::min<int>(entry.what, kEverydayEventCount - 1)].diaryWord);
       if (entry.flag) what += QString::fromUtf8("，被帶走了");
       return what;
     }

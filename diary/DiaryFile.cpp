@@ -646,7 +646,7 @@ bool DiaryReader::OldLine(const std::vector<std::string_view>& f, Record& record
     } else {
       int number = -1;
       ok = ok && f[6].size() >= 2 && f[6][0] == 'E' && ReadNumber(f[6].substr(1), number) && number >= 0 &&
-           number <= 12;
+           number < kEverydayEventCount;
       e.what = static_cast<std::uint8_t>(number);
     }
     return ok;

@@ -53,10 +53,10 @@
 
 #include "diary/DaySummary.h"
 #include "game/DiaryHooks.h"
+#include "game/EverydayEvents.h"
+#include "game/Rules.h"
 
 namespace diary {
-
-inline constexpr int kTicksPerDay = 16;
 
 struct NeedValues {
   std::int16_t health = 0;
@@ -71,6 +71,9 @@ enum class Game : std::uint8_t { HeadTurn, Picture };
 // A tick's `what`: the event drawn (0 .. 12), or one of these.
 inline constexpr std::uint8_t kCried = 13;
 inline constexpr std::uint8_t kCriedHard = 14;
+// The file writes a tick's event by its index and a cry after the last event: the table of events
+// may grow only up to the cries' place.
+static_assert(kEverydayEventCount <= kCried, "the everyday events would reach the cries' codes");
 enum class EndReason : std::uint8_t { Lost, Replaced };
 
 // One moment of a baby's life: a tick, a care action that did something, or a game's result.
