@@ -68,7 +68,8 @@ void FindDisplaySockets(const char* display) {
   std::string name = display;
   if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
   if (name.empty() || name[0] != ':') return;
-  const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
+  const std::string number =
+      name.substr(1, name.find('.') == std::string::npos ? std::string::npos : name.find('.') - 1);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return;
   const std::string path = "/tmp/.X11-unix/X" + number;
   for (sockaddr_un& address : displaySockets) {
@@ -86,7 +87,7 @@ bool DisplayAnswers() {
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0) return true;
     const socklen_t length = which == 0 ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                                                  __builtin_strlen(displaySockets[0].sun_path + 1))
+                                                                 __builtin_strlen(displaySockets[0].sun_path + 1))
                                         : static_cast<socklen_t>(sizeof displaySockets[1]);
     const int connected = connect(probe, reinterpret_cast<const sockaddr*>(&displaySockets[which]), length);
     close(probe);

@@ -175,8 +175,7 @@ bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
   }
   lock.emplace(folder);
   switch (lock->Status()) {
-    case InstanceLock::State::Held:
-      return true;
+    case InstanceLock::State::Held: return true;
     case InstanceLock::State::HeldByAnother:
       std::fprintf(stderr, "Lumio: another Lumio is already running.\n");
       App().MessageBox(QString::fromUtf8(kAlreadyRunning), App().TitleText(), MsgButtons::Ok, MsgIcon::Information);
@@ -188,8 +187,7 @@ bool TakeInstanceLock(std::optional<InstanceLock>& lock) {
                    folder.c_str(), std::strerror(lock->Error()));
       lock.reset();
       return true;
-    case InstanceLock::State::Unavailable:
-      break;
+    case InstanceLock::State::Unavailable: break;
   }
   // A folder that is there and the player's own but cannot be opened: it could become usable
   // while this run goes on, and two Lumios could then write one baby, so this one does not start.

@@ -30,10 +30,9 @@ struct ButtonSetting {
 
 // BitBtn1 .. BitBtn11, in their keyboard order.
 constexpr ButtonSetting kButtons[11] = {
-    {0, 0, "餵食", true},     {0, 35, "換尿布", true},    {0, 70, "加減衣服", true},
-    {0, 105, "吃奶嘴", true}, {140, 0, "存檔", true},     {140, 35, "抱抱", true},
-    {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true}, {35, 0, "左邊", false},
-    {70, 0, "玩遊戲", true},  {105, 0, "右邊", false},
+    {0, 0, "餵食", true},   {0, 35, "換尿布", true}, {0, 70, "加減衣服", true}, {0, 105, "吃奶嘴", true},
+    {140, 0, "存檔", true}, {140, 35, "抱抱", true}, {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true},
+    {35, 0, "左邊", false}, {70, 0, "玩遊戲", true}, {105, 0, "右邊", false},
 };
 
 // The banner's face stands in for the Ming face the texts were written for.
@@ -86,7 +85,7 @@ TForm1::TForm1()
   SetKeyPreview(true);
   SetShowHint(true);
 
-  TBitBtn** buttons[11] = {&BitBtn1, &BitBtn2, &BitBtn3, &BitBtn4, &BitBtn5, &BitBtn6,
+  TBitBtn** buttons[11] = {&BitBtn1, &BitBtn2, &BitBtn3, &BitBtn4,  &BitBtn5, &BitBtn6,
                            &BitBtn7, &BitBtn8, &BitBtn9, &BitBtn10, &BitBtn11};
   for (int i = 0; i < 11; ++i) {
     TBitBtn* button = *buttons[i] = new TBitBtn(this);
@@ -193,7 +192,7 @@ void TForm1::FollowPrimaryScreen() {
 }
 
 TBitBtn* TForm1::Button(int number) const {
-  TBitBtn* const buttons[11] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6,
+  TBitBtn* const buttons[11] = {BitBtn1, BitBtn2, BitBtn3, BitBtn4,  BitBtn5, BitBtn6,
                                 BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11};
   return buttons[number - 1];
 }

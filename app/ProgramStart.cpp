@@ -17,12 +17,12 @@ WindowPreparation::WindowPreparation(const QApplication&) {
   family_ = family.get_future();
   std::promise<TBanner::Strip> strip;
   TBanner::OfferStrip(firstBanner, strip.get_future().share());
-  fonts_ = std::async(std::launch::async, [family = std::move(family), strip = std::move(strip), applicationFont,
-                                           firstBanner]() mutable {
-    family.set_value(QFontInfo(applicationFont).family());
-    strip.set_value(TBanner::DrawStripFor(firstBanner));
-    TBanner::StripDrawn();
-  });
+  fonts_ = std::async(std::launch::async,
+                      [family = std::move(family), strip = std::move(strip), applicationFont, firstBanner]() mutable {
+                        family.set_value(QFontInfo(applicationFont).family());
+                        strip.set_value(TBanner::DrawStripFor(firstBanner));
+                        TBanner::StripDrawn();
+                      });
   if (SessionBusNamed()) sessionBus_ = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
 }
 
@@ -43,8 +43,7 @@ void ProgramStart::SoundHelperStarted::Wait() {
   if (thread.joinable()) thread.join();
 }
 
-ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&)
-    : looksOfItsOwn(std::in_place) {
+ProgramStart::EnvironmentReadyForQt::EnvironmentReadyForQt(const SoundHelperStarted&) : looksOfItsOwn(std::in_place) {
   PutStartupIdLastInEnvironment();
 }
 

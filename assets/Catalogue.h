@@ -60,7 +60,7 @@ enum class Sound {
   MusicBox = 1111,      // as the window opens
   Heartbeat = 1112,     // the doctor's stethoscope and monitor
   SlideWhistle = 1113,  // game mode opens
-  Birth = 1116,  // a new baby is greeted
+  Birth = 1116,         // a new baby is greeted
 };
 
 inline constexpr std::array<Sound, 14> kSounds = {

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kSide = 35;
 
-const QColor kGreen(60, 170, 70), kBlue(50, 110, 220), kOrange(245, 140, 30),
-    kYellow(250, 220, 40), kSepia(150, 112, 74), kPurple(130, 60, 170), kRed(205, 40, 40),
-    kGolden(225, 175, 15), kLavender(185, 160, 235), kMagenta(215, 40, 195), kPink(250, 150, 190);
+const QColor kGreen(60, 170, 70), kBlue(50, 110, 220), kOrange(245, 140, 30), kYellow(250, 220, 40),
+    kSepia(150, 112, 74), kPurple(130, 60, 170), kRed(205, 40, 40), kGolden(225, 175, 15), kLavender(185, 160, 235),
+    kMagenta(215, 40, 195), kPink(250, 150, 190);
 const QColor kInk(40, 30, 30), kWhite(255, 255, 255), kSkin(255, 214, 178);
 
 using Drawing = std::function<void(QPainter&, bool pressed)>;
@@ -345,15 +345,13 @@ QImage ToIndexed(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ++uses[image.pixel(x, y)];
   QList<QRgb> palette = uses.keys();
-  std::stable_sort(palette.begin(), palette.end(), [&](QRgb a, QRgb b) {
-    return uses[a] != uses[b] ? uses[a] > uses[b] : a < b;
-  });
+  std::stable_sort(palette.begin(), palette.end(),
+                   [&](QRgb a, QRgb b) { return uses[a] != uses[b] ? uses[a] > uses[b] : a < b; });
   if (palette.size() > 256) palette.resize(256);
   auto nearest = [&](QRgb c) {
     int best = 0, bestDistance = INT_MAX;
     for (int i = 0; i < palette.size(); ++i) {
-      const int dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]),
-                db = qBlue(c) - qBlue(palette[i]);
+      const int dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]), db = qBlue(c) - qBlue(palette[i]);
       const int distance = dr * dr + dg * dg + db * db;
       if (distance < bestDistance) best = i, bestDistance = distance;
     }

@@ -66,7 +66,10 @@ bool WritePictureSource(const QString& path, QString* error) {
       const QImage glyph = DrawButtonGlyph(button, scale);
       const QString name = QStringLiteral("kGlyph%1At%2").arg(button).arg(scale);
       if (!WriteArrays(out, name, glyph)) {
-        *error = QStringLiteral("button %1 at scale %2: a %3-bit picture cannot be compiled in").arg(button).arg(scale).arg(glyph.depth());
+        *error = QStringLiteral("button %1 at scale %2: a %3-bit picture cannot be compiled in")
+                     .arg(button)
+                     .arg(scale)
+                     .arg(glyph.depth());
         return false;
       }
       glyphs[scale - 1] << Entry(name, glyph);

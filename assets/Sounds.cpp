@@ -19,8 +19,8 @@ constexpr double kTau = 2 * std::numbers::pi;
 // Every sound is evened out to this loudness; only crying hard is meant to be louder, and the coo softer.
 constexpr double kLufs = -16;
 constexpr double kCryingHardLufs = -12;
-constexpr double kCooLufs = -20;  // a coo is soft, well under the cry
-constexpr double kCeiling = 0.78;  // about -2.2 dBFS: room for the peaks between samples
+constexpr double kCooLufs = -20;             // a coo is soft, well under the cry
+constexpr double kCeiling = 0.78;            // about -2.2 dBFS: room for the peaks between samples
 constexpr double kMostTruePeakDbtp = -1.35;  // headroom for the sound card's own filters
 
 enum class Wave { Sine, Triangle, Bell, Reed };
@@ -53,8 +53,7 @@ class Biquad {
   }
 
  private:
-  Biquad(double b0, double b1, double b2, double a1, double a2)
-      : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
+  Biquad(double b0, double b1, double b2, double a1, double a2) : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
   double b0_, b1_, b2_, a1_, a2_;
   double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
@@ -64,8 +63,7 @@ double Oscillator(Wave wave, double phase) {
   switch (wave) {
     case Wave::Sine: return std::sin(kTau * t);
     case Wave::Triangle: return t < 0.5 ? 4 * t - 1 : 3 - 4 * t;
-    case Wave::Bell:
-      return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
+    case Wave::Bell: return std::sin(kTau * t) + 0.4 * std::sin(2 * kTau * t) + 0.2 * std::sin(3 * kTau * t);
     case Wave::Reed: {  // a clarinet-like tone: odd harmonics, reedy up to the ninth
       double sum = 0;
       for (int k = 1; k <= 9; k += 2) sum += std::sin(kTau * k * t) / std::pow(k, 0.7);
@@ -76,11 +74,11 @@ double Oscillator(Wave wave, double phase) {
 }
 
 struct Note {
-  double start = 0, length = 0;      // seconds
-  double from = 440, to = 440;       // pitch glides exponentially from -> to
+  double start = 0, length = 0;  // seconds
+  double from = 440, to = 440;   // pitch glides exponentially from -> to
   Wave wave = Wave::Sine;
   double gain = 1;
-  double attack = 0.01, decay = 0;   // decay > 0: exponential fall, time constant in seconds
+  double attack = 0.01, decay = 0;         // decay > 0: exponential fall, time constant in seconds
   double vibratoHz = 0, vibratoDepth = 0;  // depth as a fraction of pitch
 };
 
@@ -88,15 +86,15 @@ struct Note {
 struct Vowel {
   double start = 0, length = 0;
   std::vector<std::pair<double, double>> pitch{};  // (share of the length, Hz), glided between
-  double f1 = 800, f2 = 1200, f3 = 0;           // formant centres, Hz; f3 0: none
+  double f1 = 800, f2 = 1200, f3 = 0;              // formant centres, Hz; f3 0: none
   double gain = 1;
-  double breath = 0;    // 0 .. 1: share of breath noise in the source
-  double tilt = 1.2;    // harmonic k has amplitude 1 / k^tilt: higher is softer
+  double breath = 0;  // 0 .. 1: share of breath noise in the source
+  double tilt = 1.2;  // harmonic k has amplitude 1 / k^tilt: higher is softer
   double vibratoHz = 6, vibratoDepth = 0.02;
-  double jitter = 0;    // depth of a slow random pitch wander
+  double jitter = 0;  // depth of a slow random pitch wander
   double attack = 0.03, release = 0.05;
   std::vector<std::pair<double, double>> swell{};  // (share of the length, gain), glided between; empty: steady
-  double breathCutoff = 0;  // Hz: the breath through a soft low-pass; 0: unfiltered
+  double breathCutoff = 0;                         // Hz: the breath through a soft low-pass; 0: unfiltered
 };
 
 class Track {
@@ -122,7 +120,8 @@ class Track {
   void Say(const Vowel& v) {
     const int first = static_cast<int>(v.start * kRate);
     const int count = static_cast<int>(v.length * kRate);
-    Biquad one = Biquad::BandPass(v.f1, 4), two = Biquad::BandPass(v.f2, 5), three = Biquad::BandPass(v.f3 ? v.f3 : 3000, 6);
+    Biquad one = Biquad::BandPass(v.f1, 4), two = Biquad::BandPass(v.f2, 5),
+           three = Biquad::BandPass(v.f3 ? v.f3 : 3000, 6);
     double amplitudes[41];
     for (int k = 1; k <= 40; ++k) amplitudes[k] = 1 / std::pow(k, v.tilt);
     double phase = 0, wander = 0, hush = 0, low = 0;
@@ -230,8 +229,14 @@ class Track {
 
     const quint32 dataBytes = static_cast<quint32>(out.size() * 2);
     QByteArray bytes;
-    auto u32 = [&](quint32 v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<char*>(&v), 2); };
+    auto u32 = [&](quint32 v) {
+      v = qToLittleEndian(v);
+      bytes.append(reinterpret_cast<char*>(&v), 4);
+    };
+    auto u16 = [&](quint16 v) {
+      v = qToLittleEndian(v);
+      bytes.append(reinterpret_cast<char*>(&v), 2);
+    };
     bytes.append("RIFF");
     u32(36 + dataBytes);
     bytes.append("WAVEfmt ");
@@ -279,7 +284,7 @@ class Track {
   // A look-ahead peak limiter: the gain falls smoothly just before a peak and recovers after it,
   // so transients keep under the ceiling without clicks.
   static void Limit(std::vector<double>& samples, double ceiling) {
-    const int ahead = kRate / 200;    // 5 ms
+    const int ahead = kRate / 200;  // 5 ms
     const int size = static_cast<int>(samples.size());
     std::vector<double> needed(samples.size(), 1.0);
     for (int i = 0; i < size; ++i) {
@@ -368,8 +373,8 @@ QByteArray Farewell() {
   const int keys[] = {67, 65, 63, 60};  // G4 F4 Eb4 C4
   for (int i = 0; i < 4; ++i) {
     const double length = i == 3 ? 0.8 : 0.34;
-    track.Play({0.33 * i, length, Midi(keys[i]), Midi(keys[i]) * (i == 3 ? 0.97 : 1.0),
-                Wave::Reed, 1, 0.03, i == 3 ? 0.5 : 0, 4.5, 0.008});
+    track.Play({0.33 * i, length, Midi(keys[i]), Midi(keys[i]) * (i == 3 ? 0.97 : 1.0), Wave::Reed, 1, 0.03,
+                i == 3 ? 0.5 : 0, 4.5, 0.008});
   }
   return track.Wav();
 }
@@ -383,7 +388,7 @@ QByteArray Thump() {
   track.Burst(0.0, 0.12, Biquad::BandPass(300, 1.0), 1.6, 0.014, 0.001);
   track.Burst(0.0, 0.04, Biquad::BandPass(1500, 0.8), 1.2, 0.008, 0.0005);
   track.Burst(0.003, 0.05, Biquad::BandPass(3500, 1.0), 0.6, 0.012, 0.002);  // the rustle of clothes
-  track.Saturate(6);  // a soft body: no sharp peaks
+  track.Saturate(6);                                                         // a soft body: no sharp peaks
   return track.Wav();
 }
 
@@ -407,11 +412,15 @@ QByteArray Crying() {
 // Screaming wails of uneven pitch and length, with gasping sobs between them.
 QByteArray CryingHard() {
   Track track(2.5);
-  struct Wail { double start, length, from, peak, to; };
+  struct Wail {
+    double start, length, from, peak, to;
+  };
   const Wail wails[] = {{0.00, 0.70, 560, 780, 520}, {0.98, 0.46, 640, 860, 600}, {1.62, 0.62, 540, 820, 470}};
   for (const Wail& w : wails) {
     Vowel scream{w.start, w.length, {{0, w.from}, {0.3, w.peak}, {0.7, w.peak * 0.93}, {1, w.to}},
-                 1000, 1750, 3000, 1, 0.12, 1.0, 8, 0.03, 0.04};
+                 1000,    1750,     3000,
+                 1,       0.12,     1.0,
+                 8,       0.03,     0.04};
     scream.release = 0.08;
     track.Say(scream);
   }
@@ -440,8 +449,17 @@ QByteArray Giggle() {
   for (int i = 0; i < 6; ++i) {
     const double pitch = 590 - 14 * i, length = i == 5 ? 0.24 : 0.085;
     track.Burst(starts[i], 0.035, Biquad::BandPass(3200, 1.6), 0.8, 0.02, 0.003);
-    Vowel ha{starts[i] + 0.02, length, {{0, pitch}, {0.3, pitch * 1.06}, {1, pitch * (i == 5 ? 0.8 : 0.9)}},
-             pitch * 1.1, 3000, 4200, 1, 0.08, 1.4, 7, 0.015};
+    Vowel ha{starts[i] + 0.02,
+             length,
+             {{0, pitch}, {0.3, pitch * 1.06}, {1, pitch * (i == 5 ? 0.8 : 0.9)}},
+             pitch * 1.1,
+             3000,
+             4200,
+             1,
+             0.08,
+             1.4,
+             7,
+             0.015};
     ha.attack = 0.012, ha.release = i == 5 ? 0.12 : 0.03;
     track.Say(ha);
   }
@@ -456,8 +474,7 @@ QByteArray MusicBox() {
   for (int i = 0; i < 8; ++i) {
     const double length = i == 7 ? 0.66 : 0.4;
     track.Play(BellNote(starts[i], keys[i], length));
-    if (i % 4 == 0)
-      track.Play({starts[i], 0.8, Midi(keys[i] - 24), Midi(keys[i] - 24), Wave::Sine, 0.3, 0.01, 0.3});
+    if (i % 4 == 0) track.Play({starts[i], 0.8, Midi(keys[i] - 24), Midi(keys[i] - 24), Wave::Sine, 0.3, 0.01, 0.3});
   }
   return track.Wav();
 }

@@ -34,8 +34,8 @@ struct Baby {
   QColor suit = kSuit;
   bool cheeks = true;
   bool body = true;
-  bool diaper = false;  // bare tummy and a fresh diaper instead of the suit
-  bool back = false;    // seen from behind: no bib
+  bool diaper = false;      // bare tummy and a fresh diaper instead of the suit
+  bool back = false;        // seen from behind: no bib
   bool sleeveless = false;  // a summer vest: bare arms
 };
 
@@ -43,8 +43,8 @@ QPen Line(const QColor& colour, double width) {
   return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-void Blob(QPainter& p, QPointF centre, double rx, double ry, const QColor& fill,
-          const QColor& outline, double width = 2) {
+void Blob(QPainter& p, QPointF centre, double rx, double ry, const QColor& fill, const QColor& outline,
+          double width = 2) {
   p.setPen(width > 0 ? Line(outline, width) : QPen(Qt::NoPen));
   p.setBrush(fill);
   p.drawEllipse(centre, rx, ry);
@@ -123,8 +123,8 @@ void Cloud(QPainter& p, QPointF centre, double size, const QColor& fill, const Q
   cloud.addEllipse(centre + QPointF(-size * 0.55, size * 0.1), size * 0.45, size * 0.35);
   cloud.addEllipse(centre + QPointF(0, -size * 0.15), size * 0.5, size * 0.45);
   cloud.addEllipse(centre + QPointF(size * 0.55, size * 0.1), size * 0.45, size * 0.35);
-  cloud.addRoundedRect(QRectF(centre.x() - size * 0.8, centre.y() - size * 0.05, size * 1.6, size * 0.45),
-                       size * 0.2, size * 0.2);
+  cloud.addRoundedRect(QRectF(centre.x() - size * 0.8, centre.y() - size * 0.05, size * 1.6, size * 0.45), size * 0.2,
+                       size * 0.2);
   cloud.setFillRule(Qt::WindingFill);
   const QPainterPath outlineShape = cloud.simplified();
   p.setPen(Line(outline, 1.8));
@@ -251,9 +251,7 @@ void DrawMouth(QPainter& p, const Baby& b) {
       p.setPen(Line(kMouth, 2.2 * s));
       p.drawLine(c + QPointF(-4.5, 0) * s, c + QPointF(4.5, 0) * s);
       break;
-    case Mouth::Small:
-      Blob(p, c, 2.4 * s, 2.2 * s, kMouth, kMouth, 0);
-      break;
+    case Mouth::Small: Blob(p, c, 2.4 * s, 2.2 * s, kMouth, kMouth, 0); break;
     case Mouth::Panting:
       Blob(p, c, 5 * s, 4 * s, kMouth, kMouth, 1);
       Blob(p, c + QPointF(0, 4) * s, 3 * s, 3.5 * s, kTongue, kMouth, 1);
@@ -266,8 +264,7 @@ void DrawMouth(QPainter& p, const Baby& b) {
       Stroke(p, wave, kMouth, 2 * s);
       break;
     }
-    case Mouth::None:
-      break;
+    case Mouth::None: break;
   }
 }
 
@@ -349,8 +346,7 @@ void DrawArm(QPainter& p, const Baby& b, int side) {
         bend = shoulder + QPointF(r * 0.55, r * 0.3);
       }
       break;
-    default:
-      return;
+    default: return;
   }
   const QColor sleeve = b.diaper || b.sleeveless ? b.skin : b.suit;
   Limb(p, shoulder, hand, sleeve, r * 0.32, bend);
@@ -579,7 +575,8 @@ void CryingHard(QPainter& p, int f) {
   p.setPen(Line(kRed, 1.8));
   for (int i = 0; i < 3; ++i) {
     const double a = (-125 + i * 35 + (f % 2 ? 8 : 0)) * kPi / 180, from = 9 + (f % 2) * 2;
-    p.drawLine(jab + QPointF(from * std::cos(a), from * std::sin(a)), jab + QPointF((from + 5) * std::cos(a), (from + 5) * std::sin(a)));
+    p.drawLine(jab + QPointF(from * std::cos(a), from * std::sin(a)),
+               jab + QPointF((from + 5) * std::cos(a), (from + 5) * std::sin(a)));
   }
   DrawHead(p, b);
   for (int side : {-1, 1}) {
@@ -602,7 +599,8 @@ void Sun(QPainter& p, QPointF centre, double size, int f) {
   p.setPen(Line(QColor(230, 150, 0), 2.2));
   for (int i = 0; i < 8; ++i) {
     const double a = (i * 45 + f * 11) * kPi / 180;
-    p.drawLine(centre + QPointF(std::cos(a), std::sin(a)) * size * 1.25, centre + QPointF(std::cos(a), std::sin(a)) * size * 1.7);
+    p.drawLine(centre + QPointF(std::cos(a), std::sin(a)) * size * 1.25,
+               centre + QPointF(std::cos(a), std::sin(a)) * size * 1.7);
   }
   Blob(p, centre, size, size, kGold, QColor(230, 150, 0), 1.6);
 }
@@ -673,8 +671,8 @@ void SoundAsleep(QPainter& p, int f) {
     Blob(p, QPointF(12 + 20 * i, 92 - (i % 2) * 6 + rise), 3, 3, QColor(255, 160, 60), QColor(255, 160, 60), 0);
   // the bubble at the nose swells and shrinks with each breath
   const double bubble[] = {3, 6, 9, 6};
-  Blob(p, QPointF(62, 60) + QPointF(bubble[f], -bubble[f] * 0.3), bubble[f], bubble[f],
-       QColor(200, 235, 255), QColor(90, 150, 220), 1.4);
+  Blob(p, QPointF(62, 60) + QPointF(bubble[f], -bubble[f] * 0.3), bubble[f], bubble[f], QColor(200, 235, 255),
+       QColor(90, 150, 220), 1.4);
   // moon and a drifting Z
   QPainterPath moon;
   moon.addEllipse(QPointF(88, 16), 11, 11);
@@ -758,14 +756,16 @@ void HotSun(QPainter& p, int f) {
   for (int i = 0; i < 10; ++i) {
     const double a = (i * 36 + f * 18) * kPi / 180;
     const double reach = (i % 2 ? 19 : 23) + glow * 1.6;
-    p.drawLine(sun + QPointF(15 * std::cos(a), 15 * std::sin(a)), sun + QPointF(reach * std::cos(a), reach * std::sin(a)));
+    p.drawLine(sun + QPointF(15 * std::cos(a), 15 * std::sin(a)),
+               sun + QPointF(reach * std::cos(a), reach * std::sin(a)));
   }
   Blob(p, sun, 12.5 + glow * 0.6, 12.5 + glow * 0.6, QColor(255, 200, 30), QColor(235, 120, 0), 2);
   // heat shimmer rising
   for (int i = 0; i < 3; ++i) {
     const double x = 7 + i * 8, y = 52 + ((f + i) % 2) * 5;
     QPainterPath wave(QPointF(x, y));
-    for (int k = 0; k < 3; ++k) wave.quadTo(QPointF(x + ((k + f) % 2 ? 3 : -3), y + 5 + k * 10), QPointF(x, y + 10 + k * 10));
+    for (int k = 0; k < 3; ++k)
+      wave.quadTo(QPointF(x + ((k + f) % 2 ? 3 : -3), y + 5 + k * 10), QPointF(x, y + 10 + k * 10));
     Stroke(p, wave, QColor(255, 120, 30), 2);
   }
   Baby b;
@@ -1065,7 +1065,8 @@ void DrawBack(QPainter& p, Baby b, const BackHands& hands) {
       Limb(p, shoulder, hand, b.suit, r * 0.32, (shoulder + hand) / 2 + QPointF(side * r * 0.2, -r * 0.05));
       Blob(p, hand, r * 0.2, r * 0.2, b.skin, kSkinLine, 1.6);
     } else {  // the arm runs forward along the side, the hand out of sight in front
-      Limb(p, shoulder, shoulder + QPointF(side * r * 0.3, r * 0.45), b.suit, r * 0.32, shoulder + QPointF(side * r * 0.35, r * 0.1));
+      Limb(p, shoulder, shoulder + QPointF(side * r * 0.3, r * 0.45), b.suit, r * 0.32,
+           shoulder + QPointF(side * r * 0.35, r * 0.1));
     }
   }
   for (int side : {-1, 1}) {
@@ -1101,8 +1102,7 @@ void DrawBack(QPainter& p, Baby b, const BackHands& hands) {
 }
 
 void Ball(QPainter& p, QPointF c, double r, double spin) {
-  const QColor stripes[] = {QColor(230, 50, 50), kWhite, QColor(50, 120, 230), kWhite,
-                            QColor(255, 210, 40), kWhite};
+  const QColor stripes[] = {QColor(230, 50, 50), kWhite, QColor(50, 120, 230), kWhite, QColor(255, 210, 40), kWhite};
   for (int i = 0; i < 6; ++i) {
     p.setPen(Qt::NoPen);
     p.setBrush(stripes[i]);
@@ -1300,7 +1300,8 @@ void RunnyNose(QPainter& p, int f) {
   Blob(p, b.centre + QPointF(0, b.radius * 0.28), 3.2, 2.6, QColor(255, 120, 120), QColor(255, 120, 120), 0);
   if (f == 3) {  // sniff!
     p.setPen(Line(QColor(90, 110, 160), 1.8));
-    for (int i = 0; i < 3; ++i) p.drawLine(nose + QPointF(-10 - i * 2, -4 + i * 5), nose + QPointF(-16 - i * 2, -6 + i * 5));
+    for (int i = 0; i < 3; ++i)
+      p.drawLine(nose + QPointF(-10 - i * 2, -4 + i * 5), nose + QPointF(-16 - i * 2, -6 + i * 5));
   }
   TissueBox(p, QPointF(88, 102), f);
 }
@@ -1450,12 +1451,12 @@ void FellOutOfBed(QPainter& p, int f) {
   const QColor wood(170, 110, 60), woodLine(120, 70, 30);
   p.setPen(Line(woodLine, 1.4));
   p.setBrush(QColor(150, 200, 255));
-  p.drawRect(QRectF(72, 46, 34, 8));  // mattress
+  p.drawRect(QRectF(72, 46, 34, 8));                                     // mattress
   Blob(p, QPointF(96, 42), 8, 4.5, kWhite, QColor(150, 160, 190), 1.3);  // pillow
   p.setBrush(wood);
   for (double x : {70.0, 104.0}) p.drawRoundedRect(QRectF(x - 3, 22, 6, 72), 2, 2);  // posts
-  p.drawRect(QRectF(70, 26, 36, 4));   // top rail
-  p.drawRect(QRectF(70, 56, 36, 4));   // bottom rail
+  p.drawRect(QRectF(70, 26, 36, 4));                                                 // top rail
+  p.drawRect(QRectF(70, 56, 36, 4));                                                 // bottom rail
   p.setPen(Line(woodLine, 2.2));
   for (int i = 1; i < 6; ++i) p.drawLine(QPointF(70 + i * 6, 30), QPointF(70 + i * 6, 56));
   const double sway = f % 2 ? 2 : -1;
@@ -1485,8 +1486,7 @@ void FellOutOfBed(QPainter& p, int f) {
   b.eyes = Eyes::Dizzy;
   b.mouth = Mouth::Cry;
   b.arms = Arms::Down;
-  for (int side : {-1, 1})
-    Blob(p, QPointF(34 + side * 17, 94), 8, 5, kSkin, kSkinLine, 1.8);
+  for (int side : {-1, 1}) Blob(p, QPointF(34 + side * 17, 94), 8, 5, kSkin, kSkinLine, 1.8);
   DrawBaby(p, b);
   const QPointF bump = b.centre + QPointF(9, -21);
   Blob(p, bump, 6, 5, QColor(255, 110, 110), QColor(200, 50, 50), 1.5);

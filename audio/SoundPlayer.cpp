@@ -70,8 +70,7 @@ bool Playable(std::uint16_t tag, std::uint16_t bits) {
     case 6:  // A-law
     case 7:  // mu-law
       return bits == 8;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -107,7 +106,8 @@ pid_t SoundPlayer::Prepare(const std::string& helper) {
 void SoundPlayer::DropPrepared() { Prepared().reset(); }
 
 void SoundPlayer::CheckWave(const std::string& path) {
-  if (path.size() >= protocol::kMaxMessage) throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(ENAMETOOLONG));
+  if (path.size() >= protocol::kMaxMessage)
+    throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(ENAMETOOLONG));
   // Not blocking: a FIFO or a device in the file's place must not hold the handler.
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file < 0) throw EMCIDeviceError("Couldn't open " + path + ": " + SystemText(errno));
@@ -246,8 +246,7 @@ void SoundPlayer::ReadAnswers() {
         Answered(answer);
         if (!helper_.Running()) return;
         break;
-      case SoundHelperClient::Received::Nothing:
-        return;
+      case SoundHelperClient::Received::Nothing: return;
       case SoundHelperClient::Received::Gone:
         // What it still owed is told once the process is reaped, with how it ended.
         socketWatch_.reset();
@@ -306,7 +305,8 @@ void SoundPlayer::NoAnswer() {
   awaiting_ = 0;
   // A sound system that hangs must not hang the game: the helper is killed.
   LetGo(true);
-  Report(std::string(SoundHelperClient::kProgramName) + " gave no answer within " + std::to_string(answerTimeoutMs_) + " ms");
+  Report(std::string(SoundHelperClient::kProgramName) + " gave no answer within " + std::to_string(answerTimeoutMs_) +
+         " ms");
 }
 
 void SoundPlayer::LetGo(bool kill) {
@@ -327,9 +327,8 @@ void SoundPlayer::LetGo(bool kill) {
   }
   Scheduler& scheduler = App().GetScheduler();
   if (leaving->helper.ProcessFd() >= 0) {
-    leaving->watch = scheduler.WatchReadable(leaving->helper.ProcessFd(), [this, leaving] {
-      App().Dispatch([this, leaving] { Reaped(leaving); });
-    });
+    leaving->watch = scheduler.WatchReadable(leaving->helper.ProcessFd(),
+                                             [this, leaving] { App().Dispatch([this, leaving] { Reaped(leaving); }); });
   }
   // One stuck in the sound system, or stopped, is killed; without a pidfd this is also when it is reaped.
   leaving->deadline = std::make_unique<TTimer>(
@@ -347,7 +346,6 @@ void SoundPlayer::Reaped(Leaving* leaving) {
 }
 
 void UseSoundPlayer() {
-  App().SetAudioSystem({[] { return std::make_unique<SoundPlayer>(); },
-                        [] { SoundPlayer::Prepare(); },
+  App().SetAudioSystem({[] { return std::make_unique<SoundPlayer>(); }, [] { SoundPlayer::Prepare(); },
                         [] { SoundPlayer::DropPrepared(); }});
 }

@@ -22,8 +22,8 @@
 class SoundPlayer : public AudioOutput {
  public:
   // helper: the lumio-audio to run, by default the one installed with this executable.
-  explicit SoundPlayer(std::string helper = SoundHelperClient::InstalledProgram(), int answerTimeoutMs = kAnswerTimeoutMs,
-                    int lingerMs = kLingerMs);
+  explicit SoundPlayer(std::string helper = SoundHelperClient::InstalledProgram(),
+                       int answerTimeoutMs = kAnswerTimeoutMs, int lingerMs = kLingerMs);
   ~SoundPlayer() override;
   void Open(const std::string& path) override;
   void Play() override;
@@ -84,10 +84,10 @@ class SoundPlayer : public AudioOutput {
   SoundHelperClient helper_;
   std::unique_ptr<DescriptorWatch> socketWatch_;
   std::unique_ptr<DescriptorWatch> processWatch_;
-  int awaiting_ = 0;       // answers the running helper still owes
-  bool mayPlay_ = false;   // a sound was asked for and not cut since
+  int awaiting_ = 0;      // answers the running helper still owes
+  bool mayPlay_ = false;  // a sound was asked for and not cut since
   int soundsStarted_ = 0;
-  std::string path_;       // the open sound's file, empty when none is open
+  std::string path_;  // the open sound's file, empty when none is open
   TTimer answerTimer_;
   TTimer lingerTimer_;
   std::list<Leaving> leaving_;

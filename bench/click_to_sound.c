@@ -225,8 +225,8 @@ static xcb_connection_t* x;
 static xcb_window_t root;
 
 static int Named(xcb_window_t window, const char* name) {
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(x, xcb_get_property(x, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), NULL);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      x, xcb_get_property(x, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), NULL);
   int same = 0;
   if (reply) {
     const int length = xcb_get_property_value_length(reply);
@@ -408,8 +408,8 @@ static void Summary(const char* name, double* values, int count, double* median)
   *median = count ? (count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2) : 0;
   int over40 = 0;
   for (int i = 0; i < count; ++i) over40 += values[i] > 40;
-  printf("%-22s %6d %10.1f %10.1f %10.1f %8d\n", name, count, *median, count ? values[0] : 0, count ? values[count - 1] : 0,
-         over40);
+  printf("%-22s %6d %10.1f %10.1f %10.1f %8d\n", name, count, *median, count ? values[0] : 0,
+         count ? values[count - 1] : 0, over40);
 }
 
 int main(int argc, char** argv) {

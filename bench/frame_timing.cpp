@@ -9,8 +9,9 @@
 // moment of the banner's steps. A bare QTimer (Qt::PreciseTimer, 50 ms, an empty handler) runs
 // beside it, started half a period later so that the two never fall due together. The bare timer's step is taken
 // when its event has been handled; the animation's when the drawing thread showed the frame on
-// the display, as the notice of the new frame tells the event loop. A step's due time follows the precise timer's own rule: one period after
-// the previous due time, or one period after the previous step when that came a whole period late.
+// the display, as the notice of the new frame tells the event loop. A step's due time follows the precise timer's own
+// rule: one period after the previous due time, or one period after the previous step when that came a whole period
+// late.
 //
 // Usage: frame_timing [seconds] [aim] [games]    (defaults 60, 1.2 and 4; the display is the
 // environment's)
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QImage strip;
-  const std::string stripPath = QCoreApplication::applicationDirPath().toStdString() + "/" + FileName(Picture::LookingAround);
+  const std::string stripPath =
+      QCoreApplication::applicationDirPath().toStdString() + "/" + FileName(Picture::LookingAround);
   try {
     strip = LoadBitmapFile(stripPath);
   } catch (const Exception& error) {
@@ -201,10 +203,9 @@ int main(int argc, char** argv) {
   animated->SetPlay(false);
   bareTimer.stop();
 
-  std::printf("%d games of %d ms at %d ms a frame, the banner scrolling, one event loop\n\n", games, gameMs,
-              kPeriodMs);
-  std::printf("%-12s %7s %11s %9s %9s %9s %11s %8s %8s %7s\n", "", "steps", "median ms", "p99 ms", "max ms",
-              "overruns", "shown p99", "left %", "right %", "p99 /");
+  std::printf("%d games of %d ms at %d ms a frame, the banner scrolling, one event loop\n\n", games, gameMs, kPeriodMs);
+  std::printf("%-12s %7s %11s %9s %9s %9s %11s %8s %8s %7s\n", "", "steps", "median ms", "p99 ms", "max ms", "overruns",
+              "shown p99", "left %", "right %", "p99 /");
   int overruns = 0;
   const double bareP99 = Percentile(bare.Deviations(&overruns), 0.99);
   bool met = true;
@@ -225,8 +226,8 @@ int main(int argc, char** argv) {
     const double ratio = p99Bare > 0 ? p99 / p99Bare : INFINITY;
     met = met && ratio <= aim;
     enough = enough && series.steps.size() + 2 >= static_cast<std::size_t>(gameMs / kPeriodMs);
-    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8.2f %8.2f %7.2f\n", series.name.c_str(),
-                deviations.size(), Percentile(deviations, 0.5), p99, Percentile(deviations, 1.0), late,
+    std::printf("%-12s %7zu %11.3f %9.3f %9.3f %9d %11.3f %8.2f %8.2f %7.2f\n", series.name.c_str(), deviations.size(),
+                Percentile(deviations, 0.5), p99, Percentile(deviations, 1.0), late,
                 Percentile(series.ShownOffPeriod(), 0.99), total > 0 ? 100 * shown[0] / total : 0,
                 total > 0 ? 100 * shown[1] / total : 0, ratio);
   };

@@ -73,8 +73,13 @@ void ForgetStay() { stay.reset(); }
 
 void LeaveWithBabysitter(TForm1& form, BabysitterCall call) {
   if (stay) return;
-  Stay taken{call, {}, form.Animated1->BitMap(), form.Animated1->Frame(), form.Animated1->Interval(),
-             form.Animated1->Play(), form.Banner1->ScrollText()};
+  Stay taken{call,
+             {},
+             form.Animated1->BitMap(),
+             form.Animated1->Frame(),
+             form.Animated1->Interval(),
+             form.Animated1->Play(),
+             form.Banner1->ScrollText()};
   form.Timer1.Pause();
   form.Timer2.Pause();
   for (int number = 1; number <= 11; ++number) {

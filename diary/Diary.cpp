@@ -41,12 +41,24 @@ QString SetAsideSentence(const std::string& path, const std::string& asName) {
       .arg(QString::fromStdString(path), QString::fromStdString(asName));
 }
 
-void RecordTick(bool cried, bool criedHard) { Quietly([&] { Recorder::Instance().Tick(cried, criedHard); }); }
-void RecordCare(Care care) { Quietly([&] { Recorder::Instance().CareGiven(care); }); }
-void RecordGame(bool won) { Quietly([&] { Recorder::Instance().GamePlayed(won); }); }
-void Saved() { Quietly([] { Recorder::Instance().Saved(); }); }
-void BabyBorn(const TOutline& written) { Quietly([&] { Recorder::Instance().BabyBorn(written); }); }
-void Resumed() { Quietly([] { Recorder::Instance().Resumed(); }); }
+void RecordTick(bool cried, bool criedHard) {
+  Quietly([&] { Recorder::Instance().Tick(cried, criedHard); });
+}
+void RecordCare(Care care) {
+  Quietly([&] { Recorder::Instance().CareGiven(care); });
+}
+void RecordGame(bool won) {
+  Quietly([&] { Recorder::Instance().GamePlayed(won); });
+}
+void Saved() {
+  Quietly([] { Recorder::Instance().Saved(); });
+}
+void BabyBorn(const TOutline& written) {
+  Quietly([&] { Recorder::Instance().BabyBorn(written); });
+}
+void Resumed() {
+  Quietly([] { Recorder::Instance().Resumed(); });
+}
 
 Recorder& Recorder::Instance() {
   static Recorder recorder;
@@ -81,7 +93,8 @@ Entry Recorder::Now(Kind kind, std::uint8_t what, bool flag) const {
 void Recorder::Tick(bool cried, bool criedHard) {
   const NeedValues needs = NeedsNow();
   const bool takenAway = needs == NeedValues{};
-  const int event = BabyState.EventNumber >= 0 && BabyState.EventNumber < kEverydayEventCount ? BabyState.EventNumber : 0;
+  const int event =
+      BabyState.EventNumber >= 0 && BabyState.EventNumber < kEverydayEventCount ? BabyState.EventNumber : 0;
   const std::uint8_t what = criedHard ? kCriedHard : cried ? kCried : static_cast<std::uint8_t>(event);
   pending_.push_back(Now(Kind::Tick, what, takenAway));
   lost_ = lost_ || takenAway;
@@ -198,7 +211,8 @@ void Recorder::Report(const DiaryStore::Outcome& outcome) {
     qCInfo(lumioDiary, "%s set aside as %s", Store().Path().c_str(), outcome.setAsideAs.c_str());
     report_(SetAsideSentence(Store().Path(), outcome.setAsideAs));
   }
-  if (!outcome.failure.empty()) qCInfo(lumioDiary, "%s not written: %s", Store().Path().c_str(), outcome.failure.c_str());
+  if (!outcome.failure.empty())
+    qCInfo(lumioDiary, "%s not written: %s", Store().Path().c_str(), outcome.failure.c_str());
   if (!outcome.failure.empty() && !failureReported_) {
     // Once a run: the game goes on, and the next save tries again with everything kept.
     failureReported_ = true;

@@ -75,10 +75,11 @@ int DayOfAge(int age) { return std::max(age, 0) / kTicksPerDay + 1; }
 QString WhatHappened(const Entry& entry) {
   switch (entry.kind) {
     case Kind::Tick: {
-      QString what = entry.what == kCried       ? QString::fromUtf8("哭了")
-                     : entry.what == kCriedHard ? QString::fromUtf8("哭得很厲害")
-                                                : QString::fromUtf8(
-                                                      kEverydayEvents[std::min<int>(entry.what, kEverydayEventCount - 1)].diaryWord);
+      QString what =
+          entry.what == kCried ? QString::fromUtf8("哭了")
+          : entry.what == kCriedHard
+              ? QString::fromUtf8("哭得很厲害")
+              : QString::fromUtf8(kEverydayEvents[std::min<int>(entry.what, kEverydayEventCount - 1)].diaryWord);
       if (entry.flag) what += QString::fromUtf8("，被帶走了");
       return what;
     }
@@ -181,7 +182,8 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   laid.highest = highest;
 
   const qreal nameWidth = metrics.horizontalAdvance(NeedName(0)) + 4;
-  const qreal left = std::ceil(nameWidth + std::max(metrics.horizontalAdvance(QStringLiteral("100%")), kIcon * 2 + 2)) + 14;
+  const qreal left =
+      std::ceil(nameWidth + std::max(metrics.horizontalAdvance(QStringLiteral("100%")), kIcon * 2 + 2)) + 14;
   const qreal legendHeight = line + 8;
   const qreal bottom = line + 6 + int(kRows) * (kRowHeight + kRowGap) + 4 + legendHeight;
   laid.plot = QRectF(left, kTop, std::max<qreal>(width() - left - kRight, 40),
@@ -190,7 +192,8 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   // The needs one above the other, so that their lines never cross; one range for all four.
   const qreal gap = 6, each = (plot.height() - 3 * gap) / 4;
   for (int need = 0; need < 4; ++need) {
-    laid.needs[static_cast<std::size_t>(need)] = QRectF(plot.left(), plot.top() + need * (each + gap), plot.width(), each);
+    laid.needs[static_cast<std::size_t>(need)] =
+        QRectF(plot.left(), plot.top() + need * (each + gap), plot.width(), each);
   }
   for (int row = 0; row < kRows; ++row) {
     laid.rows[static_cast<std::size_t>(row)] =
@@ -218,7 +221,8 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
       } else if (value == lowest) {
         laid.labels.push_back({QRectF(x, area.bottom() - line + 2, w, line), text, Qt::AlignRight | Qt::AlignBottom});
       } else {
-        laid.labels.push_back({QRectF(x, YOfValue(need, value) - line / 2, w, line), text, Qt::AlignRight | Qt::AlignVCenter});
+        laid.labels.push_back(
+            {QRectF(x, YOfValue(need, value) - line / 2, w, line), text, Qt::AlignRight | Qt::AlignVCenter});
       }
     }
   }
@@ -304,16 +308,16 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
   const qreal top = (kTop - line) / 2 - 1;
   laid.marks.push_back({QRectF(plot.left(), top + line / 2 - 5, 18, 10), -1, 0});
   const QString how = QString::fromUtf8("線：每天的平均；淡色：當天最低到最高");
-  laid.labels.push_back({QRectF(plot.left() + 24, top, metrics.horizontalAdvance(how) + 2, line), how,
-                         Qt::AlignLeft | Qt::AlignVCenter});
+  laid.labels.push_back(
+      {QRectF(plot.left() + 24, top, metrics.horizontalAdvance(how) + 2, line), how, Qt::AlignLeft | Qt::AlignVCenter});
 
   struct Item {
     int button;
     QRgb colour;
     const char* name;
   };
-  const Item items[] = {{1, 0, "餵奶"},       {0, kCryColor, "哭了"},   {0, kHardCryColor, "哭得很厲害"},
-                        {7, 0, "看醫生"},     {0, kWonColor, "遊戲贏了"}, {0, kLostColor, "輸了"}};
+  const Item items[] = {{1, 0, "餵奶"},   {0, kCryColor, "哭了"},     {0, kHardCryColor, "哭得很厲害"},
+                        {7, 0, "看醫生"}, {0, kWonColor, "遊戲贏了"}, {0, kLostColor, "輸了"}};
   qreal x = plot.left();
   const qreal legendTop = laid.rows[kRows - 1].bottom() + 6;
   for (const Item& item : items) {
@@ -332,7 +336,9 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
 QRectF DiaryChart::PlotArea() const { return Laid().plot; }
 int DiaryChart::Lowest() const { return Laid().lowest; }
 int DiaryChart::Highest() const { return Laid().highest; }
-QRectF DiaryChart::MarkRow(int row) const { return Laid().rows[static_cast<std::size_t>(std::clamp(row, 0, kRows - 1))]; }
+QRectF DiaryChart::MarkRow(int row) const {
+  return Laid().rows[static_cast<std::size_t>(std::clamp(row, 0, kRows - 1))];
+}
 std::vector<DiaryChart::Label> DiaryChart::Labels() const { return Laid().labels; }
 
 qreal DiaryChart::XOfDay(qreal day) const {
@@ -462,7 +468,8 @@ void DiaryChart::PaintNeeds(QPainter& painter) const {
         continue;
       }
       std::size_t to = from + 1;
-      while (to < days_.size() && days_[to].ticks > 0 && days_[to].gaps == 0 && days_[to].day == EndOf(days_[to - 1])) ++to;
+      while (to < days_.size() && days_[to].ticks > 0 && days_[to].gaps == 0 && days_[to].day == EndOf(days_[to - 1]))
+        ++to;
       QPolygonF means, band;
       for (std::size_t i = from; i < to; ++i) {
         means << PointAt(need, MiddleOf(days_[i]), std::clamp(days_[i].needs[n].mean, 0.0f, 100.0f));
@@ -556,7 +563,8 @@ void DiaryChart::PaintLegend(QPainter& painter) const {
   if (laid.tilesRatio != ratio) {
     laid.tiles.clear();
     for (const Layout::Mark& mark : laid.marks) {
-      laid.tiles.push_back(mark.button > 0 ? ButtonTile(mark.button, static_cast<int>(mark.rect.width()), ratio) : QImage());
+      laid.tiles.push_back(mark.button > 0 ? ButtonTile(mark.button, static_cast<int>(mark.rect.width()), ratio)
+                                           : QImage());
     }
     laid.tilesRatio = ratio;
   }
@@ -604,10 +612,10 @@ bool DiaryChart::event(QEvent* event) {
     QString families;
     for (const QString& family : face.families()) families += QString("'%1',").arg(family);
     families.chop(1);
-    QToolTip::showText(help->globalPos(),
-                       QString("<p style=\"white-space:pre; font-family:%1\">%2</p>")
-                           .arg(families, DayText(day).toHtmlEscaped()),
-                       this);
+    QToolTip::showText(
+        help->globalPos(),
+        QString("<p style=\"white-space:pre; font-family:%1\">%2</p>").arg(families, DayText(day).toHtmlEscaped()),
+        this);
     return true;
   }
   return QWidget::event(event);

@@ -281,8 +281,8 @@ std::string DaysLine(const Span& s) {
 
 bool ReadDays(const std::vector<std::string_view>& f, Span& s) {
   if (f.size() != 23) return false;
-  std::int64_t* numbers[] = {&s.fromLife, &s.toLife, &s.ticks, &s.taken, &s.cries, &s.hardCries, &s.feeds,
-                             &s.doctorVisits, &s.gamesWon, &s.gamesLost};
+  std::int64_t* numbers[] = {&s.fromLife,  &s.toLife, &s.ticks,        &s.taken,    &s.cries,
+                             &s.hardCries, &s.feeds,  &s.doctorVisits, &s.gamesWon, &s.gamesLost};
   for (std::size_t i = 0; i < 10; ++i) {
     if (!ReadNumber(f[1 + i], *numbers[i]) || (i >= 2 && *numbers[i] < 0)) return false;
   }
@@ -311,8 +311,8 @@ std::uint32_t Crc32(std::string_view bytes) {
       high = __builtin_bswap32(high);
     }
     low ^= crc;
-    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][high & 0xFF] ^
+          t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
     p += 8;
     n -= 8;
   }
@@ -411,7 +411,8 @@ std::optional<std::size_t> CountRecords(std::string_view text) {
         if (!(mask & (1 << i))) continue;
         if (at >= text.size()) return std::nullopt;
         const char field = text[at++];
-        if (field == '~' ? !hex4() : field < '!' || field > '!' + (kLargestChange - kSmallestChange) || field == kChangeBase) {
+        if (field == '~' ? !hex4()
+                         : field < '!' || field > '!' + (kLargestChange - kSmallestChange) || field == kChangeBase) {
           return std::nullopt;
         }
       }
@@ -446,7 +447,6 @@ std::string NameAsReadBack(std::string_view nameLine) {
   std::string name(nameLine.substr(0, 8));
   return name.size() < 2 ? std::string("\xC4\x5F\xC4\x5F") : name;  // 寶寶 in Big5
 }
-
 
 DiaryReader::DiaryReader(int keepEntriesOf, int keepDaysOf, std::size_t mostDays)
     : keep_(keepEntriesOf), keepDays_(keepDaysOf), mostDays_(std::max<std::size_t>(mostDays, 2)) {}
@@ -495,7 +495,8 @@ void DiaryReader::Take(std::string_view bytes) {
     ++lineNumber_;
     if (lineTooLong_) {
       // Too long to be ours: no checksum to look at either.
-      if (lineNumber_ == 1) Damage("line 1 is not a diary's first line");
+      if (lineNumber_ == 1)
+        Damage("line 1 is not a diary's first line");
       else if (!cutShort_) {
         cutShort_ = true;
         cutAtLine_ = lineNumber_;
@@ -725,7 +726,8 @@ bool DiaryReader::NewLine(std::string_view type, std::string_view text) {
   }
   if ((type == "SAVE" && f.size() == 11) || (type == "GAP" && f.size() == 8)) {
     record.type = type == "SAVE" ? Record::Type::Save : Record::Type::Gap;
-    if (!ReadNumber(f[1], record.time) || !ReadNumber(f[2], record.life) || !ReadAgeAndNeeds(f, 3, record.age, record.needs)) {
+    if (!ReadNumber(f[1], record.time) || !ReadNumber(f[2], record.life) ||
+        !ReadAgeAndNeeds(f, 3, record.age, record.needs)) {
       return false;
     }
     if (record.type == Record::Type::Gap) {
@@ -1171,7 +1173,8 @@ void DiaryReader::Apply(const Record& record) {
       const Span& span = record.span;
       if (!record.coarse) {
         // Read beside the records, it must be what they add up to.
-        if (span != since_ && !trustDays_) Damage("a DAYS line of " + std::to_string(span.toLife) + " that its records do not make");
+        if (span != since_ && !trustDays_)
+          Damage("a DAYS line of " + std::to_string(span.toLife) + " that its records do not make");
         since_ = Span{span.toLife, span.toLife};
         trustDays_ = false;
         return;
@@ -1234,8 +1237,8 @@ DiaryRead DiaryReader::Finish() {
   }
   if (lineNumber_ == 0) {
     // No line ended: empty, or a first line cut short while the diary was begun.
-    const bool begun = line_.empty() || (!lineTooLong_ && (HeaderLine().starts_with(line_) ||
-                                                           OldHeaderLine().starts_with(line_)));
+    const bool begun =
+        line_.empty() || (!lineTooLong_ && (HeaderLine().starts_with(line_) || OldHeaderLine().starts_with(line_)));
     read_.state = begun ? DiaryRead::State::Fresh : DiaryRead::State::Damaged;
     if (!begun) read_.why = "line 1 is not a diary's first line";
     read_.goodEnd = 0;

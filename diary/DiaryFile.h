@@ -110,9 +110,9 @@ struct Baby {
   std::int64_t endedAt = 0;
   int ticks = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0, gamesLost = 0, gaps = 0;
   bool takenAway = false;
-  std::uint64_t beganAt = 0;    // the byte offset of its BABY line
-  std::vector<Entry> entries;   // only for the baby the reader keeps them of
-  std::vector<DaySummary> days; // only for the baby the reader keeps days of, oldest first
+  std::uint64_t beganAt = 0;     // the byte offset of its BABY line
+  std::vector<Entry> entries;    // only for the baby the reader keeps them of
+  std::vector<DaySummary> days;  // only for the baby the reader keeps days of, oldest first
   friend bool operator==(const Baby&, const Baby&) = default;
 };
 
@@ -126,8 +126,7 @@ inline constexpr std::int64_t kTicksPerSpan = 1024;
 // A stretch of a baby's life summed up: the ticks after fromLife up to toLife.
 struct Span {
   std::int64_t fromLife = 0, toLife = 0;
-  std::int64_t ticks = 0, taken = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0,
-               gamesLost = 0;
+  std::int64_t ticks = 0, taken = 0, cries = 0, hardCries = 0, feeds = 0, doctorVisits = 0, gamesWon = 0, gamesLost = 0;
   std::array<std::int16_t, 4> min{}, max{};
   std::array<std::int64_t, 4> sum{};
   friend bool operator==(const Span&, const Span&) = default;
@@ -138,9 +137,9 @@ struct Span {
 struct Batch {
   std::optional<EndReason> end;  // the open baby's diary ends first
   std::optional<Beginning> begin;
-  bool gap = false;              // the save's figures were reached by ticks the diary never got
+  bool gap = false;  // the save's figures were reached by ticks the diary never got
   std::vector<Entry> entries;
-  std::int64_t time = 0;         // of the save, the end and the gap
+  std::int64_t time = 0;                // of the save, the end and the gap
   std::optional<std::int64_t> endedAt;  // the end's own time, when it is not the save's
   std::int16_t age = 0;
   NeedValues needs;
@@ -226,7 +225,7 @@ class DiaryReader {
     std::int64_t time = 0;
     std::int16_t age = 0;
     std::int64_t life = 0;
-    std::uint64_t at = 0;  // a beginning's byte offset
+    std::uint64_t at = 0;           // a beginning's byte offset
     std::size_t entriesBefore = 0;  // of the batch's entries, those that come before it
     NeedValues needs;
     EndReason reason = EndReason::Replaced;
@@ -251,31 +250,31 @@ class DiaryReader {
   int keepDays_;
   std::size_t mostDays_;
   std::int32_t span_ = 1;
-  std::uint16_t coarseGaps_ = 0;  // gaps read coarsely since the last DAYS line, of the baby whose days are kept
+  std::uint16_t coarseGaps_ = 0;    // gaps read coarsely since the last DAYS line, of the baby whose days are kept
   std::vector<std::int64_t> sums_;  // the kept days' need sums, four a day, beside Baby::days
   std::function<void(std::string_view)> convert_;
   DiaryRead read_;
   std::string line_;
   bool lineTooLong_ = false;
   bool zerosInFirstLine_ = false;
-  std::uint64_t offset_ = 0;     // bytes taken so far
+  std::uint64_t offset_ = 0;  // bytes taken so far
   std::uint64_t lineStart_ = 0;
   std::uint64_t lineNumber_ = 0;
   bool damaged_ = false;
-  bool cutShort_ = false;        // a line that did not read: from there on only a cut-short batch
+  bool cutShort_ = false;  // a line that did not read: from there on only a cut-short batch
   std::uint64_t cutAtLine_ = 0;
-  std::vector<Record> batch_;    // records since the last save, but for its entries
+  std::vector<Record> batch_;  // records since the last save, but for its entries
   std::vector<Entry> batchEntries_;
-  bool openInBatch_ = false;     // whether a baby's diary is open once the batch is applied
+  bool openInBatch_ = false;  // whether a baby's diary is open once the batch is applied
   // Where the records of the batch being read have got to.
   std::int64_t life_ = 0;
   std::int16_t age_ = 0;
   NeedValues needs_;
-  std::uint64_t openAt_ = 0;     // the open baby's BABY line
-  std::size_t inBatch_ = 0;      // records of the batch so far
+  std::uint64_t openAt_ = 0;  // the open baby's BABY line
+  std::size_t inBatch_ = 0;   // records of the batch so far
   // Read coarsely: the lines since the last DAYS line, whose records are read once the baby's end is.
   struct Raw {
-    char type;  // R, S (a save), G (a gap)
+    char type;                         // R, S (a save), G (a gap)
     std::size_t from = 0, length = 0;  // its records in rawText_
     std::size_t count = 0;
     std::int64_t life = 0;

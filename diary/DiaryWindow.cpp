@@ -43,10 +43,12 @@ QPointer<DiaryWindow> openWindow;
 QString NameOf(const Baby& baby) { return QString::fromStdString(Utf8FromBig5(baby.beginning.name)); }
 
 QString ListedAs(const Baby& baby) {
-  QString line = QString::fromUtf8("%1　%2 – %3").arg(NameOf(baby), ChineseDate(baby.beginning.time),
-                                                       ChineseDate(baby.ended ? baby.endedAt : baby.lastSaved));
+  QString line =
+      QString::fromUtf8("%1　%2 – %3")
+          .arg(NameOf(baby), ChineseDate(baby.beginning.time), ChineseDate(baby.ended ? baby.endedAt : baby.lastSaved));
   if (!baby.ended) return line + QString::fromUtf8("（現在的寶寶）");
-  return line + (baby.endReason == EndReason::Lost ? QString::fromUtf8("（被帶走了）") : QString::fromUtf8("（換了新寶寶）"));
+  return line +
+         (baby.endReason == EndReason::Lost ? QString::fromUtf8("（被帶走了）") : QString::fromUtf8("（換了新寶寶）"));
 }
 
 // A tile for the crying, in the look of the game's buttons: a tear on the crying's colour.
@@ -187,7 +189,8 @@ class EntryTable : public QAbstractTableModel {
       case 3:
       case 4:
         if (day.ticks == 0) return QString();
-        return QString("%1%").arg(Shown(static_cast<int>(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean))));
+        return QString("%1%").arg(
+            Shown(static_cast<int>(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean))));
       default: return DayHappenings(day);
     }
   }
@@ -301,10 +304,13 @@ DiaryWindow::~DiaryWindow() {
   delete held_;
   // The diary's records and the window's widgets were most of the heap it grew by: give it back,
   // once the widgets, which go after this body, are gone too.
-  QMetaObject::invokeMethod(qApp, [] {
-    QPixmapCache::clear();
-    malloc_trim(0);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        QPixmapCache::clear();
+        malloc_trim(0);
+      },
+      Qt::QueuedConnection);
 }
 
 void DiaryWindow::Reload() {
@@ -321,8 +327,9 @@ void DiaryWindow::Reload() {
   babies_->setEnabled(babies_->count() > 1);
   ShowBaby(0);
   const std::size_t unsaved = Recorder::Instance().Unsaved();
-  unsaved_->setText(unsaved == 0 ? QString()
-                                 : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記：存檔後才會記下。").arg(unsaved));
+  unsaved_->setText(unsaved == 0
+                        ? QString()
+                        : QString::fromUtf8("上次存檔後的 %1 筆紀錄還沒寫進日記：存檔後才會記下。").arg(unsaved));
   unsaved_->setVisible(unsaved != 0);
 }
 
@@ -356,8 +363,10 @@ void DiaryWindow::ShowBaby(int row) {
   int dayColumn = metrics.horizontalAdvance(QString::fromUtf8("第000天"));
   if (baby && !baby->days.empty()) {
     const QString last = QString::number(baby->days.back().day + baby->days.back().days);
-    const bool stretches = std::any_of(baby->days.begin(), baby->days.end(), [](const DaySummary& day) { return day.days > 1; });
-    dayColumn = std::max(dayColumn, metrics.horizontalAdvance(QString::fromUtf8(stretches ? "第%1–%1天" : "第%1天").arg(last)));
+    const bool stretches =
+        std::any_of(baby->days.begin(), baby->days.end(), [](const DaySummary& day) { return day.days > 1; });
+    dayColumn =
+        std::max(dayColumn, metrics.horizontalAdvance(QString::fromUtf8(stretches ? "第%1–%1天" : "第%1天").arg(last)));
   }
   table_->horizontalHeader()->resizeSection(0, dayColumn + 16);
   header_->SetTitle(baby ? QString::fromUtf8("寶寶日記：%1").arg(NameOf(*baby)) : QString::fromUtf8("寶寶日記"));
@@ -400,16 +409,17 @@ QString DiaryWindow::Remarks(const Baby& baby) {
 QString DiaryWindow::Summary() const {
   if (held_->shown < 0 || held_->read.babies.empty()) return summary_->text();
   const Baby& baby = held_->read.babies[static_cast<std::size_t>(held_->shown)];
-  QString text = (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天，" : "%1 出生第 %2 天，") +
-                  QString::fromUtf8("餵了 %3 次奶，遊戲贏了 %4 次、輸了 %5 次；哭了 %6 次，哭得很厲害 %7 次，看了 %8 次醫生。"))
-                     .arg(NameOf(baby))
-                     .arg(DayOfLife(baby.lastLife) + 1)
-                     .arg(baby.feeds)
-                     .arg(baby.gamesWon)
-                     .arg(baby.gamesLost)
-                     .arg(baby.cries)
-                     .arg(baby.hardCries)
-                     .arg(baby.doctorVisits);
+  QString text =
+      (QString::fromUtf8(baby.ended ? "%1 活到出生第 %2 天，" : "%1 出生第 %2 天，") +
+       QString::fromUtf8("餵了 %3 次奶，遊戲贏了 %4 次、輸了 %5 次；哭了 %6 次，哭得很厲害 %7 次，看了 %8 次醫生。"))
+          .arg(NameOf(baby))
+          .arg(DayOfLife(baby.lastLife) + 1)
+          .arg(baby.feeds)
+          .arg(baby.gamesWon)
+          .arg(baby.gamesLost)
+          .arg(baby.cries)
+          .arg(baby.hardCries)
+          .arg(baby.doctorVisits);
   return text + Remarks(baby);
 }
 

@@ -14,10 +14,10 @@ class Exception : public std::runtime_error {
   std::string message_;
 };
 
-#define LUMIO_ERROR_KIND(Name) \
+#define LUMIO_ERROR_KIND(Name)    \
   class Name : public Exception { \
-   public: \
-    using Exception::Exception; \
+   public:                        \
+    using Exception::Exception;   \
   }
 
 LUMIO_ERROR_KIND(EFOpenError);

@@ -51,23 +51,25 @@ std::string ParentOf(const std::string& folder) {
   return folder.substr(0, slash);
 }
 
-FileHandle OpenPathOnly(int at, const char* name) { return FileHandle(openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC)); }
+FileHandle OpenPathOnly(int at, const char* name) {
+  return FileHandle(openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
 
 // Where a path leads, every link on the way followed and checked.
 struct Reached {
-  FileHandle folder;        // the folder that holds the last name (O_PATH)
+  FileHandle folder;  // the folder that holds the last name (O_PATH)
   std::string folderShown;
-  std::string name;         // the last name, no link; "." when the path ends in a folder
-  FileHandle at;            // what stands there (O_PATH); invalid when nothing does
+  std::string name;  // the last name, no link; "." when the path ends in a folder
+  FileHandle at;     // what stands there (O_PATH); invalid when nothing does
   struct stat info {};
-  bool linked = false;      // the last name is where a link leads
+  bool linked = false;  // the last name is where a link leads
   std::string Shown() const { return name == "." ? folderShown : Joined(folderShown, name); }
 };
 
 // Follows path one name at a time. With create, a missing folder on the way (and at the end)
-// is made, mode 0700, unless a link's text names it: nothing is made where a link points. Raises EUnsafePlace for a link of
-// someone else's or in a folder others may write into; nullopt, errno set and failedAt the place
-// in question, when the way cannot be followed.
+// is made, mode 0700, unless a link's text names it: nothing is made where a link points. Raises EUnsafePlace for a
+// link of someone else's or in a folder others may write into; nullopt, errno set and failedAt the place in question,
+// when the way cannot be followed.
 std::optional<Reached> Follow(const std::string& path, bool create = false, std::string* failedAt = nullptr) {
   auto fail = [&](int error, const std::string& place) -> std::optional<Reached> {
     if (failedAt) *failedAt = place;
@@ -234,7 +236,6 @@ class FileSizeSignalHeld {
   sigset_t signal_{};
   sigset_t saved_{};
 };
-
 
 // The new version of a file, beside it in the same folder under a name of its own; removed
 // again unless it replaced the file.

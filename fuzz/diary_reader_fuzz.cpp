@@ -101,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An END and the next baby's save share a batch, and so a time.
     if (i > 0) sameTimes = sameTimes && whole.babies[i - 1].endedAt == whole.babies[i].lastSaved;
   }
-  const std::optional<std::string> written = whole.state == DiaryRead::State::Whole && !gaps && sameTimes
-                                                 ? Written(whole)
-                                                 : std::nullopt;
+  const std::optional<std::string> written =
+      whole.state == DiaryRead::State::Whole && !gaps && sameTimes ? Written(whole) : std::nullopt;
   if (written) {
     const DiaryRead again = ReadDiary(*written, DiaryReader::kKeepAll);
     Require(again.state == DiaryRead::State::Whole && Kept(again.babies) == Kept(whole.babies),

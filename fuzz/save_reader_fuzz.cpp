@@ -105,7 +105,8 @@ std::optional<std::int16_t> StrictInteger(std::string_view text) {
 
 std::string Show(const Outcome& outcome) {
   std::string shown = "error '" + outcome.error + "', " + std::to_string(outcome.items.size()) + " lines:";
-  for (const auto& [text, depth] : outcome.items) shown += " " + std::to_string(depth) + ":" + std::to_string(text.size());
+  for (const auto& [text, depth] : outcome.items)
+    shown += " " + std::to_string(depth) + ":" + std::to_string(text.size());
   return shown;
 }
 
@@ -142,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What a save writes of this list reads back the same, unless a deep item's TABs push its
     // line past the 255 bytes a line keeps.
     bool fits = true;
-    for (const TOutline::Item& item : list.Items()) fits = fits && item.depth - 1 + item.text.Length() <= Text::kMaxBytes;
+    for (const TOutline::Item& item : list.Items())
+      fits = fits && item.depth - 1 + item.text.Length() <= Text::kMaxBytes;
     TOutline again;
     const Outcome reread = ByTheReader(SaveBytes(list), pieceSize, again);
     if (fits && reread != read) Fail("read back", "read " + Show(read) + ", read back " + Show(reread));

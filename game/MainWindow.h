@@ -38,21 +38,21 @@ class TForm1 : public TForm {
   // The handlers, each defined in the folder of what it does. The eleven buttons are named by
   // their hints (kButtons in MainWindow.cpp) and sit in the window's keyboard order.
   // app/
-  void FormCreate(QObject* sender);  // the window being made, and again when a baby is lost
+  void FormCreate(QObject* sender);   // the window being made, and again when a baby is lost
   void Timer2Timer(QObject* sender);  // Timer2, 4 s after the window is made: resume or greet
   // sim/
   void Timer1Timer(QObject* sender);  // Timer1, the tick: every 15 s (TickInterval)
   void Cry(QObject* sender);          // from the tick: a low need
   void BigCry(QObject* sender);       // from the tick: a very low need
   // actions/
-  void BitBtn1Click(QObject* sender);  // 餵食, feed
-  void BitBtn2Click(QObject* sender);  // 換尿布, change the diaper
-  void BitBtn3Click(QObject* sender);  // 加減衣服, dress for the weather
-  void BitBtn4Click(QObject* sender);  // 吃奶嘴, give or take the pacifier
-  void BitBtn6Click(QObject* sender);  // 抱抱, hug
-  void BitBtn7Click(QObject* sender);  // 看醫生, see the doctor
-  void BitBtn8Click(QObject* sender);  // 寶寶狀況, the baby's status
-  void Banner1Click(QObject* sender);  // a click on the banner: sound on or off
+  void BitBtn1Click(QObject* sender);                             // 餵食, feed
+  void BitBtn2Click(QObject* sender);                             // 換尿布, change the diaper
+  void BitBtn3Click(QObject* sender);                             // 加減衣服, dress for the weather
+  void BitBtn4Click(QObject* sender);                             // 吃奶嘴, give or take the pacifier
+  void BitBtn6Click(QObject* sender);                             // 抱抱, hug
+  void BitBtn7Click(QObject* sender);                             // 看醫生, see the doctor
+  void BitBtn8Click(QObject* sender);                             // 寶寶狀況, the baby's status
+  void Banner1Click(QObject* sender);                             // a click on the banner: sound on or off
   void FormKeyDown(QObject* sender, int key, TShiftState shift);  // Alt+F10: exhibition mode
   // store/
   void BitBtn5Click(QObject* sender);  // 存檔, save

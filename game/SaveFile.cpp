@@ -14,7 +14,6 @@
 #include "files/Errors.h"
 #include "files/PrivateFiles.h"
 
-
 std::string SaveFilePath() { return DataFolderPath() + "/Lumio.Lst"; }
 
 // The bytes are cut into lines as they are read, so that a line without end is refused after its
@@ -61,7 +60,6 @@ bool SaveFileExists() {
   return place && place->exists;
 }
 
-
 namespace {
 const TOutline* newBabyList = nullptr;
 }  // namespace
@@ -82,8 +80,8 @@ void ReadSaveLines(TOutline& lines, TBabyState& baby, int lastLine) {
     std::int16_t* field;
     std::size_t keptBytes;
   };
-  const Number numbers[] = {{&baby.AgeTicks, 5}, {&baby.Health, 3}, {&baby.Food, 3},
-                            {&baby.Comfort, 3}, {&baby.Satisfaction, 3}};
+  const Number numbers[] = {
+      {&baby.AgeTicks, 5}, {&baby.Health, 3}, {&baby.Food, 3}, {&baby.Comfort, 3}, {&baby.Satisfaction, 3}};
   // Each line is stored before the next is read, so a failure keeps the earlier lines' values.
   for (int k = 1; k <= lastLine; ++k) {
     if (k <= 5) {

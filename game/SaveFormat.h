@@ -23,10 +23,10 @@ class SaveLineReader {
   void EndLine();
 
   TOutline& list_;
-  std::string line_;           // the first 255 bytes of the line being read
-  std::size_t lineLength_ = 0; // all its bytes so far
-  bool lineOpen_ = false;      // bytes or a line end have come since the last line was added
-  bool afterCr_ = false;       // an LF right after a CR belongs to the same line end
+  std::string line_;            // the first 255 bytes of the line being read
+  std::size_t lineLength_ = 0;  // all its bytes so far
+  bool lineOpen_ = false;       // bytes or a line end have come since the last line was added
+  bool afterCr_ = false;        // an LF right after a CR belongs to the same line end
   bool ended_ = false;
 };
 

@@ -12,9 +12,10 @@ std::mt19937& Generator() {
 }
 }  // namespace
 
-std::function<int()> DrawEventNumber = [] { return std::uniform_int_distribution<int>(0, kEverydayEventCount - 1)(Generator()); };
+std::function<int()> DrawEventNumber = [] {
+  return std::uniform_int_distribution<int>(0, kEverydayEventCount - 1)(Generator());
+};
 
 void SeedRandomSource() {
-  Generator().seed(static_cast<std::mt19937::result_type>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
+  Generator().seed(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()));
 }

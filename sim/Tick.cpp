@@ -18,8 +18,7 @@ namespace {
 
 enum class Verdict { Good, Cry, BigCry };
 
-std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort,
-                                 &BabyState.Satisfaction};
+std::int16_t* const kNeeds[4] = {&BabyState.Health, &BabyState.Food, &BabyState.Comfort, &BabyState.Satisfaction};
 
 Verdict LowNeedVerdict(std::int16_t need, std::int16_t low, std::int16_t veryLow, Verdict current) {
   if (need > low) return current;
@@ -123,8 +122,8 @@ void TForm1::Timer1Timer(QObject*) {
   if (AllNeedsEmpty()) {
     Timer1.SetEnabled(false);
     PlaySound(Sound::Farewell);
-    const ModalResult answer = App().MessageBox(QString::fromUtf8("養育不當,被法院判決取消監護權..."), App().TitleText(),
-                                                MsgButtons::Ok, MsgIcon::None);
+    const ModalResult answer = App().MessageBox(QString::fromUtf8("養育不當,被法院判決取消監護權..."),
+                                                App().TitleText(), MsgButtons::Ok, MsgIcon::None);
     if (answer == ModalResult::Ok) {
       static const Text kFarewell = Big5("為人父母應善盡養育責任.....   ");
       Say(kFarewell);

@@ -46,7 +46,8 @@ void Log(const std::string& line) {
 
 Uint32 Left(Device& device) {
   if (device.paused) return device.queued;
-  const double played = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - device.since).count() * kBytesPerMs;
+  const double played =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - device.since).count() * kBytesPerMs;
   return played >= device.queued ? 0 : device.queued - static_cast<Uint32>(played);
 }
 

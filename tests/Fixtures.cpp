@@ -18,8 +18,7 @@
 
 namespace fs = std::filesystem;
 
-ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
-                                        MsgIcon icon) {
+ModalResult ScriptedDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
   boxes.push_back({text.toStdString(), caption.toStdString(), buttons, icon});
   opened.push_back(text.toStdString());
   if (answers.empty()) return ModalResult::Ok;

@@ -74,10 +74,8 @@ TEST_F(AnimatedTest, StepsThroughFramesByLoopAndReverse) {
     bool playingAfter;
   };
   const Case cases[] = {
-      {true, false, 0, {1, 2, 3, 0, 1}, true},
-      {false, false, 0, {1, 2, 3, 3, 3}, false},
-      {false, false, 3, {0, 1, 2, 3, 3}, false},
-      {true, true, 0, {3, 2, 1, 0, 3}, true},
+      {true, false, 0, {1, 2, 3, 0, 1}, true},   {false, false, 0, {1, 2, 3, 3, 3}, false},
+      {false, false, 3, {0, 1, 2, 3, 3}, false}, {true, true, 0, {3, 2, 1, 0, 3}, true},
       {false, true, 0, {3, 2, 1, 0, 0}, false},
   };
   for (const Case& c : cases) {

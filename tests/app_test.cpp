@@ -91,7 +91,8 @@ TEST_F(ProgramStart, SitsAtTheTopRightOfThePrimaryScreensAvailableAreaAndFollows
   };
   QScreen* primary = QGuiApplication::primaryScreen();
   const Change changes[] = {
-      {"a top panel on the primary", QRect(1920, 30, 1280, 994), [primary] { emit primary->availableGeometryChanged(QRect()); }},
+      {"a top panel on the primary", QRect(1920, 30, 1280, 994),
+       [primary] { emit primary->availableGeometryChanged(QRect()); }},
       {"another monitor made primary, lower and left of the origin", QRect(-1024, 200, 1024, 768),
        [primary] { emit qApp->primaryScreenChanged(primary); }},
       {"the primary's monitor gone", QRect(0, 0, 1600, 900), [primary] { emit qApp->screenRemoved(primary); }},
@@ -136,10 +137,9 @@ TEST_F(ProgramStart, PlacesEveryButtonWithItsHint) {
     bool enabled;
   };
   const Expected buttons[11] = {
-      {0, 0, "餵食", true},      {0, 35, "換尿布", true},     {0, 70, "加減衣服", true},
-      {0, 105, "吃奶嘴", true},  {140, 0, "存檔", true},      {140, 35, "抱抱", true},
-      {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true}, {35, 0, "左邊", false},
-      {70, 0, "玩遊戲", true},   {105, 0, "右邊", false},
+      {0, 0, "餵食", true},   {0, 35, "換尿布", true}, {0, 70, "加減衣服", true}, {0, 105, "吃奶嘴", true},
+      {140, 0, "存檔", true}, {140, 35, "抱抱", true}, {140, 70, "看醫生", true}, {140, 105, "寶寶狀況", true},
+      {35, 0, "左邊", false}, {70, 0, "玩遊戲", true}, {105, 0, "右邊", false},
   };
   StartProgram();
   for (int n = 1; n <= 11; ++n) {
@@ -179,7 +179,8 @@ TEST_F(ProgramStart, TheWindowTakesItsFirstBannerFromThePreparationAndShowsTheSa
   StartProgram();
   Advance(3000);
   const QImage drawnHere = Form1->Banner1->grab().toImage();
-  for (int x = 0; x < drawnHere.width(); ++x) textPixels += drawnHere.pixel(x, drawnHere.height() / 2) == qRgb(255, 255, 255);
+  for (int x = 0; x < drawnHere.width(); ++x)
+    textPixels += drawnHere.pixel(x, drawnHere.height() / 2) == qRgb(255, 255, 255);
   ASSERT_GT(textPixels, 10) << "no text in the band to compare";
   delete Form2;
   delete Form1;
@@ -283,7 +284,7 @@ TEST_F(ProgramStart, AReportStepsAsideForTheGamesBoxesAndComesAgainAfterThem) {
   dialogs.modalScripts = {nameIt, nameIt};
   int putAsideBeforeLoss = -1;
   dialogs.answers.push_back([&](const BoxRecord&) {  // the report, left up for a minute
-    Advance(30000);  // the new baby's first tick
+    Advance(30000);                                  // the new baby's first tick
     BabyState.Health = BabyState.Food = BabyState.Comfort = BabyState.Satisfaction = 1;
     putAsideBeforeLoss = dialogs.reportsPutAside;
     Advance(15000);  // the court takes it away
@@ -298,8 +299,9 @@ TEST_F(ProgramStart, AReportStepsAsideForTheGamesBoxesAndComesAgainAfterThem) {
   EXPECT_EQ(putAsideBeforeLoss, 0);
   EXPECT_EQ(dialogs.reportsPutAside, 1);
   Advance(100);
-  EXPECT_EQ(dialogs.opened, (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport, "養育不當,被法院判決取消監護權...",
-                                                      kResumeQuestion, "dialog: 輸入寶寶的乳名", kReport}));
+  EXPECT_EQ(dialogs.opened,
+            (std::vector<std::string>{"dialog: 輸入寶寶的乳名", kReport, "養育不當,被法院判決取消監護權...",
+                                      kResumeQuestion, "dialog: 輸入寶寶的乳名", kReport}));
   Advance(60000);
   EXPECT_EQ(dialogs.opened.size(), 6u) << "the report came a third time";
 }
@@ -318,7 +320,8 @@ TEST_F(ProgramStart, WithASoundDeviceEveryMissingWaveIsStillReported) {
 TEST_F(ProgramStart, DataFolderBlockedByAFileIsAccessDenied) {
   WriteBytes(dataHome / "TAVEN", "in the way");
   StartProgram();
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(fs::current_path(), workDir);
 }
 

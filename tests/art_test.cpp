@@ -56,9 +56,7 @@ bool IsFuchsia(QRgb c) { return (c & 0xffffff) == 0xff00ff; }
 // A blend of fuchsia with a drawn colour: strongly red and blue, little green.
 bool IsFringe(QRgb c) { return !IsFuchsia(c) && qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 80; }
 
-bool IsSkin(QRgb c) {
-  return qRed(c) > 240 && qGreen(c) > 200 && qGreen(c) < 235 && qBlue(c) > 170 && qBlue(c) < 200;
-}
+bool IsSkin(QRgb c) { return qRed(c) > 240 && qGreen(c) > 200 && qGreen(c) < 235 && qBlue(c) > 170 && qBlue(c) < 200; }
 
 bool IsPupil(QRgb c) { return (c & 0xffffff) == 0x281e3c; }  // the dark of an open eye
 
@@ -277,7 +275,8 @@ TEST(Strips, CheeringShowsACleanDiaperAndNotTheChangingPose) {
       EXPECT_GT(Count(image, IsWhite), image.width() * image.height() / 100) << "frame " << frame << " shows no diaper";
       EXPECT_EQ(Count(image, IsSuit), 0) << "frame " << frame << " is dressed";
       for (int other = 0; other < 4; ++other)
-        EXPECT_LT(Likeness(image, FrameOf(changed, other)), 0.8) << "frame " << frame << " repeats the changing frame " << other;
+        EXPECT_LT(Likeness(image, FrameOf(changed, other)), 0.8)
+            << "frame " << frame << " repeats the changing frame " << other;
     }
   }
 }
@@ -287,20 +286,28 @@ TEST(Strips, CheeringShowsACleanDiaperAndNotTheChangingPose) {
 struct GlyphCase {
   const char* name;
   QImage (*draw)(int scale);
-  int hue;          // of the normal background, degrees
-  int pressedHue;   // of the pressed background
+  int hue;         // of the normal background, degrees
+  int pressedHue;  // of the pressed background
 };
 
 template <int N>
-QImage ButtonN(int scale) { return art::DrawButtonGlyph(N, scale); }
+QImage ButtonN(int scale) {
+  return art::DrawButtonGlyph(N, scale);
+}
 
 const GlyphCase kGlyphs[] = {
-    {"Feed", ButtonN<1>, 125, 125},      {"Diaper", ButtonN<2>, 220, 220},
-    {"Clothes", ButtonN<3>, 30, 30},     {"Pacifier", ButtonN<4>, 52, 52},
-    {"Status", ButtonN<5>, 30, 30},      {"Hug", ButtonN<6>, 280, 280},
-    {"Doctor", ButtonN<7>, 0, 0},        {"Look", ButtonN<8>, 45, 45},
-    {"Left", ButtonN<9>, 260, 335},      {"Play", ButtonN<10>, 305, 305},
-    {"Right", ButtonN<11>, 335, 260},    {"PlayFile", art::DrawPlayGlyph, 305, 305},
+    {"Feed", ButtonN<1>, 125, 125},
+    {"Diaper", ButtonN<2>, 220, 220},
+    {"Clothes", ButtonN<3>, 30, 30},
+    {"Pacifier", ButtonN<4>, 52, 52},
+    {"Status", ButtonN<5>, 30, 30},
+    {"Hug", ButtonN<6>, 280, 280},
+    {"Doctor", ButtonN<7>, 0, 0},
+    {"Look", ButtonN<8>, 45, 45},
+    {"Left", ButtonN<9>, 260, 335},
+    {"Play", ButtonN<10>, 305, 305},
+    {"Right", ButtonN<11>, 335, 260},
+    {"PlayFile", art::DrawPlayGlyph, 305, 305},
     {"StopFile", art::DrawStopGlyph, 305, 305},
 };
 
@@ -326,7 +333,8 @@ TEST_P(GlyphTest, ThreeFramedLooksWithAnEmptyDisabledOne) {
     const QImage image = Look(look);
     for (int i = 0; i < side; ++i)
       for (int depth = 0; depth < scale; ++depth)
-        for (QPoint edge : {QPoint(i, depth), QPoint(i, side - 1 - depth), QPoint(depth, i), QPoint(side - 1 - depth, i)})
+        for (QPoint edge :
+             {QPoint(i, depth), QPoint(i, side - 1 - depth), QPoint(depth, i), QPoint(side - 1 - depth, i)})
           ASSERT_EQ(image.pixel(edge) & 0xffffff, 0u) << "look " << look << " frame at " << edge.x() << "," << edge.y();
   }
   const QImage normal = Look(0), disabled = Look(1), pressed = Look(2);
@@ -345,7 +353,8 @@ TEST_P(GlyphTest, BackgroundsHaveTheButtonsColour) {
 
 INSTANTIATE_TEST_SUITE_P(AllGlyphs, GlyphTest, testing::Combine(testing::ValuesIn(kGlyphs), testing::Values(1, 2)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 2 ? "At2x" : "");
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == 2 ? "At2x" : "");
                          });
 
 class GlyphAt2xTest : public testing::TestWithParam<GlyphCase> {};
@@ -379,7 +388,9 @@ TEST(Glyphs, ArrowsPointTheirWay) {
     const int side = 35 * scale;
     for (int look : {0, 2}) {
       auto part = [&](int button) {
-        return art::DrawButtonGlyph(button, scale).copy(look * side, 0, side, side).convertToFormat(QImage::Format_RGB32);
+        return art::DrawButtonGlyph(button, scale)
+            .copy(look * side, 0, side, side)
+            .convertToFormat(QImage::Format_RGB32);
       };
       EXPECT_LT(TallestWhiteColumn(part(9)), side / 2) << "scale " << scale;
       EXPECT_GT(TallestWhiteColumn(part(11)), side / 2) << "scale " << scale;
@@ -406,7 +417,8 @@ TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
   for (int scale : {1, 2}) {
     const QImage own = art::DrawButtonGlyph(10, scale).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(QImage(Written::Folder() + "/B5" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32), own);
-    const QImage stop = QImage(Written::Folder() + "/BStop" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32);
+    const QImage stop =
+        QImage(Written::Folder() + "/BStop" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(stop, art::DrawStopGlyph(scale).convertToFormat(QImage::Format_RGB32));
     EXPECT_NE(stop, own);
   }
@@ -589,7 +601,8 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
   ma /= double(n), mb /= double(n);
   double ab = 0, aa = 0, bb = 0;
-  for (size_t i = 0; i < n; ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  for (size_t i = 0; i < n; ++i)
+    ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
   return ab / std::sqrt(aa * bb);
 }
 
@@ -612,8 +625,7 @@ std::vector<double> ThirdOctaveLevels(const Wave& wave) {
     const double centre = 1000 * std::pow(2.0, k / 3.0);
     const double low = centre * std::pow(2.0, -1.0 / 6), high = centre * std::pow(2.0, 1.0 / 6);
     double band = 1e-30;
-    for (size_t i = size_t(std::ceil(low / binHz)); i < power.size() && double(i) * binHz < high; ++i)
-      band += power[i];
+    for (size_t i = size_t(std::ceil(low / binHz)); i < power.size() && double(i) * binHz < high; ++i) band += power[i];
     levels.push_back(10 * std::log10(band));
   }
   return levels;
@@ -642,7 +654,8 @@ std::vector<double> MeanCepstrum(const Wave& wave) {
       double energy = 0;
       for (size_t i = 0; i <= kFft / 2; ++i) {
         const double f = double(i) * wave.rate / double(kFft);
-        const double weight = std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
+        const double weight =
+            std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
         if (weight > 0) energy += weight * std::norm(a[i]) / double(kFft);
       }
       logEnergy[m] = std::log(std::max(energy, 1e-10));
@@ -802,7 +815,8 @@ double PitchJitterCents(const std::vector<double>& track) {
   for (size_t i = 4; i + 4 < track.size(); ++i) {
     double mean = 0;
     bool voiced = true;
-    for (size_t k = i - 4; k <= i + 4; ++k) voiced = voiced && track[k] > 0, mean += track[k] > 0 ? std::log2(track[k]) : 0;
+    for (size_t k = i - 4; k <= i + 4; ++k)
+      voiced = voiced && track[k] > 0, mean += track[k] > 0 ? std::log2(track[k]) : 0;
     if (!voiced) continue;
     const double cents = 1200 * (std::log2(track[i]) - mean / 9);
     if (std::abs(cents) > 300) continue;
@@ -836,7 +850,8 @@ std::vector<std::vector<double>> CepstrumSequence(const Wave& wave) {
       double band = 0;
       for (size_t i = 0; i <= kFft / 2; ++i) {
         const double f = double(i) * wave.rate / double(kFft);
-        const double weight = std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
+        const double weight =
+            std::min((f - edges[m]) / (edges[m + 1] - edges[m]), (edges[m + 2] - f) / (edges[m + 2] - edges[m + 1]));
         if (weight > 0) band += weight * std::norm(a[i]) / double(kFft);
       }
       logEnergy[m] = std::log(std::max(band, 1e-10));
@@ -918,9 +933,7 @@ TEST_P(SoundTest, IsShortMonoPcmWithoutClippingOrClicks) {
   EXPECT_LT(std::abs(wave.samples.back()), 0.01);
 }
 
-TEST_P(SoundTest, SameBytesOnEveryRun) {
-  EXPECT_EQ(art::SynthesiseWave(GetParam()), art::SynthesiseWave(GetParam()));
-}
+TEST_P(SoundTest, SameBytesOnEveryRun) { EXPECT_EQ(art::SynthesiseWave(GetParam()), art::SynthesiseWave(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(AllSounds, SoundTest, testing::ValuesIn(kSounds));
 
@@ -1190,7 +1203,9 @@ TEST(Sounds, SneezeIsAhAhThenANoisyChoo) {
 
 TEST(Sounds, CryingSwellsInEachWaaWithAWaveringPitchAndABreathBetween) {
   const Wave crying = WaveOf(Sound::Crying);
-  struct Waa { double start, end; };
+  struct Waa {
+    double start, end;
+  };
   for (const Waa waa : {Waa{0.0, 0.70}, Waa{0.98, 1.74}}) {
     const double length = waa.end - waa.start;
     const double opening = PeakDb(crying, waa.start + 0.06, waa.start + 0.25 * length);
@@ -1262,10 +1277,11 @@ TEST_P(PitchTest, MovesTheRightWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
-                         testing::Values(Contour{Sound::WrongGuess, 0.0, 0.25, 0.32, 0.6, false},   // wrong guess falls
-                                         Contour{Sound::RightGuess, 0.0, 0.08, 0.3, 0.6, true},     // right guess rises
-                                         Contour{Sound::Farewell, 0.0, 0.3, 1.0, 1.6, false},       // farewell falls
-                                         Contour{Sound::SlideWhistle, 0.0, 0.12, 0.4, 0.52, true}));  // game choice rises
+                         testing::Values(Contour{Sound::WrongGuess, 0.0, 0.25, 0.32, 0.6, false},  // wrong guess falls
+                                         Contour{Sound::RightGuess, 0.0, 0.08, 0.3, 0.6, true},    // right guess rises
+                                         Contour{Sound::Farewell, 0.0, 0.3, 1.0, 1.6, false},      // farewell falls
+                                         Contour{Sound::SlideWhistle, 0.0, 0.12, 0.4, 0.52,
+                                                 true}));  // game choice rises
 
 // ---- writing ----
 

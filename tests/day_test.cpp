@@ -126,7 +126,8 @@ class DayTest : public GameTest {
   }
   void OfferNotifications() {
     ASSERT_TRUE(Fake().registerService("org.freedesktop.Notifications"));
-    ASSERT_TRUE(Fake().registerObject("/org/freedesktop/Notifications", &notifications, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        Fake().registerObject("/org/freedesktop/Notifications", &notifications, QDBusConnection::ExportAllSlots));
   }
   void OfferLogind() {
     ASSERT_TRUE(Fake().registerService("org.freedesktop.login1"));
@@ -220,7 +221,8 @@ TEST_F(DayTest, TheBabysitterHoldsTimeStillAndTheBabyGoesOnWhereItStopped) {
   }
   EXPECT_TRUE(Form1->Animated1->Play());
   // Only the save button is left to press.
-  EXPECT_EQ(ButtonsEnabled(), (std::vector<bool>{false, false, false, false, true, false, false, false, false, false, false}));
+  EXPECT_EQ(ButtonsEnabled(),
+            (std::vector<bool>{false, false, false, false, true, false, false, false, false, false, false}));
 
   Advance(8 * 3600 * 1000);  // a working day
   EXPECT_EQ(BabyState.AgeTicks, age) << "no tick";
@@ -276,7 +278,8 @@ TEST_F(DayTest, InGameModeTheBabysitterKeepsTheGameAsItWas) {
   const std::vector<bool> buttons = ButtonsEnabled();
   const std::int16_t age = BabyState.AgeTicks;
   Choose(day::kCallBabysitter);
-  EXPECT_EQ(ButtonsEnabled(), (std::vector<bool>{false, false, false, false, false, false, false, false, false, false, false}))
+  EXPECT_EQ(ButtonsEnabled(),
+            (std::vector<bool>{false, false, false, false, false, false, false, false, false, false, false}))
       << "the save button too is at rest in game mode";
   Advance(3600 * 1000);
   Choose(day::kBackAgain);
@@ -332,10 +335,20 @@ TEST_F(DayTest, WithTheChoiceTheScreenLockBringsTheBabysitterAndTheUnlockSendsHe
     QVariantList unlockArguments;
   };
   const Lock locks[] = {
-      {"the screen saver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
-       "ActiveChanged", {true}, {false}},
-      {"GNOME's screen saver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", "ActiveChanged",
-       {true}, {false}},
+      {"the screen saver",
+       "/org/freedesktop/ScreenSaver",
+       "org.freedesktop.ScreenSaver",
+       "ActiveChanged",
+       "ActiveChanged",
+       {true},
+       {false}},
+      {"GNOME's screen saver",
+       "/org/gnome/ScreenSaver",
+       "org.gnome.ScreenSaver",
+       "ActiveChanged",
+       "ActiveChanged",
+       {true},
+       {false}},
       {"logind", "/org/freedesktop/login1/session/_31", "org.freedesktop.login1.Session", "Lock", "Unlock", {}, {}},
   };
   for (const Lock& lock : locks) {
@@ -379,7 +392,8 @@ TEST_F(DayTest, TheChoiceIsKeptAcrossAStartInTheConfigurationFolderAndNotInTheSa
   const std::string save = ReadBytes(SaveFile());
   EXPECT_EQ(day::SettingsPath().toStdString(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/lumio/lumio.conf");
   EXPECT_TRUE(fs::is_regular_file(day::SettingsPath().toStdString()));
-  EXPECT_EQ(FilesIn(fs::path(day::SettingsPath().toStdString()).parent_path()), (std::vector<std::string>{"lumio.conf"}));
+  EXPECT_EQ(FilesIn(fs::path(day::SettingsPath().toStdString()).parent_path()),
+            (std::vector<std::string>{"lumio.conf"}));
 
   delete Form2;
   Form2 = nullptr;
@@ -459,7 +473,8 @@ TEST_F(DayTest, EachSizeZoomsTheWholeWindowAtOnceInItsCornerAndIsKeptForTheNextS
     size->trigger();
     EXPECT_EQ(Form1->size(), QSize(qRound(175 * c.zoom), qRound(160 * c.zoom)));
     EXPECT_EQ(Form1->BitBtn11->geometry(), QRect(qRound(105 * c.zoom), 0, qRound(35 * c.zoom), qRound(35 * c.zoom)));
-    EXPECT_EQ(Form1->Animated1->geometry(), QRect(qRound(35 * c.zoom), qRound(35 * c.zoom), qRound(105 * c.zoom), qRound(105 * c.zoom)));
+    EXPECT_EQ(Form1->Animated1->geometry(),
+              QRect(qRound(35 * c.zoom), qRound(35 * c.zoom), qRound(105 * c.zoom), qRound(105 * c.zoom)));
     EXPECT_EQ(Form1->Banner1->geometry().top(), qRound(140 * c.zoom));
     // The game's own lengths stay those of its layout.
     EXPECT_EQ(Form1->Animated1->Width(), 105);

@@ -219,7 +219,8 @@ TEST_F(OneLumio, AFolderThatCannotBeOpenedIsRefusedNotPlayedOnUnlocked) {
       if (geteuid() != 0 || (setgid(kPlayer) == 0 && setuid(kPlayer) == 0)) {
         std::optional<desktop::InstanceLock> lock;
         const bool started = desktop::TakeInstanceLock(lock);
-        const bool toldWhy = dialogs.boxes.size() == 1 && dialogs.boxes[0].text == desktop::CannotLockText(folder.string());
+        const bool toldWhy =
+            dialogs.boxes.size() == 1 && dialogs.boxes[0].text == desktop::CannotLockText(folder.string());
         outcome = started ? (dialogs.boxes.empty() ? 's' : '?') : (toldWhy ? 'r' : '!');
       }
       [[maybe_unused]] ssize_t written = write(report[1], &outcome, 1);

@@ -110,7 +110,7 @@ TEST_F(DiaryTest, TicksCareAndGamesReachTheDiaryOnlyWithTheSave) {
   Press(10);  // game mode: food 62
   Press(9);   // the head-turn game
   Advance(350);
-  Press(9);   // the guess
+  Press(9);  // the guess
   const bool won = BabyState.Satisfaction == 72;
   ASSERT_TRUE(won || BabyState.Satisfaction == 52);
   Press(10);  // game mode closes with a tick: age 103
@@ -130,11 +130,11 @@ TEST_F(DiaryTest, TicksCareAndGamesReachTheDiaryOnlyWithTheSave) {
   EXPECT_EQ(mei.beginning.needs, (NeedValues{70, 70, 70, 70}));
   const std::string game = won ? "GAME 102 62 62 62 72 headturn won" : "GAME 102 62 62 62 52 headturn lost";
   const int s = won ? 68 : 48;  // satisfaction after the closing tick
-  EXPECT_EQ(Described(mei.entries),
-            (std::vector<std::string>{
-                "TICK 101 66 66 66 66 E0 0", "CARE 101 66 86 66 66 feed", "TICK 102 62 82 62 62 E0 0", game,
-                "TICK 103 58 58 58 " + std::to_string(s) + " E0 0",
-                "CARE 103 63 58 100 " + std::to_string(s + 5) + " diaper"}));
+  EXPECT_EQ(
+      Described(mei.entries),
+      (std::vector<std::string>{"TICK 101 66 66 66 66 E0 0", "CARE 101 66 86 66 66 feed", "TICK 102 62 82 62 62 E0 0",
+                                game, "TICK 103 58 58 58 " + std::to_string(s) + " E0 0",
+                                "CARE 103 63 58 100 " + std::to_string(s + 5) + " diaper"}));
   EXPECT_EQ(mei.lastAge, 103);
   EXPECT_EQ(mei.lastNeeds, (NeedValues{63, 58, 100, static_cast<std::int16_t>(s + 5)}));
   EXPECT_EQ(mei.lastSaved, kStartSeconds + clock.Now() / 1000);
@@ -304,8 +304,8 @@ TEST_F(DiaryTest, ABatchCutShortAtAnyByteIsLeftOutAndCutAwayByTheNextSave) {
       const bool zeros = cut >= test.next.size();
       SCOPED_TRACE(std::string(test.what) + " cut after " + std::to_string(cut % test.next.size()) + " bytes" +
                    (zeros ? ", then zeros" : ""));
-      WriteBytes(DiaryFile(), test.whole + test.next.substr(0, cut % test.next.size()) +
-                                  (zeros ? std::string(4096, '\0') : ""));
+      WriteBytes(DiaryFile(),
+                 test.whole + test.next.substr(0, cut % test.next.size()) + (zeros ? std::string(4096, '\0') : ""));
       const DiaryRead read = ReadDiary(ReadBytes(DiaryFile()));
       ASSERT_TRUE(WholeBatches(read));
       EXPECT_LE(read.goodEnd, std::max(test.whole.size(), HeaderLine().size()));
@@ -365,8 +365,7 @@ TEST_F(DiaryTest, AKillRightAfterTheSavesRenameLeavesAGapThatTheNextResumeMarks)
       (void)ignored;
       // Each save as the save button makes it: the save file replaced, then the diary appended.
       for (int age = 5;; age += 5) {
-        ReplaceFileWhole(SaveFile().string(),
-                         std::to_string(age) + "\r\n50\r\n50\r\n50\r\n50\r\nMei\r\nSlow\r\n");
+        ReplaceFileWhole(SaveFile().string(), std::to_string(age) + "\r\n50\r\n50\r\n50\r\n50\r\nMei\r\nSlow\r\n");
         store.Append(FiveTicks, kStartSeconds);
       }
     }
@@ -660,7 +659,11 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   };
   const std::vector<Case> cases = {
       {"another program's file", "[settings]\nvolume=3\n", true},
-      {"binary bytes", std::string("\x7f" "ELF\0\1\2\n\3", 9), true},
+      {"binary bytes",
+       std::string("\x7f"
+                   "ELF\0\1\2\n\3",
+                   9),
+       true},
       {"a number altered", replaced(good, "TICK 2 50", "TICK 2 90"), true},
       {"its first record lost", OldHeaderLine() + rest, true},
       {"today's: its baby's line altered", replaced(today, "born 1 55", "born 1 95"), true},
@@ -700,8 +703,8 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
       const std::string aside = files[1];
       EXPECT_TRUE(aside.starts_with("Lumio.Diary.damaged-")) << aside;
       EXPECT_EQ(ReadBytes(folder / aside), test.bytes) << "kept as it was";
-      EXPECT_EQ(reports, std::vector<std::string>{SetAsideSentence(DiaryFile().string(), (folder / aside).string())
-                                                      .toStdString()});
+      EXPECT_EQ(reports, std::vector<std::string>{
+                             SetAsideSentence(DiaryFile().string(), (folder / aside).string()).toStdString()});
       ASSERT_EQ(diary.babies.size(), 1u);
       EXPECT_FALSE(diary.babies[0].beginning.born) << "begun anew for the baby there is";
     } else {
@@ -713,7 +716,8 @@ TEST_F(DiaryTest, ADamagedOrForeignDiaryIsSetAsideReportedOnceAndANewOneBegun) {
   }
   const std::string sentence = SetAsideSentence("/d/Lumio.Diary", "/d/Lumio.Diary.damaged-1").toStdString();
   EXPECT_EQ(sentence,
-            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記，已改名為 /d/Lumio.Diary.damaged-1 保留下來，並開始一本新的日記。");
+            "寶寶日記 /d/Lumio.Diary 已損壞或不是 Lumio 的日記，已改名為 /d/Lumio.Diary.damaged-1 "
+            "保留下來，並開始一本新的日記。");
 }
 
 TEST_F(DiaryTest, AnOldDamagedDiaryFoundAtResumeIsSetAsideAndTold) {
@@ -764,7 +768,7 @@ TEST_F(DiaryTest, TheDiaryIsReadAndWrittenOnlyWhereTheSaveWouldBe) {
     const char* what;
     std::function<bool()> make;  // false: it needs rights the test does not have
     std::function<std::string()> refusal;
-    fs::path kept;               // the file that must stay as it was
+    fs::path kept;  // the file that must stay as it was
   };
   const std::vector<Case> cases = {
       {"the diary is someone else's", [&] { return GiveAway(DiaryFile()); },
@@ -916,14 +920,14 @@ TEST(DaySummaries, CountEachDaysKindsAndHoldTheNeedsAsTheGameShowsThem) {
       Tick(0, {80, 60, 40, 20}),
       Cared(0, Care::Feed, {80, 130, 40, 20}),  // a care before the tick caps it: not a need of the day
       Tick(1, {90, 100, 30, 10}, kCried),
-      Tick(2, {-5, 105, 50, 0}, kCriedHard),    // out of range either way: shown as 0 and 100
+      Tick(2, {-5, 105, 50, 0}, kCriedHard),  // out of range either way: shown as 0 and 100
       Cared(2, Care::Doctor, {120, 100, 50, 0}),
       Played(3, true),
       Played(4, false),
-      Tick(16, {10, 20, 30, 40}),               // the second day
+      Tick(16, {10, 20, 30, 40}),  // the second day
       Cared(17, Care::Hug, {10, 20, 30, 60}),
-      Tick(40, {50, 50, 50, 50}),               // the third day, none between
-      Tick(5, {70, 70, 70, 70}),                // a resumed baby gone back to its first day
+      Tick(40, {50, 50, 50, 50}),  // the third day, none between
+      Tick(5, {70, 70, 70, 70}),   // a resumed baby gone back to its first day
   };
   const std::vector<DaySummary> days = SummariseDays(entries);
   ASSERT_EQ(days.size(), 3u);
@@ -966,7 +970,8 @@ std::vector<DaySummary> Days(int count, int low = 20, int high = 90) {
     DaySummary summary;
     summary.day = day;
     summary.ticks = 16;
-    for (NeedDay& need : summary.needs) need = {static_cast<std::int16_t>(low), static_cast<std::int16_t>(high), (low + high) / 2.0f};
+    for (NeedDay& need : summary.needs)
+      need = {static_cast<std::int16_t>(low), static_cast<std::int16_t>(high), (low + high) / 2.0f};
     summary.cries = day % 3 == 0 ? 2 : 0;
     summary.hardCries = day % 5 == 0 ? 1 : 0;
     summary.feeds = 3;
@@ -1030,7 +1035,9 @@ TEST_F(DiaryTest, TheChartDrawsEachDaysMeansAndCountsWhereTheyBelongAtOneAndTwoT
     EXPECT_TRUE(ColourNear(image, chart.PointAt(1, 2.5, 35), NeedColor(1).rgb())) << "day 2's own mean";
     // The needs lie one above the other, each within its own part of the plot.
     for (int need = 1; need < 4; ++need) EXPECT_LT(chart.NeedArea(need - 1).bottom(), chart.NeedArea(need).top());
-    const auto middle = [&](int day, int row) { return QPointF(chart.PointAt(0, day + 0.5, 0).x(), chart.MarkRow(row).center().y()); };
+    const auto middle = [&](int day, int row) {
+      return QPointF(chart.PointAt(0, day + 0.5, 0).x(), chart.MarkRow(row).center().y());
+    };
     EXPECT_TRUE(ColourNear(image, middle(1, DiaryChart::kFeeds), kFeedColor, 4));
     EXPECT_TRUE(ColourNear(image, middle(0, DiaryChart::kCrying), kCryColor, 6));
     EXPECT_FALSE(ColourNear(image, middle(1, DiaryChart::kCrying), kCryColor, 6)) << "no cry on day 1";
@@ -1109,14 +1116,15 @@ TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
   };
   // Three years of play run to some 394,000 days of life (six digits), held as 3,080 stretches of
   // 128 days; a diary begun late starts far into them.
-  for (const Case& c : {Case{1, {600, 340}}, Case{7, {600, 340}}, Case{7, {380, 280}}, Case{30, {600, 340}},
-                        Case{119, {600, 340}}, Case{119, {380, 280}}, Case{365, {600, 340}}, Case{400, {380, 280}},
-                        Case{400, {1200, 700}}, Case{2100, {600, 340}}, Case{3080, {600, 340}, 128},
-                        Case{3080, {380, 280}, 128}, Case{3080, {1200, 700}, 128}, Case{3080, {700, 640}, 128},
-                        Case{1000, {600, 340}, 64, 333000}, Case{7, {380, 280}, 1, 333000},
-                        Case{1, {600, 340}, 1, 394200}}) {
+  for (const Case& c :
+       {Case{1, {600, 340}}, Case{7, {600, 340}}, Case{7, {380, 280}}, Case{30, {600, 340}}, Case{119, {600, 340}},
+        Case{119, {380, 280}}, Case{365, {600, 340}}, Case{400, {380, 280}}, Case{400, {1200, 700}},
+        Case{2100, {600, 340}}, Case{3080, {600, 340}, 128}, Case{3080, {380, 280}, 128}, Case{3080, {1200, 700}, 128},
+        Case{3080, {700, 640}, 128}, Case{1000, {600, 340}, 64, 333000}, Case{7, {380, 280}, 1, 333000},
+        Case{1, {600, 340}, 1, 394200}}) {
     SCOPED_TRACE(std::to_string(c.days) + " summaries of " + std::to_string(c.each) + " days from day " +
-                 std::to_string(c.first) + " at " + std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+                 std::to_string(c.first) + " at " + std::to_string(c.size.width()) + "x" +
+                 std::to_string(c.size.height()));
     DiaryChart chart;
     chart.resize(c.size);
     chart.SetDays(Stretches(c.days, c.each, c.first));
@@ -1133,7 +1141,8 @@ TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
     std::string named;
     for (const DiaryChart::Label& label : labels) {
       if (label.text.startsWith(QString::fromUtf8("第"))) {
-        named += label.text.toStdString() + " at " + std::to_string(label.rect.left()) + "-" + std::to_string(label.rect.right()) + "; ";
+        named += label.text.toStdString() + " at " + std::to_string(label.rect.left()) + "-" +
+                 std::to_string(label.rect.right()) + "; ";
       }
     }
     EXPECT_GE(dayLabels, std::min(c.days * c.each, 3)) << "the day axis is named: " << named;
@@ -1142,7 +1151,8 @@ TEST_F(DiaryTest, TheChartsLabelsNeverMeetAndStayInside) {
       QFont font = DiaryFont(chart.font());
       font.setPixelSize(12);
       font.setBold(label.colour != 0);
-      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(label.text), label.rect.width() + 0.5) << label.text.toStdString();
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(label.text), label.rect.width() + 0.5)
+          << label.text.toStdString();
     }
   }
 }
@@ -1181,7 +1191,9 @@ TEST_F(DiaryTest, AStretchSpansItsDaysAndNoLineJoinsAcrossMissingDaysOrAGap) {
       EXPECT_FALSE(ColourNear(image, chart.PointAt(need, 16, 60), NeedColor(need).rgb(), 2)) << "across the gap";
     }
     // A stretch's counts stand at its middle.
-    const auto middle = [&](qreal day, int row) { return QPointF(chart.PointAt(0, day, 0).x(), chart.MarkRow(row).center().y()); };
+    const auto middle = [&](qreal day, int row) {
+      return QPointF(chart.PointAt(0, day, 0).x(), chart.MarkRow(row).center().y());
+    };
     EXPECT_TRUE(ColourNear(image, middle(6, DiaryChart::kFeeds), kFeedColor, 4));
     EXPECT_FALSE(ColourNear(image, middle(10, DiaryChart::kFeeds), kFeedColor, 6)) << "no day there";
   }
@@ -1192,7 +1204,8 @@ TEST_F(DiaryTest, AStretchSpansItsDaysAndNoLineJoinsAcrossMissingDaysOrAGap) {
             "第5–8天\n健康 60%（最低 40%，最高 80%）\n食物 60%（最低 40%，最高 80%）\n"
             "舒服 60%（最低 40%，最高 80%）\n滿意 60%（最低 40%，最高 80%）\n"
             "餵奶 12 次、遊戲贏了 1 次");
-  EXPECT_TRUE(chart.DayText(3).endsWith(QString::fromUtf8("\n之前有 1 段日子沒記到"))) << chart.DayText(3).toStdString();
+  EXPECT_TRUE(chart.DayText(3).endsWith(QString::fromUtf8("\n之前有 1 段日子沒記到")))
+      << chart.DayText(3).toStdString();
 }
 
 TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
@@ -1244,12 +1257,20 @@ TEST_F(DiaryTest, TheWriterAndTheReaderAgreeOnEveryValueTheWriterCanWrite) {
     std::vector<Entry> entries;
   };
   const std::vector<Case> cases = {
-      {"a clock before 1970", -18446394, {-18446394, true, 1, {55, 55, 55, 55}, "Mei", "Slow"},
+      {"a clock before 1970",
+       -18446394,
+       {-18446394, true, 1, {55, 55, 55, 55}, "Mei", "Slow"},
        {{Kind::Tick, 0, false, 2, {51, 51, 51, 51}}}},
       {"the earliest and the latest time", INT64_MIN, {INT64_MAX, false, 0, {0, 0, 0, 0}, "AB", ""}, {}},
       {"needs at their ends and changes of every size",
        1766390000,
-       {1766390000, true, 1, {0, 0, 0, 0}, "\xC4\x5F\xC4\x5F" "ABCD", "Normal"},
+       {1766390000,
+        true,
+        1,
+        {0, 0, 0, 0},
+        "\xC4\x5F\xC4\x5F"
+        "ABCD",
+        "Normal"},
        {{Kind::Tick, 1, false, 2, {kMost, kLeast, -1, 100}},
         {Kind::Tick, 2, false, 3, {kLeast, kMost, 45, 55}},
         {Kind::Tick, 3, false, 4, {static_cast<std::int16_t>(kLeast + 45), kMost, 0, 101}},
@@ -1290,7 +1311,10 @@ TEST_F(DiaryTest, TheWriterAndTheReaderAgreeOnEveryValueTheWriterCanWrite) {
        [] {
          std::vector<Entry> many;
          for (int i = 0; i < 5000; ++i) {
-           many.push_back({Kind::Tick, static_cast<std::uint8_t>(i % 15), false, static_cast<std::int16_t>(2 + i),
+           many.push_back({Kind::Tick,
+                           static_cast<std::uint8_t>(i % 15),
+                           false,
+                           static_cast<std::int16_t>(2 + i),
                            {static_cast<std::int16_t>(i % 101), 50, static_cast<std::int16_t>(i % 7), 50}});
          }
          return many;
@@ -1344,20 +1368,24 @@ TEST_F(DiaryTest, ARecordNoWriterOfOursMakesIsDamage) {
       {"event 12", old + sealed("TICK 2 50 50 50 50 E12 0") + sealed("SAVE 100 2 50 50 50 50"), false},
       {"event 13", old + sealed("TICK 2 50 50 50 50 E13 0") + sealed("SAVE 100 2 50 50 50 50"), true},
       {"a care word of no care", old + sealed("CARE 2 50 50 50 50 bath") + sealed("SAVE 100 2 50 50 50 50"), true},
-      {"a name of 8 bytes", OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4142434445464748 -") +
-                                sealed("SAVE 100 1 55 55 55 55"), false},
-      {"a name of 9 bytes", OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 414243444546474849 -") +
-                                sealed("SAVE 100 1 55 55 55 55"), true},
+      {"a name of 8 bytes",
+       OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4142434445464748 -") + sealed("SAVE 100 1 55 55 55 55"),
+       false},
+      {"a name of 9 bytes",
+       OldHeaderLine() + sealed("BABY 100 born 1 55 55 55 55 414243444546474849 -") + sealed("SAVE 100 1 55 55 55 55"),
+       true},
       {"a number with a leading zero", old + sealed("SAVE 100 02 55 55 55 55"), true},
       {"minus zero", old + sealed("SAVE -0 2 55 55 55 55"), true},
       {"today's: a tick with no tick before to repeat",
        HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 2 2 55 55 55 55 23 1 a"), true},
       {"today's: a save whose life its ticks do not make",
-       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 3 2 55 55 55 55 23 1 A@"), true},
+       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 3 2 55 55 55 55 23 1 A@"),
+       true},
       {"today's: a save of another baby's line",
        HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 2 2 55 55 55 55 0 1 A@"), true},
-      {"today's: a tick", HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") +
-                              sealed("SAVE 100 2 2 55 55 55 55 23 1 A@"), false},
+      {"today's: a tick",
+       HeaderLine() + sealed("BABY 100 born 1 55 55 55 55 4D6569 -") + sealed("SAVE 100 2 2 55 55 55 55 23 1 A@"),
+       false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -1381,7 +1409,9 @@ DiaryRead PlayedLong(int batches, int keepDays, DiaryStore::Depth depth) {
             age = age < INT16_MAX ? static_cast<std::int16_t>(age + 1) : age;
             const auto value = static_cast<std::int16_t>((b * 30 + t) % 150);  // over 100 at times
             batch.entries.push_back({Kind::Tick, static_cast<std::uint8_t>(t % 15), false, age, {value, 50, 50, 50}});
-            if (t == 3) batch.entries.push_back({Kind::Care, static_cast<std::uint8_t>(Care::Feed), false, age, {value, 70, 50, 50}});
+            if (t == 3)
+              batch.entries.push_back(
+                  {Kind::Care, static_cast<std::uint8_t>(Care::Feed), false, age, {value, 70, 50, 50}});
           }
           batch.time = kStartSeconds + b;
           batch.age = age;
@@ -1411,8 +1441,11 @@ TEST_F(DiaryTest, TheReadersDaysOfAShortLifeAreItsEntriesDays) {
             const auto value = [&](int k) { return static_cast<std::int16_t>((i * (7 + k) + 11 * k) % 130 - 10); };
             const std::uint8_t what = i % 5 == 0 ? kCried : i % 7 == 0 ? kCriedHard : static_cast<std::uint8_t>(i % 13);
             batch.entries.push_back({Kind::Tick, what, false, age, {value(0), value(1), value(2), value(3)}});
-            if (i % 3 == 0) batch.entries.push_back({Kind::Care, static_cast<std::uint8_t>(i % 6), false, age, {120, 110, 50, 50}});
-            if (i % 4 == 1) batch.entries.push_back({Kind::Game, static_cast<std::uint8_t>(i % 2), i % 8 == 1, age, {50, 50, 50, 50}});
+            if (i % 3 == 0)
+              batch.entries.push_back({Kind::Care, static_cast<std::uint8_t>(i % 6), false, age, {120, 110, 50, 50}});
+            if (i % 4 == 1)
+              batch.entries.push_back(
+                  {Kind::Game, static_cast<std::uint8_t>(i % 2), i % 8 == 1, age, {50, 50, 50, 50}});
           }
           batch.time = kStartSeconds + b;
           batch.age = age;
@@ -1588,7 +1621,8 @@ TEST_F(DiaryTest, ASaveFileAheadOfTheDiaryIsNoticedAtResumeAndItsGapMarked) {
   EXPECT_EQ(mei.lastLife, 104);
   Press(5);
   mei = Diary(DiaryReader::kKeepAll, DiaryReader::kKeepLast).babies.at(0);
-  EXPECT_EQ(Described(mei.entries), (std::vector<std::string>{"TICK 101 66 66 66 66 E0 0", "TICK 105 50 70 50 50 E0 0"}));
+  EXPECT_EQ(Described(mei.entries),
+            (std::vector<std::string>{"TICK 101 66 66 66 66 E0 0", "TICK 105 50 70 50 50 E0 0"}));
   EXPECT_EQ(mei.entries[1].life, 105) << "the gap's ticks counted in the baby's life";
   ASSERT_EQ(mei.days.size(), 1u);
   EXPECT_EQ(mei.days[0].gaps, 1) << "the day shows where the gap is";
@@ -1611,9 +1645,9 @@ TEST_F(DiaryTest, ASaveFileAheadOfTheDiaryIsNoticedAtResumeAndItsGapMarked) {
 TEST_F(DiaryTest, AnOldDiaryIsReadOnceAndWrittenAnewInTodaysForm) {
   const std::string old =
       OldHeaderLine() + BeginningLine({kStartSeconds - 900, true, 1, {55, 55, 55, 55}, "Bo", "Fast"}) +
-      EntryLine({Kind::Tick, kCriedHard, false, 2, {10, 10, 10, 10}}) + SaveLine(kStartSeconds - 800, 2, {10, 10, 10, 10}) +
-      EntryLine({Kind::Tick, 0, true, 3, {0, 0, 0, 0}}) + SaveLine(kStartSeconds - 700, 3, {0, 0, 0, 0}) +
-      EndLine(kStartSeconds - 600, EndReason::Lost) +
+      EntryLine({Kind::Tick, kCriedHard, false, 2, {10, 10, 10, 10}}) +
+      SaveLine(kStartSeconds - 800, 2, {10, 10, 10, 10}) + EntryLine({Kind::Tick, 0, true, 3, {0, 0, 0, 0}}) +
+      SaveLine(kStartSeconds - 700, 3, {0, 0, 0, 0}) + EndLine(kStartSeconds - 600, EndReason::Lost) +
       BeginningLine({kStartSeconds - 600, true, 1, {55, 55, 55, 55}, "Mei", "Slow"}) +
       EntryLine({Kind::Tick, 5, false, 2, {51, 51, 51, 51}}) + EntryLine({Kind::Care, 0, false, 2, {51, 71, 51, 51}}) +
       EntryLine({Kind::Game, 1, true, 2, {51, 71, 51, 61}}) + SaveLine(kStartSeconds - 500, 2, {51, 71, 51, 61}) +
@@ -1629,13 +1663,17 @@ TEST_F(DiaryTest, AnOldDiaryIsReadOnceAndWrittenAnewInTodaysForm) {
       DiaryStore::Outcome outcome;
       EXPECT_EQ(store.Read(DiaryReader::kKeepAll, DiaryReader::kKeepNone, outcome, kStartSeconds).babies.size(), 2u);
     } else {
-      ASSERT_TRUE(store.Append([](const Baby* open) {
-        Batch batch;
-        batch.time = kStartSeconds;
-        batch.age = open->lastAge;
-        batch.needs = open->lastNeeds;
-        return batch;
-      }, kStartSeconds).written);
+      ASSERT_TRUE(store
+                      .Append(
+                          [](const Baby* open) {
+                            Batch batch;
+                            batch.time = kStartSeconds;
+                            batch.age = open->lastAge;
+                            batch.needs = open->lastNeeds;
+                            return batch;
+                          },
+                          kStartSeconds)
+                      .written);
     }
     const std::string now = ReadBytes(DiaryFile());
     EXPECT_TRUE(now.starts_with(HeaderLine()));
@@ -1756,9 +1794,10 @@ TEST(DiaryLook, LargeCountsAreWrittenInTenThousandsWhereTheyHaveNoRoom) {
     const char* text;
     const char* shown;
   };
-  for (const Case& c : {Case{"0 / 0", "0 / 0"}, Case{"9999", "9999"}, Case{"10000", "1萬"}, Case{"10050", "1萬"}, Case{"15000", "1.5萬"},
-                        Case{"83901 / 8398", "8.4萬 / 8398"}, Case{"332837 / 30345", "33.3萬 / 3萬"},
-                        Case{"474100", "47.4萬"}, Case{"99960", "10萬"}, Case{"2147483647", "214748.4萬"}}) {
+  for (const Case& c :
+       {Case{"0 / 0", "0 / 0"}, Case{"9999", "9999"}, Case{"10000", "1萬"}, Case{"10050", "1萬"},
+        Case{"15000", "1.5萬"}, Case{"83901 / 8398", "8.4萬 / 8398"}, Case{"332837 / 30345", "33.3萬 / 3萬"},
+        Case{"474100", "47.4萬"}, Case{"99960", "10萬"}, Case{"2147483647", "214748.4萬"}}) {
     EXPECT_EQ(InTenThousands(QString::fromUtf8(c.text)).toStdString(), c.shown) << c.text;
   }
 }

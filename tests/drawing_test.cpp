@@ -235,7 +235,6 @@ TEST_F(DrawingThreadTest, AnErrorInAFrameNotificationIsReportedAndSteppingGoesOn
   EXPECT_EQ(dialogs.ErrorTexts()[0], "Bitmap image is not valid.");
 }
 
-
 // As at program start: the band's first strip is still being drawn on another thread when the
 // window shows; it is drawn once the window is up.
 TEST_F(DrawingThreadTest, ABandShowsBeforeItsStripIsDrawnAndTakesItOnceItIs) {

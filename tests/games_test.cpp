@@ -33,9 +33,7 @@ const std::string kWin40 = "猜對了,滿意增加40%...   ";
 enum class Press { Left, Play, Right };
 enum class Glyph { Designed, Play, Stop, Other };
 
-const char* Name(Press press) {
-  return press == Press::Left ? "left" : press == Press::Play ? "play" : "right";
-}
+const char* Name(Press press) { return press == Press::Left ? "left" : press == Press::Play ? "play" : "right"; }
 
 const char* Name(GameStage stage) {
   switch (stage) {
@@ -109,7 +107,10 @@ class GamesTest : public GameTest {
 
   // The baby square as the platform shows it now, with no event served in between.
   QImage OnScreen() const {
-    return Form1->screen()->grabWindow(Form1->winId(), 35, 35, 105, 105).toImage().convertToFormat(QImage::Format_RGB32);
+    return Form1->screen()
+        ->grabWindow(Form1->winId(), 35, 35, 105, 105)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   }
   static QImage FrameOf(Picture strip, int frame) { return Asset(FileName(strip)).copy(105 * frame, 0, 105, 105); }
 
@@ -127,9 +128,9 @@ struct Row {
   GameStage state;
   const char* enabled;  // BitBtn1 .. BitBtn11 after the press
   Glyph glyph;
-  bool gameMode;    // both timers stopped
-  int ageChange;    // the closing step runs one tick
-  Picture strip;    // what the animation holds
+  bool gameMode;  // both timers stopped
+  int ageChange;  // the closing step runs one tick
+  Picture strip;  // what the animation holds
   bool playing;
   int interval;
   const std::string* banner;  // nullptr: not checked here
@@ -236,7 +237,7 @@ struct Guess {
 
 TEST_F(GamesTest, HeadTurnVerdictForEachFrameAndSideIsTheFrameOnScreen) {
   const Guess guesses[] = {
-      {Press::Left, 0, true},  {Press::Left, 1, false},  {Press::Left, 2, true},  {Press::Left, 3, false},
+      {Press::Left, 0, true},   {Press::Left, 1, false}, {Press::Left, 2, true},   {Press::Left, 3, false},
       {Press::Right, 0, false}, {Press::Right, 1, true}, {Press::Right, 2, false}, {Press::Right, 3, true},
   };
   ResumeBaby(70);

@@ -143,7 +143,8 @@ TEST_F(HiDpiTest, TheAboutBoxAndTheDiaryDrawTheirPicturesAtTheScreensResolution)
   ASSERT_EQ(shown.size(), QSize(128, 128));
   // Where the icon is opaque, the box shows its 128-pixel drawing, not the 64-pixel one enlarged.
   const QImage drawn = art::DrawAppIcon(128).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const QImage enlarged = art::DrawAppIcon(64).scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  const QImage enlarged = art::DrawAppIcon(64)
+                              .scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   int differing = 0, differingEnlarged = 0, opaque = 0;
   for (int y = 0; y < 128; ++y) {

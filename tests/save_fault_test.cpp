@@ -64,7 +64,7 @@ std::string RaisedBy(const std::function<void()>& action) {
 struct ChildOutcome {
   bool exited = false;  // ended by _exit, not by a signal
   int signal = 0;
-  std::string report;   // what the child wrote back
+  std::string report;  // what the child wrote back
 };
 
 #ifndef __SANITIZE_ADDRESS__
@@ -192,15 +192,17 @@ TEST_F(SaveFaultTest, OnlyAnOrdinaryFileIsReadAndNothingElseBlocksOrRunsWithoutE
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     test.make(at);
-    const ChildOutcome outcome = InChild([&] {
-      TOutline list{"kept"};
-      const int before = OpenDescriptors();
-      std::string report;
-      for (int i = 0; i < 3; ++i) report = RaisedBy([&] { LoadLines(list, at.string()); });
-      if (OpenDescriptors() != before) report += " (descriptors left open)";
-      if (test.raised.empty() && !(list.Count() == 1 && list.Line(1) == Text("kept"))) report += " (list changed)";
-      return report;
-    }, 5);
+    const ChildOutcome outcome = InChild(
+        [&] {
+          TOutline list{"kept"};
+          const int before = OpenDescriptors();
+          std::string report;
+          for (int i = 0; i < 3; ++i) report = RaisedBy([&] { LoadLines(list, at.string()); });
+          if (OpenDescriptors() != before) report += " (descriptors left open)";
+          if (test.raised.empty() && !(list.Count() == 1 && list.Line(1) == Text("kept"))) report += " (list changed)";
+          return report;
+        },
+        5);
     EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << " (14: it blocked or ran without end)";
     EXPECT_EQ(outcome.report, test.raised.empty() ? "EFOpenError: Cannot open file " + at.string() : test.raised);
     for (const auto& entry : fs::directory_iterator(workDir)) {
@@ -217,7 +219,10 @@ TEST_F(SaveFaultTest, AFifoInThePlaceOfTheSaveFileIsNoSaveFile) {
 
 TEST_F(SaveFaultTest, EveryFailedLoadClosesItsFile) {
   const std::vector<std::string> broken = {
-      "\t\t1\r\n", "1\r\n" + std::string(5000, 'x'), "1\r\n2\r\n   3\r\n", "",
+      "\t\t1\r\n",
+      "1\r\n" + std::string(5000, 'x'),
+      "1\r\n2\r\n   3\r\n",
+      "",
   };
   TOutline list;
   const int before = OpenDescriptors();
@@ -231,11 +236,14 @@ TEST_F(SaveFaultTest, EveryFailedLoadClosesItsFile) {
 }
 
 TEST_F(SaveFaultTest, ANulByteInANumberLineIsShownWhole) {
-  WriteBytes(SaveFile(), "10\0"s "0\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n");
+  WriteBytes(SaveFile(),
+             "10\0"s
+             "0\r\n55\r\n55\r\n55\r\n55\r\nMei\r\nSlow\r\n");
   StartProgram();
   Advance(4000);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"'10\0"s "0' is not a valid integer value."});
+  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"'10\0"s
+                                                           "0' is not a valid integer value."});
 }
 
 // ---- saving through links and over things that are not ordinary files
@@ -260,8 +268,10 @@ TEST_F(SaveFaultTest, OnlyAnOrdinaryFileIsReplacedAlsoThroughALink) {
        [isFifo](const fs::path& at) { return fs::is_symlink(at) && isFifo(at.string() + ".fifo"); }},
       {"a link to a device",
        [devices](const fs::path& at) {
-         if (devices) mknod((at.string() + ".dev").c_str(), S_IFCHR | 0600, makedev(1, 3));
-         else mkfifo((at.string() + ".dev").c_str(), 0600);
+         if (devices)
+           mknod((at.string() + ".dev").c_str(), S_IFCHR | 0600, makedev(1, 3));
+         else
+           mkfifo((at.string() + ".dev").c_str(), 0600);
          fs::create_symlink(at.string() + ".dev", at);
        },
        [](const fs::path& at) {
@@ -479,14 +489,21 @@ std::string TemporaryName(const std::string& target, const std::string& digits =
 }
 
 TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
-  const std::vector<std::string> leftovers = {TemporaryName("Lumio.Lst"), TemporaryName("Lumio.Lst", "ffffffff00000000")};
+  const std::vector<std::string> leftovers = {TemporaryName("Lumio.Lst"),
+                                              TemporaryName("Lumio.Lst", "ffffffff00000000")};
   // The player's own files, whatever their names look like; the old form of temporary names too.
   // "_Lumio…" has the very length of a leftover's name, so that only its first byte tells it apart.
-  const std::vector<std::string> players = {
-      "Lumio.Lst.backup", "Lumio.Lst.Backup", "Lumio.Lst.2025ok", "Lumio.Lst.copy12", "Lumio.Lst.a1B2c3",
-      TemporaryName("Lumio.Lst", "0123456789ABCDEF"), TemporaryName("Lumio.Lst", "0123456789abcde"),
-      TemporaryName("Lumio.Lst", "0123456789abcdef0"), TemporaryName("Other.Lst"), "Lumio.Lst.lumio-save-0123456789abcdef",
-      "_Lumio.Lst.lumio-save-0123456789abcdef"};
+  const std::vector<std::string> players = {"Lumio.Lst.backup",
+                                            "Lumio.Lst.Backup",
+                                            "Lumio.Lst.2025ok",
+                                            "Lumio.Lst.copy12",
+                                            "Lumio.Lst.a1B2c3",
+                                            TemporaryName("Lumio.Lst", "0123456789ABCDEF"),
+                                            TemporaryName("Lumio.Lst", "0123456789abcde"),
+                                            TemporaryName("Lumio.Lst", "0123456789abcdef0"),
+                                            TemporaryName("Other.Lst"),
+                                            "Lumio.Lst.lumio-save-0123456789abcdef",
+                                            "_Lumio.Lst.lumio-save-0123456789abcdef"};
   for (const std::string& name : leftovers) WriteBytes(folder / name, "cut");
   for (const std::string& name : players) WriteBytes(folder / name, "mine");
   // Only ordinary files of the player's own are ours: not a folder, a link or another's file.
@@ -498,8 +515,10 @@ TEST_F(SaveFaultTest, TheNextStartRemovesOnlyLeftoversOfSaves) {
   kept.push_back("Lumio.Lst");
   const std::string others = TemporaryName("Lumio.Lst", "3333333333333333");
   WriteBytes(folder / others, "theirs");
-  if (GiveAway(folder / others)) kept.push_back(others);
-  else fs::remove(folder / others);
+  if (GiveAway(folder / others))
+    kept.push_back(others);
+  else
+    fs::remove(folder / others);
 
   // An older Lumio made the folder open to its group: it is made private, then cleared up.
   fs::permissions(folder, fs::perms(0775));
@@ -668,8 +687,7 @@ TEST_F(SaveFaultTest, ADataFolderLinkOfSomeoneElseIsNotFollowed) {
   fs::permissions(target, fs::perms(0755));
   fs::create_directory_symlink(target, folder);
   if (!GiveAway(folder)) GTEST_SKIP() << "giving files to another user needs root";
-  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }),
-            "EUnsafePlace: " + NotYoursText(folder.string()));
+  EXPECT_EQ(RaisedBy([] { EnsureDataFolder(); }), "EUnsafePlace: " + NotYoursText(folder.string()));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0755));
   EXPECT_EQ(ReadBytes(target / "Lumio.Lst"), kEarlierSave);
 }
@@ -860,8 +878,10 @@ TEST_F(SaveFaultTest, WhatStandsInTheDataFolderPlaceNeverBlocksAndIsNamed) {
        "EInOutError: File access denied" + namedFifo},
       {"a device",
        [&] {
-         if (devices) mknod(folder.c_str(), S_IFCHR | 0600, makedev(1, 3));
-         else mkfifo(folder.c_str(), 0600);
+         if (devices)
+           mknod(folder.c_str(), S_IFCHR | 0600, makedev(1, 3));
+         else
+           mkfifo(folder.c_str(), 0600);
        },
        "EInOutError: File access denied" + named},
       {"a link to itself", [&] { fs::create_symlink(folder, folder); }, "EInOutError: Invalid filename" + named},
@@ -894,8 +914,8 @@ TEST_F(SaveFaultTest, WhatStandsInTheDataFolderPlaceNeverBlocksAndIsNamed) {
         },
         10);
     EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.report, test.made + "|" + CannotCreate() + "|EFOpenError: Cannot open file " + SaveFilePath() +
-                                  "|none|unlocked");
+    EXPECT_EQ(outcome.report,
+              test.made + "|" + CannotCreate() + "|EFOpenError: Cannot open file " + SaveFilePath() + "|none|unlocked");
     EXPECT_FALSE(fs::exists(workDir / "gone"));
   }
 }
@@ -931,9 +951,10 @@ TEST_F(SaveFaultTest, EveryFailureToMakeTheDataFolderNamesItsFolder) {
     fs::remove_all(folder);
     const uid_t uid = geteuid();
     if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return "skip: no mount namespace"s;
-    if (uid != 0 && !(WriteProcFile("/proc/self/setgroups", "deny") &&
-                      WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-                      WriteProcFile("/proc/self/gid_map", std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1"))) {
+    if (uid != 0 &&
+        !(WriteProcFile("/proc/self/setgroups", "deny") &&
+          WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+          WriteProcFile("/proc/self/gid_map", std::to_string(getegid()) + " " + std::to_string(getegid()) + " 1"))) {
       return "skip: no id map"s;
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "skip: no private mounts"s;
@@ -965,15 +986,19 @@ TEST_F(SaveFaultTest, TheHomeFolderComesFromTheSystemWhenHomeIsNotAnAbsolutePath
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    if (test.home) setenv("HOME", test.home, 1);
-    else unsetenv("HOME");
+    if (test.home)
+      setenv("HOME", test.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(DataFolderPath(), test.expected);
   }
   setenv("XDG_DATA_HOME", "relative/data", 1);
   setenv("HOME", "", 1);
   EXPECT_EQ(DataFolderPath(), systems) << "a relative XDG_DATA_HOME is not taken either";
-  if (savedHome) setenv("HOME", kept.c_str(), 1);
-  else unsetenv("HOME");
+  if (savedHome)
+    setenv("HOME", kept.c_str(), 1);
+  else
+    unsetenv("HOME");
   setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
 }
 
@@ -1135,10 +1160,10 @@ TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyCome
 TEST(TemporaryNames, OnlyTheExactFormIsALeftover) {
   const std::string digits = "0123456789abcdef";
   EXPECT_TRUE(IsTemporaryNameFor(".Lumio.Lst.lumio-save-" + digits, "Lumio.Lst"));
-  for (const std::string& name : {"_Lumio.Lst.lumio-save-" + digits, "..umio.Lst.lumio-save-" + digits,
-                                  ".Lumio.Lsx.lumio-save-" + digits, ".Lumio.Lst.lumio-sav_-" + digits,
-                                  ".Lumio.Lst.lumio-save-0123456789abcdeg"s, ".Lumio.Lst.lumio-save-" + digits + "0",
-                                  "Lumio.Lst.lumio-save-" + digits}) {
+  for (const std::string& name :
+       {"_Lumio.Lst.lumio-save-" + digits, "..umio.Lst.lumio-save-" + digits, ".Lumio.Lsx.lumio-save-" + digits,
+        ".Lumio.Lst.lumio-sav_-" + digits, ".Lumio.Lst.lumio-save-0123456789abcdeg"s,
+        ".Lumio.Lst.lumio-save-" + digits + "0", "Lumio.Lst.lumio-save-" + digits}) {
     EXPECT_FALSE(IsTemporaryNameFor(name, "Lumio.Lst")) << name;
   }
 }

@@ -44,8 +44,9 @@ bool SameItems(const TOutline& a, const TOutline& b) {
 
 // Names a player might type: Latin, Chinese (some with a trail byte 0x5C or 0x7C), long, blank,
 // one letter, characters with no Big5 form.
-const char* const kNames[] = {"Baby", "Mei", "", "A", "寶", "小明", "許功蓋", "  Leading", "Mei Mei ",
-                              "ABCDEFGHIJKLMNOP", "😀x", "a\tb", "日本語テキスト"};
+const char* const kNames[] = {
+    "Baby", "Mei",           "", "A", "寶", "小明", "許功蓋", "  Leading", "Mei Mei ", "ABCDEFGHIJKLMNOP", "😀x",
+    "a\tb", "日本語テキスト"};
 
 class SoakTest : public GameTest, public Dialogs {
  protected:
@@ -130,8 +131,8 @@ class SoakTest : public GameTest, public Dialogs {
     // sequence (which also runs after a game or before this tick, when a load was still due).
     // Closing game mode runs a start-up sequence it held back, not through Timer2.
     const bool heldBackStartUpRan = startUpDueAtLastTick && !Form1->StartUpDue;
-    const bool mayHaveLoaded = loadedInThisTick || loadPendingAtLastTick || startUpSinceLastTick || heldBackStartUpRan ||
-                               inStartUp > 0;
+    const bool mayHaveLoaded =
+        loadedInThisTick || loadPendingAtLastTick || startUpSinceLastTick || heldBackStartUpRan || inStartUp > 0;
     if (!mayHaveLoaded) {
       ASSERT_GE(BabyState.AgeTicks, ageAtLastTick) << "the age fell at tick " << ticks;
       ASSERT_EQ(BabyState.AgeTicks, std::min<int>(ageBefore + 1, INT16_MAX)) << "at tick " << ticks;
@@ -173,11 +174,10 @@ class SoakTest : public GameTest, public Dialogs {
       Qt::Key key;
       Qt::KeyboardModifiers modifiers;
     };
-    static const Key keys[] = {{Qt::Key_F10, Qt::NoModifier},  {Qt::Key_F10, Qt::ShiftModifier},
-                               {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier},
-                               {Qt::Key_Tab, Qt::NoModifier},   {Qt::Key_Escape, Qt::NoModifier},
-                               {Qt::Key_A, Qt::NoModifier},     {Qt::Key_F4, Qt::AltModifier},
-                               {Qt::Key_S, Qt::ControlModifier}};
+    static const Key keys[] = {
+        {Qt::Key_F10, Qt::NoModifier},    {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier},    {Qt::Key_Escape, Qt::NoModifier},
+        {Qt::Key_A, Qt::NoModifier},      {Qt::Key_F4, Qt::AltModifier},    {Qt::Key_S, Qt::ControlModifier}};
     const Key& key = keys[Between(0, std::size(keys) - 1)];
     QTest::keyClick(KeyTarget(), key.key, key.modifiers);
   }
@@ -223,9 +223,7 @@ class SoakTest : public GameTest, public Dialogs {
     }
   }
 
-  void PressExhibitionKey() {
-    QTest::keyClick(KeyTarget(), Qt::Key_F10, Qt::AltModifier);
-  }
+  void PressExhibitionKey() { QTest::keyClick(KeyTarget(), Qt::Key_F10, Qt::AltModifier); }
 
   void Wait(std::int64_t ms) { Advance(ms); }
 

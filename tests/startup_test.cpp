@@ -42,8 +42,8 @@ class StartUpTest : public GameTest {
 
 struct NewBabyCase {
   const char* label;
-  std::string typedName;           // empty: left at "Baby"
-  QRadioButton* TForm2::*speed;    // nullptr: left at 中
+  std::string typedName;         // empty: left at "Baby"
+  QRadioButton* TForm2::*speed;  // nullptr: left at 中
   std::string speedLine;
   Text name;
   int decay;
@@ -71,8 +71,8 @@ TEST_P(NewBabyTest, NoSaveFileGreetsANewBabyWhoseFirstTickComesThirtySecondsLate
   EXPECT_EQ(BannerText(), kGreeting);
   EXPECT_EQ(audio.played, (std::vector<std::string>{FileName(Sound::MusicBox), FileName(Sound::Birth)}));
   EXPECT_EQ(ReadBytes(SaveFile()), "1\r\n55\r\n55\r\n55\r\n55\r\n" +
-                                      Big5FromUtf8(row.typedName.empty() ? "Baby" : row.typedName) + "\r\n" +
-                                      row.speedLine + "\r\n");
+                                       Big5FromUtf8(row.typedName.empty() ? "Baby" : row.typedName) + "\r\n" +
+                                       row.speedLine + "\r\n");
   EXPECT_EQ(BabyState.LoadPending, Text("Yes"));
   EXPECT_TRUE(Form1->Timer1.Enabled());
   EXPECT_FALSE(Form1->Timer2.Enabled());
@@ -235,23 +235,58 @@ struct FailureCase {
   std::vector<std::string> saveLines;  // empty: no save file
   std::string missingAsset;            // removed from the working folder, or empty
   bool soundOffFirst;
-  std::string error;                   // "{work}" stands for the working folder
+  std::string error;  // "{work}" stands for the working folder
   bool dialogShown;
   bool timer1Enabled;
   bool soundOnAfter;
-  std::string banner;                  // UTF-8
+  std::string banner;  // UTF-8
 };
 
 const FailureCase kFailureCases[] = {
-    {"ResumeBadNumber", {"9", "70", "x7", "70", "70", "Baby", "Normal"}, "", true, "'x7' is not a valid integer value.",
-     false, false, false, form1_text::kFirstBanner},
-    {"ResumeShortFile", {"9", "70", "70", "70"}, "", true, "Outline index not found.", false, false, false,
+    {"ResumeBadNumber",
+     {"9", "70", "x7", "70", "70", "Baby", "Normal"},
+     "",
+     true,
+     "'x7' is not a valid integer value.",
+     false,
+     false,
+     false,
      form1_text::kFirstBanner},
-    {"ResumeTickFails", {"9", "70", "70", "70", "70", "Baby", "Normal"}, FileName(Picture::Smiling), true,
-     "Cannot open file {work}/4004.bmp.", false, true, false, form1_text::kFirstBanner},
-    {"GreetingPictureMissing", {}, FileName(Picture::Newborn), true, "Cannot open file {work}/4014.bmp.", false, false,
-     false, form1_text::kFirstBanner},
-    {"GreetingSoundMissing", {}, FileName(Sound::Birth), false, "Couldn't open {work}/1116.wav.", false, false, true,
+    {"ResumeShortFile",
+     {"9", "70", "70", "70"},
+     "",
+     true,
+     "Outline index not found.",
+     false,
+     false,
+     false,
+     form1_text::kFirstBanner},
+    {"ResumeTickFails",
+     {"9", "70", "70", "70", "70", "Baby", "Normal"},
+     FileName(Picture::Smiling),
+     true,
+     "Cannot open file {work}/4004.bmp.",
+     false,
+     true,
+     false,
+     form1_text::kFirstBanner},
+    {"GreetingPictureMissing",
+     {},
+     FileName(Picture::Newborn),
+     true,
+     "Cannot open file {work}/4014.bmp.",
+     false,
+     false,
+     false,
+     form1_text::kFirstBanner},
+    {"GreetingSoundMissing",
+     {},
+     FileName(Sound::Birth),
+     false,
+     "Couldn't open {work}/1116.wav.",
+     false,
+     false,
+     true,
      kGreeting},
 };
 

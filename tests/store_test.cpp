@@ -68,8 +68,6 @@ std::string Repeated(const std::string& piece, int times) {
   return bytes;
 }
 
-
-
 using SaveFileFormat = GameTest;
 
 TEST_F(SaveFileFormat, ReadsEveryLineEndingAndBlankRule) {
@@ -90,18 +88,24 @@ TEST_F(SaveFileFormat, ReadsEveryLineEndingAndBlankRule) {
       {"empty file", "", {}, ""},
       {"a single line end", "\r\n", {""}, ""},
       {"Ctrl-Z first", "\x1a\r\nx\r\n", {}, ""},
-      {"Ctrl-Z inside a line hides the rest", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}, ""},
+      {"Ctrl-Z inside a line hides the rest",
+       "a\r\nb\x1a"
+       "c\r\nd\r\n",
+       {"a", "b"},
+       ""},
       {"Ctrl-Z hides a long tail", "a\x1a" + std::string(5000, 'y'), {"a"}, ""},
       {"NUL is a byte of the line", "a\0b\r\n\0\r\nc"s, {"a\0b"s, "\0"s, "c"}, ""},
       {"long line cut at 255", std::string(300, 'x') + "\r\nnext", {x255, "next"}, ""},
       {"4095 bytes before LF", "a\n" + std::string(4095, 'x') + "\nb", {"a", x255, "b"}, ""},
       {"4096 bytes before LF", "a\n" + std::string(4096, 'x') + "\nb", {"a"}, "EStreamError: Line too long"},
       {"4096 bytes at the end", "a\n" + std::string(4096, 'x'), {"a"}, "EStreamError: Line too long"},
-      {"lone CR lines past 4096 bytes in all", [] {
+      {"lone CR lines past 4096 bytes in all",
+       [] {
          std::string many;
          for (int i = 0; i < 2000; ++i) many += "55\r";
          return many;
-       }(), std::vector<std::string>(2000, "55"), ""},
+       }(),
+       std::vector<std::string>(2000, "55"), ""},
       {"one blank on the first line", " a\r\nb", {"a", "b"}, ""},
       {"two blanks on the first line", "\t\ta\r\nb", {}, "EOutlineError: File load error"},
       {"one or two blanks nest one level", "a\r\n b\r\n \tc\r\nd", {"a", "\tb", "\t\tc", "d"}, ""},
@@ -166,12 +170,14 @@ TEST_F(SaveFileFormat, AFailedWriteLeavesTheEarlierFileWholeAndNoTemporaryFile) 
   // A folder in the file's place cannot be replaced.
   fs::remove(SaveFile());
   fs::create_directory(SaveFile());
-  EXPECT_EQ(RaisedBy([&] { WriteLines(bigger, SaveFilePath()); }), "EFCreateError: Cannot create file " + SaveFilePath());
+  EXPECT_EQ(RaisedBy([&] { WriteLines(bigger, SaveFilePath()); }),
+            "EFCreateError: Cannot create file " + SaveFilePath());
   EXPECT_TRUE(fs::is_directory(SaveFile()));
   EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Lumio.Lst"});
 
   fs::remove_all(folder);
-  EXPECT_EQ(RaisedBy([&] { WriteLines(bigger, SaveFilePath()); }), "EFCreateError: Cannot create file " + SaveFilePath());
+  EXPECT_EQ(RaisedBy([&] { WriteLines(bigger, SaveFilePath()); }),
+            "EFCreateError: Cannot create file " + SaveFilePath());
   EXPECT_FALSE(fs::exists(folder));
 }
 
@@ -196,14 +202,31 @@ TEST_F(SaveFileFormat, ConvertsNumbersStrictly) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"7", 7, true},          {"+7", 7, true},         {"-7", -7, true},     {"  12", 12, true},
-      {"$1F", 31, true},       {"$1f", 31, true},       {"-$10", -16, true},  {"0", 0, true},
-      {"40000", -25536, true}, {"65536", 0, true},      {"2147483647", -1, true},
+      {"7", 7, true},
+      {"+7", 7, true},
+      {"-7", -7, true},
+      {"  12", 12, true},
+      {"$1F", 31, true},
+      {"$1f", 31, true},
+      {"-$10", -16, true},
+      {"0", 0, true},
+      {"40000", -25536, true},
+      {"65536", 0, true},
+      {"2147483647", -1, true},
       {"-2147483648", 0, true},
-      {"", 0, false},          {"   ", 0, false},       {"+", 0, false},      {"-", 0, false},
-      {"$", 0, false},         {"+-1", 0, false},       {"\t1", 0, false},    {"1 ", 0, false},
-      {"1x", 0, false},        {"$G", 0, false},        {"2147483648", 0, false},
-      {"-2147483649", 0, false}, {"99999999999999999999", 0, false},
+      {"", 0, false},
+      {"   ", 0, false},
+      {"+", 0, false},
+      {"-", 0, false},
+      {"$", 0, false},
+      {"+-1", 0, false},
+      {"\t1", 0, false},
+      {"1 ", 0, false},
+      {"1x", 0, false},
+      {"$G", 0, false},
+      {"2147483648", 0, false},
+      {"-2147483649", 0, false},
+      {"99999999999999999999", 0, false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE("'" + test.text + "'");
@@ -235,26 +258,59 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
   };
   const std::string kDefaultName = Big5Bytes("寶寶");
   const std::vector<Case> cases = {
-      {"the dialog's file", {"1", "55", "55", "55", "55", "Baby", "Normal"}, 7, {1, 55, 55, 55, 55, "Baby", "Normal"}, ""},
-      {"kept bytes", {"32767", "1234", "-100", "100", "-99", "ABCDEFGHI", "Fastest"}, 7,
-       {32767, 123, -10, 100, -99, "ABCDEFGH", "Fastes"}, ""},
-      {"an age below -9999 loses a digit", {"-12345", "0", "0", "0", "0", "Bo", "Slow"}, 7, {-1234, 0, 0, 0, 0, "Bo", "Slow"}, ""},
+      {"the dialog's file",
+       {"1", "55", "55", "55", "55", "Baby", "Normal"},
+       7,
+       {1, 55, 55, 55, 55, "Baby", "Normal"},
+       ""},
+      {"kept bytes",
+       {"32767", "1234", "-100", "100", "-99", "ABCDEFGHI", "Fastest"},
+       7,
+       {32767, 123, -10, 100, -99, "ABCDEFGH", "Fastes"},
+       ""},
+      {"an age below -9999 loses a digit",
+       {"-12345", "0", "0", "0", "0", "Bo", "Slow"},
+       7,
+       {-1234, 0, 0, 0, 0, "Bo", "Slow"},
+       ""},
       {"plus sign and hex", {"$1F", "+7", "0", "0", "0", "Bo", "Slow"}, 7, {31, 7, 0, 0, 0, "Bo", "Slow"}, ""},
-      {"a blank before line 1 is dropped", {" 7", "0", "0", "0", "0", "Bo", "Slow"}, 7, {7, 0, 0, 0, 0, "Bo", "Slow"}, ""},
-      {"a name cut after a lead byte", {"1", "1", "1", "1", "1", "ABCDEFG" + Big5Bytes("寶"), "Fast"}, 7,
-       {1, 1, 1, 1, 1, "ABCDEFG\xC4", "Fast"}, ""},
+      {"a blank before line 1 is dropped",
+       {" 7", "0", "0", "0", "0", "Bo", "Slow"},
+       7,
+       {7, 0, 0, 0, 0, "Bo", "Slow"},
+       ""},
+      {"a name cut after a lead byte",
+       {"1", "1", "1", "1", "1", "ABCDEFG" + Big5Bytes("寶"), "Fast"},
+       7,
+       {1, 1, 1, 1, 1, "ABCDEFG\xC4", "Fast"},
+       ""},
       {"an empty name", {"1", "1", "1", "1", "1", "", "Fast"}, 7, {1, 1, 1, 1, 1, kDefaultName, "Fast"}, ""},
       {"a one-letter name", {"1", "1", "1", "1", "1", "A", "Fast"}, 7, {1, 1, 1, 1, 1, kDefaultName, "Fast"}, ""},
-      {"one Chinese character stays", {"1", "1", "1", "1", "1", Big5Bytes("寶"), "Fast"}, 7,
-       {1, 1, 1, 1, 1, Big5Bytes("寶"), "Fast"}, ""},
+      {"one Chinese character stays",
+       {"1", "1", "1", "1", "1", Big5Bytes("寶"), "Fast"},
+       7,
+       {1, 1, 1, 1, 1, Big5Bytes("寶"), "Fast"},
+       ""},
       {"lines 1 to 6 leave the speed", {"2", "3", "4", "5", "6", "Bo", "Fast"}, 6, {2, 3, 4, 5, 6, "Bo", "old"}, ""},
-      {"four lines fail on line 5", {"5", "6", "7", "8"}, 6, {5, 6, 7, 8, 77, "old", "old"},
+      {"four lines fail on line 5",
+       {"5", "6", "7", "8"},
+       6,
+       {5, 6, 7, 8, 77, "old", "old"},
        "EOutlineError: Outline index not found"},
-      {"six lines fail on line 7 before the name rule", {"5", "6", "7", "8", "9", "A"}, 7, {5, 6, 7, 8, 9, "A", "old"},
+      {"six lines fail on line 7 before the name rule",
+       {"5", "6", "7", "8", "9", "A"},
+       7,
+       {5, 6, 7, 8, 9, "A", "old"},
        "EOutlineError: Outline index not found"},
-      {"a blank before line 2 nests it", {"1", " 55", "55", "55", "55", "Bo", "Fast"}, 7, {1, 22, 33, 44, 77, "old", "old"},
+      {"a blank before line 2 nests it",
+       {"1", " 55", "55", "55", "55", "Bo", "Fast"},
+       7,
+       {1, 22, 33, 44, 77, "old", "old"},
        "EConvertError: '\t55' is not a valid integer value"},
-      {"an empty number line", {"1", "2", "", "4", "5", "Bo", "Fast"}, 7, {1, 2, 33, 44, 77, "old", "old"},
+      {"an empty number line",
+       {"1", "2", "", "4", "5", "Bo", "Fast"},
+       7,
+       {1, 2, 33, 44, 77, "old", "old"},
        "EConvertError: '' is not a valid integer value"},
   };
   StartProgram();
@@ -281,7 +337,8 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
 
 TEST_F(SaveLines, AMissingSaveFileIsAnOpenError) {
   StartProgram();
-  EXPECT_EQ(RaisedBy([] { ReadSaveLines(Form1->Outline1, BabyState, 7); }), "EFOpenError: Cannot open file " + SaveFile().string());
+  EXPECT_EQ(RaisedBy([] { ReadSaveLines(Form1->Outline1, BabyState, 7); }),
+            "EFOpenError: Cannot open file " + SaveFile().string());
 }
 
 using SaveButton = GameTest;
@@ -297,14 +354,14 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
   const std::string kAlreadySaved = "寶寶的資料已經存好了...   ";
   struct Case {
     const char* what;
-    std::string before;   // the save file at start; empty: none
-    bool resume;          // the answer to the question
-    bool nameIt;          // the dialog: "Mei", slow, OK; otherwise closed by its close box
-    bool afterALoss;      // the saved baby is resumed and lost first
-    std::int64_t pressAt; // ms after the start-up sequence (negative: before it)
-    std::string banner;   // after the press
-    std::string file;     // after the press: what the first tick then loads
-    std::string name;     // after the first tick
+    std::string before;    // the save file at start; empty: none
+    bool resume;           // the answer to the question
+    bool nameIt;           // the dialog: "Mei", slow, OK; otherwise closed by its close box
+    bool afterALoss;       // the saved baby is resumed and lost first
+    std::int64_t pressAt;  // ms after the start-up sequence (negative: before it)
+    std::string banner;    // after the press
+    std::string file;      // after the press: what the first tick then loads
+    std::string name;      // after the first tick
     int age;
     int health;
   };
@@ -312,7 +369,8 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
       {"start-up delay, a saved baby", saved, true, true, false, -2000, kNoBabyYet, saved, "Old", 5001, 66},
       {"start-up delay, no save file", "", false, true, false, -2000, kNoBabyYet, named, "Mei", 2, 53},
       {"before the first tick, named", "", false, true, false, 10000, kAlreadySaved, named, "Mei", 2, 53},
-      {"before the first tick, declined save", saved, false, false, false, 10000, kAlreadySaved, saved, "Old", 5001, 68},
+      {"before the first tick, declined save", saved, false, false, false, 10000, kAlreadySaved, saved, "Old", 5001,
+       68},
       {"delay after a loss", saved, true, true, true, -2000, kNoBabyYet, saved, "Old", 5001, 66},
   };
   for (const Case& test : cases) {
@@ -335,8 +393,10 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
       form.show();
       Form2->Edit1->setText("Mei");
       Form2->RadioButton3->click();
-      if (nameIt) Form2->Button1->click();
-      else form.close();
+      if (nameIt)
+        Form2->Button1->click();
+      else
+        form.close();
     });
     StartProgram();
     if (test.afterALoss) {
@@ -373,7 +433,8 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
     ASSERT_FALSE(diary.babies.empty());
     EXPECT_EQ(diary.babies.back().beginning.name, test.name);
     EXPECT_FALSE(diary.babies.back().ended);
-    for (const diary::Baby& baby : diary.babies) EXPECT_TRUE(baby.beginning.name == "Old" || baby.beginning.name == "Mei");
+    for (const diary::Baby& baby : diary.babies)
+      EXPECT_TRUE(baby.beginning.name == "Old" || baby.beginning.name == "Mei");
   }
 }
 
@@ -520,8 +581,8 @@ TEST_F(NewBabyDialog, IsBuiltHiddenWithItsControlsAndTemplate) {
   for (QWidget* next = Form2->Edit1->nextInFocusChain(); next != Form2->Edit1; next = next->nextInFocusChain()) {
     if (next->focusPolicy() & Qt::TabFocus) tabOrder.push_back(next);
   }
-  EXPECT_EQ(tabOrder, (std::vector<QWidget*>{Form2->Button1, Form2->RadioButton1, Form2->RadioButton2,
-                                              Form2->RadioButton3}));
+  EXPECT_EQ(tabOrder,
+            (std::vector<QWidget*>{Form2->Button1, Form2->RadioButton1, Form2->RadioButton2, Form2->RadioButton3}));
 }
 
 TEST_F(NewBabyDialog, IsCentredOnTheScreenWhenShown) {
@@ -548,8 +609,18 @@ TEST_F(NewBabyDialog, TheLastSpeedChosenByMouseOrKeyboardIsWritten) {
     std::string speed;
   };
   const std::vector<Case> cases = {
-      {"快 then 慢 by mouse", [] { Form2->RadioButton1->click(); Form2->RadioButton3->click(); }, "Slow"},
-      {"慢 then 中 by mouse", [] { Form2->RadioButton3->click(); Form2->RadioButton2->click(); }, "Normal"},
+      {"快 then 慢 by mouse",
+       [] {
+         Form2->RadioButton1->click();
+         Form2->RadioButton3->click();
+       },
+       "Slow"},
+      {"慢 then 中 by mouse",
+       [] {
+         Form2->RadioButton3->click();
+         Form2->RadioButton2->click();
+       },
+       "Normal"},
       {"快 by the space key", [] { PressKey(Form2->RadioButton1, Qt::Key_Space); }, "Fast"},
       {"from 快 one step right by arrow key",
        [] {
@@ -575,8 +646,7 @@ TEST_F(NewBabyDialog, WritesTheTypedNameInBig5WithoutLeadingBlanks) {
     std::string line6;
   };
   const std::vector<Case> cases = {
-      {"  \t Mei Mei ", "Mei Mei "}, {"A\tB", "A\tB"}, {"   ", ""}, {"", ""},
-      {"小寶", Big5Bytes("小寶")},   {"😀x", "?x"},
+      {"  \t Mei Mei ", "Mei Mei "}, {"A\tB", "A\tB"}, {"   ", ""}, {"", ""}, {"小寶", Big5Bytes("小寶")}, {"😀x", "?x"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.typed);
@@ -659,7 +729,8 @@ TEST_F(NewBabyDialog, AFailedWriteOnClosingIsReportedAndTheDialogClosesAnyway) {
   fs::remove_all(dataHome / "TAVEN");
   WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
   Show([] { Form2->close(); });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_FALSE(Form2->isVisible());
   EXPECT_EQ(closings, 1);
 }
@@ -671,7 +742,8 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
     Form2->Edit1->setText("Mei");
     Form2->Button1->click();
   });
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"File access denied: " + (dataHome / "TAVEN").string() + "."});
   EXPECT_EQ(Form2->Outline1.Line(6), Text("Baby")) << "the name is set only after the folder is there";
   EXPECT_TRUE(Form2->isVisible());
   EXPECT_EQ(closings, 0);
@@ -694,7 +766,8 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
 // A failed OK is no answer: the close box then still writes the baby the dialog shows.
 TEST_F(NewBabyDialog, TheCloseBoxAfterAFailedOkWritesTheFile) {
   const std::vector<std::pair<const char*, std::function<void()>>> failures = {
-      {"no data folder", [this] {
+      {"no data folder",
+       [this] {
          fs::remove_all(dataHome / "TAVEN");
          WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
        }},

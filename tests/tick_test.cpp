@@ -44,7 +44,7 @@ class TickTest : public GameTest {
     return "Cannot open file " + (workDir / asset).string() + ".";
   }
 
-  int event = 0;  // what the quiet tick draws; 0 changes nothing and plays nothing
+  int event = 0;                   // what the quiet tick draws; 0 changes nothing and plays nothing
   std::function<int()> savedDraw;  // the program's own draw
 };
 
@@ -271,7 +271,8 @@ TEST_P(CrySoundTest, AMissingSoundComesAfterTheTextIsSaid) {
   BabyState.Health = sound == Sound::Crying ? 44 : 24;
   Advance(15000);
 
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + (workDir / FileName(sound)).string() + "."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"Couldn't open " + (workDir / FileName(sound)).string() + "."});
   EXPECT_EQ(BannerText(), "Baby" + std::string(text));
 }
 
@@ -384,8 +385,8 @@ struct SpeedCase {
 
 // Decay starts at {1, 2, 3, 5} here so that "left unchanged" cannot pass for "set to 4".
 const SpeedCase kSpeedCases[] = {
-    {"Slow", {2, 2, 2, 2}},    {"Normal", {4, 4, 4, 4}}, {"Fast", {6, 6, 6, 6}}, {"fast", {1, 2, 3, 5}},
-    {"SLOW", {1, 2, 3, 5}},    {"", {1, 2, 3, 5}},       {"Fast ", {1, 2, 3, 5}}, {"****", {1, 2, 3, 5}},
+    {"Slow", {2, 2, 2, 2}}, {"Normal", {4, 4, 4, 4}}, {"Fast", {6, 6, 6, 6}},  {"fast", {1, 2, 3, 5}},
+    {"SLOW", {1, 2, 3, 5}}, {"", {1, 2, 3, 5}},       {"Fast ", {1, 2, 3, 5}}, {"****", {1, 2, 3, 5}},
 };
 
 class SpeedWordTest : public TickTest, public ::testing::WithParamInterface<SpeedCase> {};
@@ -583,14 +584,10 @@ struct RefillCase {
 };
 
 const RefillCase kRefillCases[] = {
-    {"Health9", {13, 80, 80, 80}, {100, 100, 100, 100}},
-    {"Health10", {14, 80, 80, 80}, {10, 76, 76, 49}},
-    {"Food9", {80, 13, 80, 80}, {100, 100, 100, 100}},
-    {"Food10", {80, 14, 80, 80}, {76, 10, 76, 49}},
-    {"Comfort9", {80, 80, 13, 80}, {100, 100, 100, 100}},
-    {"Comfort10", {80, 80, 14, 80}, {76, 76, 10, 49}},
-    {"Satisfaction9", {80, 80, 80, 13}, {100, 100, 100, 100}},
-    {"Satisfaction10", {80, 80, 80, 14}, {76, 76, 76, 10}},
+    {"Health9", {13, 80, 80, 80}, {100, 100, 100, 100}},       {"Health10", {14, 80, 80, 80}, {10, 76, 76, 49}},
+    {"Food9", {80, 13, 80, 80}, {100, 100, 100, 100}},         {"Food10", {80, 14, 80, 80}, {76, 10, 76, 49}},
+    {"Comfort9", {80, 80, 13, 80}, {100, 100, 100, 100}},      {"Comfort10", {80, 80, 14, 80}, {76, 76, 10, 49}},
+    {"Satisfaction9", {80, 80, 80, 13}, {100, 100, 100, 100}}, {"Satisfaction10", {80, 80, 80, 14}, {76, 76, 76, 10}},
     {"FoodBelowZero", {80, 2, 80, 80}, {100, 100, 100, 100}},
 };
 

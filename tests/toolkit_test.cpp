@@ -119,7 +119,8 @@ TEST_F(ToolkitTest, APausedTimerGoesOnWithTheTimeThatWasLeft) {
   const std::vector<Case> cases = {
       {"the rest of the period, then the period", [](TTimer&) {}, {100, 1070, 1170, 1270}},
       {"the same interval changes nothing", [](TTimer& t) { t.SetInterval(100); }, {100, 1070, 1170, 1270}},
-      {"a different interval restarts the countdown at the resume", [](TTimer& t) { t.SetInterval(150); },
+      {"a different interval restarts the countdown at the resume",
+       [](TTimer& t) { t.SetInterval(150); },
        {100, 1150, 1300}},
       {"disabled meanwhile, it stays stopped", [](TTimer& t) { t.SetEnabled(false); }, {100}},
       {"stopped and enabled again, a full period from the resume",
@@ -279,7 +280,9 @@ TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
   QtDialogs boxes;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    const QString text = test.key == Qt::Key_Space ? QStringLiteral(" ") : test.key == Qt::Key_Escape ? QString(QChar(27)) : QStringLiteral("\r");
+    const QString text = test.key == Qt::Key_Space    ? QStringLiteral(" ")
+                         : test.key == Qt::Key_Escape ? QString(QChar(27))
+                                                      : QStringLiteral("\r");
     bool upAfterHeldKey = false;
     bool closedByFreshKey = false;
     QTimer::singleShot(0, [&] {
@@ -337,7 +340,9 @@ TEST(Big5Text, ConvertsWithTheCodePageAndCutsAt255Bytes) {
   EXPECT_EQ(Big5("a😀b").Bytes(), "a?b");
   // A name cut after a lead byte shows nothing for the lone byte.
   EXPECT_EQ(Utf8FromBig5("Ab\xC4"), "Ab");
-  EXPECT_EQ(Utf8FromBig5("\xC4\x5F" "cd"), "寶cd");
+  EXPECT_EQ(Utf8FromBig5("\xC4\x5F"
+                         "cd"),
+            "寶cd");
   Text longText(std::string(300, 'x'));
   EXPECT_EQ(longText.Length(), 255u);
   EXPECT_EQ((longText + Text("y")).Length(), 255u);
@@ -427,7 +432,8 @@ TEST(BannerStrip, DrawnOnAnotherThreadIsTheSameAsHere) {
   font.setPixelSize(16);
   font.setBold(true);
   for (const qreal ratio : {1.0, 2.0}) {
-    const TBanner::StripLook look{Big5("幸福的母親,正準備迎接新生命的來臨......    "), font, clBlue, clWhite, 20, ratio};
+    const TBanner::StripLook look{
+        Big5("幸福的母親,正準備迎接新生命的來臨......    "), font, clBlue, clWhite, 20, ratio};
     const TBanner::Strip there = std::async(std::launch::async, [&] { return TBanner::DrawStripFor(look); }).get();
     const TBanner::Strip here = TBanner::DrawStripFor(look);
     SCOPED_TRACE(testing::Message() << "ratio " << ratio);
@@ -930,8 +936,8 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
   auto extensible = [&](std::uint16_t realTag) {
     std::string format = le(0xFFFE, 2) + valid.substr(22, 14) + le(22, 2) + le(16, 2) + le(4, 4) + le(realTag, 2) +
                          std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-    std::string body = "WAVE" + std::string("fmt ") + le(static_cast<std::uint32_t>(format.size()), 4) + format +
-                       valid.substr(data);
+    std::string body =
+        "WAVE" + std::string("fmt ") + le(static_cast<std::uint32_t>(format.size()), 4) + format + valid.substr(data);
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
   };
   std::string otherForm = valid;
@@ -1090,7 +1096,8 @@ TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {
     handlerWentOn = true;
   });
   EXPECT_FALSE(handlerWentOn);
-  EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Couldn't open " + missing + ": No such file or directory."});
+  EXPECT_EQ(dialogs.ErrorTexts(),
+            std::vector<std::string>{"Couldn't open " + missing + ": No such file or directory."});
   player.FileName = shortSound;
   player.Open();
   player.Play();
@@ -1265,13 +1272,15 @@ TEST_F(SoundTest, AHelpersNumbersAreBoundedBeforeAnyArithmetic) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     Watchdog watchdog;
-    FakeHelper answers("#!/usr/bin/python3\n"
-                       "import socket\n"
-                       "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
-                       "while True:\n"
-                       "    request = s.recv(65536)\n"
-                       "    if not request: break\n"
-                       "    if request[:1] == b'S': s.send(b'" + c.answer + "')\n");
+    FakeHelper answers(
+        "#!/usr/bin/python3\n"
+        "import socket\n"
+        "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+        "while True:\n"
+        "    request = s.recv(65536)\n"
+        "    if not request: break\n"
+        "    if request[:1] == b'S': s.send(b'" +
+        c.answer + "')\n");
     SoundPlayer audio(answers.path, SoundPlayer::kAnswerTimeoutMs, kLinger);
     audio.Open(shortSound);
     audio.Play();
@@ -1292,13 +1301,16 @@ TEST_F(SoundTest, AHelpersNumbersAreBoundedBeforeAnyArithmetic) {
 TEST_F(SoundTest, AFloodOfAnswersIsReadAFewAtATime) {
   Watchdog watchdog;
   const std::filesystem::path sent = folder.path / "sent";
-  FakeHelper floods("#!/usr/bin/python3\n"
-                    "import socket, time\n"
-                    "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
-                    "s.recv(65536)\n"
-                    "for _ in range(100): s.send(b'K176400 88200')\n"
-                    "open('" + sent.string() + "', 'w').close()\n"
-                    "time.sleep(60)\n");
+  FakeHelper floods(
+      "#!/usr/bin/python3\n"
+      "import socket, time\n"
+      "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET, fileno=3)\n"
+      "s.recv(65536)\n"
+      "for _ in range(100): s.send(b'K176400 88200')\n"
+      "open('" +
+      sent.string() +
+      "', 'w').close()\n"
+      "time.sleep(60)\n");
   SoundPlayer audio(floods.path);
   audio.Open(shortSound);
   audio.Play();
@@ -1344,7 +1356,8 @@ TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
     EXPECT_TRUE(ReportsAfter(0).empty());
     clock.Advance(1);
     EXPECT_EQ(audio.HelperProcess(), 0) << "a hanging helper was kept";
-    EXPECT_EQ(ReportsAfter(100), std::vector<std::string>{kNoDeviceLine + "lumio-audio gave no answer within 5000 ms."});
+    EXPECT_EQ(ReportsAfter(100),
+              std::vector<std::string>{kNoDeviceLine + "lumio-audio gave no answer within 5000 ms."});
     EXPECT_TRUE(Until([&] {
       clock.Advance(50);
       return Children().empty();
@@ -1396,7 +1409,8 @@ TEST(SoundHelper, GetsTheEnvironmentKeptBeforeQtChangedIt) {
         std::string environment;
         for (int wait = 0; wait < 500 && (environment = ReadBytes(proc)).empty(); ++wait) usleep(10000);
         helper.Kill();
-        const bool kept = environment.find(std::string("DESKTOP_STARTUP_ID=lumio-test_TIME0\0", 36)) != std::string::npos;
+        const bool kept =
+            environment.find(std::string("DESKTOP_STARTUP_ID=lumio-test_TIME0\0", 36)) != std::string::npos;
         const bool later = environment.find("LUMIO_SET_LATER=") != std::string::npos;
         std::_Exit(!kept ? 1 : later ? 2 : 0);
       },

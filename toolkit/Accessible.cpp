@@ -20,8 +20,7 @@ class FormAccessible : public QAccessibleWidget {
   explicit FormAccessible(TForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
 
   QAccessible::Role role() const override {
-    return widget()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint) ? QAccessible::Window
-                                                                           : QAccessible::Dialog;
+    return widget()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint) ? QAccessible::Window : QAccessible::Dialog;
   }
 };
 

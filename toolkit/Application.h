@@ -48,8 +48,7 @@ enum class ModalResult { None, Ok, Cancel };
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
-                                 MsgIcon icon) = 0;
+  virtual ModalResult MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) = 0;
   // Shows the form modally and returns once it has been closed.
   virtual void ShowModal(TForm& form) = 0;
   // One of the program's own reports, with one OK button; by default a message box like the rest.
@@ -175,8 +174,8 @@ class Application {
   };
   void ShowNextReportWhenFree();
   void DropReports();
-  std::deque<OwnReport> reports_;       // not shown yet
-  std::unique_ptr<TTimer> reportTimer_; // looks for a free moment while reports wait
+  std::deque<OwnReport> reports_;        // not shown yet
+  std::unique_ptr<TTimer> reportTimer_;  // looks for a free moment while reports wait
   std::function<bool()> reportsWait_;
   int gameBoxesOpen_ = 0;
   bool reportOpen_ = false;

@@ -10,7 +10,5 @@ inline constexpr TColor clBlue = 0x00FF0000;
 inline constexpr TColor clWhite = 0x00FFFFFF;
 inline constexpr TColor clGreen = 0x00008000;
 
-inline QColor ToQColor(TColor color) {
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
+inline QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 inline QRgb ToRgb(TColor color) { return ToQColor(color).rgb(); }

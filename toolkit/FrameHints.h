@@ -16,8 +16,7 @@ struct MotifHints {
 
 namespace motif {
 inline constexpr std::uint32_t kHintFunctions = 1, kHintDecorations = 2;
-inline constexpr std::uint32_t kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
-                               kFuncClose = 32;
+inline constexpr std::uint32_t kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
 inline constexpr std::uint32_t kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8, kDecorMenu = 16,
                                kDecorMinimize = 32, kDecorMaximize = 64;
 }  // namespace motif

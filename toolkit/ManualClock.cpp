@@ -87,7 +87,8 @@ bool ManualClock::ServeUntil(const std::function<bool()>& done, int realMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
   for (;;) {
     if (done()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     // Polled in short slices: what is awaited may also end without any descriptor (a reaped child).
     ServeDescriptors(static_cast<int>(std::min<std::int64_t>(left.count(), 20)));
@@ -111,8 +112,8 @@ void ManualClock::Disarm(ManualTimer* timer) {
 
 std::int64_t ManualClock::NextExpiryIn() const {
   if (armed_.empty()) return -1;
-  auto next = std::min_element(armed_.begin(), armed_.end(),
-                               [](const Entry& a, const Entry& b) { return a.due < b.due; });
+  auto next =
+      std::min_element(armed_.begin(), armed_.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
   return next->due - now_;
 }
 

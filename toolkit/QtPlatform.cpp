@@ -43,7 +43,8 @@ class QtTimerBackend : public TimerBackend {
 
 class QtDescriptorWatch : public DescriptorWatch {
  public:
-  QtDescriptorWatch(int fd, std::function<void()> onReadable) : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)) {
+  QtDescriptorWatch(int fd, std::function<void()> onReadable)
+      : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read)) {
     QObject::connect(notifier_, &QSocketNotifier::activated, std::move(onReadable));
   }
   // The owner may end its watch from inside the watch's own handler.
@@ -161,8 +162,7 @@ bool FreshKeysOnly::eventFilter(QObject* watched, QEvent* event) {
   return !fresh;
 }
 
-ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons,
-                                  MsgIcon icon) {
+ModalResult QtDialogs::MessageBox(const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
   const ModalResult answer = AskInBox(text, caption, buttons, icon, false);
   ReturnFreedMemory();
   return answer;

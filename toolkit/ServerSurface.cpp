@@ -178,9 +178,10 @@ class Drawer {
     const int rowsPerRequest = static_cast<int>(std::max<std::size_t>(1, maximum / stride));
     for (int top = 0; top < image.height(); top += rowsPerRequest) {
       const int rows = std::min(rowsPerRequest, image.height() - top);
-      xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, state.pixmap, gc_, static_cast<std::uint16_t>(image.width()),
-                    static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, 24,
-                    static_cast<std::uint32_t>(stride * rows), image.constScanLine(top));
+      xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, state.pixmap, gc_,
+                    static_cast<std::uint16_t>(image.width()), static_cast<std::uint16_t>(rows), 0,
+                    static_cast<std::int16_t>(top), 0, 24, static_cast<std::uint32_t>(stride * rows),
+                    image.constScanLine(top));
     }
     state.uploadedKey = state.pictureKey;
   }
@@ -372,11 +373,8 @@ void ServerSurface::FollowOn(const QEvent& event) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:
-    case QEvent::Resize:
-      Follow();
-      break;
-    default:
-      break;
+    case QEvent::Resize: Follow(); break;
+    default: break;
   }
 }
 

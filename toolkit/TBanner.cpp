@@ -65,7 +65,9 @@ TBanner::Strip TBanner::DrawStripFor(const StripLook& look) {
   return {look, image, width};
 }
 
-void TBanner::OfferStrip(const StripLook& look, std::shared_future<Strip> strip) { Offered() = {look, std::move(strip)}; }
+void TBanner::OfferStrip(const StripLook& look, std::shared_future<Strip> strip) {
+  Offered() = {look, std::move(strip)};
+}
 
 void TBanner::WithdrawStrip() { Offered() = {}; }
 

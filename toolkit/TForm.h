@@ -29,7 +29,10 @@ class TForm : public QWidget {
   void SetClientSize(int width, int height);
   // The outer size as stored with the form; the window manager draws the real frame around the
   // fixed client area, so these only count for placement and for controls sized from them.
-  void SetOuterSize(int width, int height) { outerWidth_ = width; outerHeight_ = height; }
+  void SetOuterSize(int width, int height) {
+    outerWidth_ = width;
+    outerHeight_ = height;
+  }
   int OuterWidth() const { return outerWidth_; }
   int OuterHeight() const { return outerHeight_; }
   // Places the outer frame's top left corner.

@@ -36,7 +36,7 @@ class TTimer {
   int interval_;
   bool enabled_;
   bool paused_ = false;
-  int leftWhenPaused_ = -1;   // -1: nothing was counting down
+  int leftWhenPaused_ = -1;    // -1: nothing was counting down
   bool shortenedRun_ = false;  // the backend counts down the rest of a paused period
   std::unique_ptr<TimerBackend> backend_;
 };

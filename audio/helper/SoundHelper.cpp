@@ -28,12 +28,13 @@
 
 namespace {
 
-#define LUMIO_SDL_FUNCTIONS(F)                                                                   \
-  F(GetError) F(ClearError) F(SetHint) F(InitSubSystem) F(OpenAudioDevice) F(CloseAudioDevice)   \
-  F(PauseAudioDevice) F(QueueAudio) F(ClearQueuedAudio) F(GetQueuedAudioSize) F(RWFromFile)      \
-  F(LockAudioDevice) F(UnlockAudioDevice)                                                        \
-  F(LoadWAV_RW) F(FreeWAV) F(NewAudioStream) F(AudioStreamPut) F(AudioStreamFlush)               \
-  F(AudioStreamAvailable) F(AudioStreamGet) F(FreeAudioStream)
+// clang-format off
+#define LUMIO_SDL_FUNCTIONS(F)                                                                             \
+  F(GetError) F(ClearError) F(SetHint) F(InitSubSystem) F(OpenAudioDevice) F(CloseAudioDevice)             \
+  F(PauseAudioDevice) F(QueueAudio) F(ClearQueuedAudio) F(GetQueuedAudioSize) F(RWFromFile)                \
+  F(LockAudioDevice) F(UnlockAudioDevice) F(LoadWAV_RW) F(FreeWAV) F(NewAudioStream) F(AudioStreamPut)      \
+  F(AudioStreamFlush) F(AudioStreamAvailable) F(AudioStreamGet) F(FreeAudioStream)
+// clang-format on
 
 struct SdlLibrary {
   void* handle = nullptr;
@@ -135,8 +136,8 @@ void Silence(SDL_AudioDeviceID playing) {
 
 // Empty when the samples were converted into sound, else SDL's text.
 std::string Convert(const SDL_AudioSpec& from, const Uint8* samples, Uint32 length, std::vector<Uint8>& into) {
-  SDL_AudioStream* stream = sdl.NewAudioStream(from.format, from.channels, from.freq, AUDIO_S16SYS,
-                                               protocol::kChannels, protocol::kRate);
+  SDL_AudioStream* stream =
+      sdl.NewAudioStream(from.format, from.channels, from.freq, AUDIO_S16SYS, protocol::kChannels, protocol::kRate);
   if (!stream) return SdlError();
   std::string error;
   if (sdl.AudioStreamPut(stream, samples, static_cast<int>(length)) == 0 && sdl.AudioStreamFlush(stream) == 0) {
@@ -284,17 +285,10 @@ int main() {
       continue;
     }
     switch (buffer[0]) {
-      case kWarmUp:
-        WarmUp();
-        break;
-      case kPlay:
-        Play(std::string(buffer.data() + 1, static_cast<std::size_t>(got) - 1));
-        break;
-      case kCut:
-        Cut();
-        break;
-      default:
-        break;
+      case kWarmUp: WarmUp(); break;
+      case kPlay: Play(std::string(buffer.data() + 1, static_cast<std::size_t>(got) - 1)); break;
+      case kCut: Cut(); break;
+      default: break;
     }
   }
 }
