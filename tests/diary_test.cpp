@@ -26,6 +26,8 @@
 #include <QToolTip>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -1962,3 +1964,35 @@ TEST_F(DiaryTest, AnEmptyDiarySaysHowItFillsAndTheWindowFitsTheScreen) {
 }
 
 }  // namespace
+
+// The fuzz target's seeds are diaries of every kind the reader must tell apart; each is read here
+// with the outcome it stands for, so a seed that no longer means what its name says fails a test.
+TEST(DiarySeeds, EachSeedReadsAsItsNameSays) {
+  struct Case {
+    const char* seed;
+    DiaryRead::State state;
+    std::size_t babies;
+  };
+  const Case cases[] = {
+      {"altered", DiaryRead::State::Damaged, 0},   {"cut-batch", DiaryRead::State::Whole, 1},
+      {"days", DiaryRead::State::Whole, 1},        {"foreign", DiaryRead::State::Damaged, 0},
+      {"gap-in-days", DiaryRead::State::Whole, 1}, {"header-cut", DiaryRead::State::Fresh, 0},
+      {"header-only", DiaryRead::State::Whole, 0}, {"one-baby", DiaryRead::State::Whole, 1},
+      {"today", DiaryRead::State::Whole, 1},       {"two-babies", DiaryRead::State::Whole, 2},
+      {"zeros-after", DiaryRead::State::Whole, 1},
+  };
+  std::size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(LUMIO_DIARY_SEEDS)) seeds += entry.is_regular_file();
+  EXPECT_EQ(seeds, std::size(cases)) << "a seed without its outcome here";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::ifstream file(std::filesystem::path(LUMIO_DIARY_SEEDS) / c.seed, std::ios::binary);
+    ASSERT_TRUE(file) << "the seed is missing";
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const DiaryRead read = ReadDiary(bytes, DiaryReader::kKeepNone);
+    EXPECT_EQ(read.state, c.state) << read.why;
+    if (c.state != DiaryRead::State::Damaged) {
+      EXPECT_EQ(read.babies.size(), c.babies);
+    }
+  }
+}
