@@ -121,6 +121,14 @@ void GameTest::SetUp() {
   App().SetAudio(&audio);
 }
 
+void GameTest::EndProgram() {
+  delete Form2;
+  Form2 = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  dialogs = ScriptedDialogs{};
+}
+
 void GameTest::TearDown() {
   DrawEventNumber = savedEventDraw_;
   delete Form2;

@@ -108,6 +108,8 @@ class GameTest : public ::testing::Test {
 
   // Creates the main window and the hidden dialog, as program start does.
   void StartProgram();
+  // Ends the program's windows and the boxes' script, so that a case can start it afresh.
+  void EndProgram();
   void Advance(std::int64_t ms) { clock.Advance(ms); }
   // Starts with a saved baby and agrees to go on with it; its first tick runs at once, 4 s in.
   void ResumeBaby(Needs saved, const std::string& name = "Baby", const std::string& age = "100");

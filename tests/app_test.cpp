@@ -340,11 +340,7 @@ TEST_F(ProgramStart, AnErrorReportLeftOpenAtStartHoldsTheStartUpSequenceUntilItI
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    dialogs = ScriptedDialogs{};
+    EndProgram();
     test.breakStart();
 
     int showingsWhileOpen = -1;

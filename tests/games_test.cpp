@@ -443,12 +443,8 @@ TEST_F(GamesTest, PlayInTheStartUpDelayHoldsTheStartUpSequenceBackUntilGameModeC
   enum class Before { FirstStart, FirstStartNoSave, AfterALoss };
   for (Before before : {Before::FirstStart, Before::FirstStartNoSave, Before::AfterALoss}) {
     SCOPED_TRACE(static_cast<int>(before));
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    EndProgram();
     BabyState = TBabyState{};
-    dialogs = ScriptedDialogs{};
     fs::remove_all(dataHome / "TAVEN");
     if (before != Before::FirstStartNoSave) WriteSave({"100", "90", "90", "90", "90", kName, "Normal"});
     dialogs.modalScripts.push_back([](TForm& form) {

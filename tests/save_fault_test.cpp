@@ -754,11 +754,7 @@ TEST_F(SaveFaultTest, ADataFolderLinkChainThroughAFolderOpenToAllLeavesTheFolder
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    dialogs = ScriptedDialogs{};
+    EndProgram();
     fs::remove_all(folder);
     fs::remove_all(shared);
     fs::remove_all(victim);
@@ -1119,11 +1115,7 @@ TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyCome
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    dialogs = ScriptedDialogs{};
+    EndProgram();
     fs::remove_all(folder);
     fs::remove_all(shared);
     fs::create_directories(folder);

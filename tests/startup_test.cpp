@@ -358,12 +358,8 @@ TEST_F(StartUpTest, DialogClosedWithoutOkWritesItsBabyOnlyWhenThereIsNoSaveFile)
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    EndProgram();
     BabyState = TBabyState{};
-    dialogs = ScriptedDialogs{};
     fs::remove_all(dataHome / "TAVEN");
     if (test.earlierSave) {
       WriteSave({"900", "30", "70", "70", "70", "Old", "Slow"});

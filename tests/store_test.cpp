@@ -375,12 +375,8 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    EndProgram();
     BabyState = TBabyState{};
-    dialogs = ScriptedDialogs{};
     diary::Recorder::Instance().Reset();
     DrawEventNumber = [] { return 0; };  // a smile: nothing changes
     fs::remove_all(dataHome / "TAVEN");

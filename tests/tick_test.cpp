@@ -453,11 +453,7 @@ TEST_F(TickTest, AFailedFirstTickLoadStillSetsTheWindowLevel) {
     Advance(30000);
     ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
     EXPECT_EQ(Form1->StayOnTop(), exhibition);
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    dialogs = ScriptedDialogs{};
+    EndProgram();
     BabyState = TBabyState{};
   }
 }
