@@ -38,7 +38,8 @@ constexpr ButtonSetting kButtons[11] = {
 // The banner's face stands in for the Ming face the texts were written for.
 QFont BannerFont() {
   QFont font;
-  font.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   return font;

@@ -85,8 +85,8 @@ bool WritePictureSource(const QString& path, QString* error) {
     icons << Entry(name, icon);
   }
   out << "\n}  // namespace\n\n"
-      << "const BuiltPicture kBuiltButtonGlyphs[2][11] = {\n  {" << glyphs[0].join(QStringLiteral(",\n   ")) << "},\n  {"
-      << glyphs[1].join(QStringLiteral(",\n   ")) << "}};\n\n"
+      << "const BuiltPicture kBuiltButtonGlyphs[2][11] = {\n  {" << glyphs[0].join(QStringLiteral(",\n   "))
+      << "},\n  {" << glyphs[1].join(QStringLiteral(",\n   ")) << "}};\n\n"
       << "const BuiltPicture kBuiltAppIcons[] = {\n  " << icons.join(QStringLiteral(",\n  ")) << "};\n\n"
       << "}  // namespace art\n";
   out.flush();

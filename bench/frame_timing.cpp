@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   banner->setGeometry(0, 140, 177, 20);
   banner->SetColor(clBlue);
   QFont font;
-  font.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   banner->SetTextFont(font, clWhite);

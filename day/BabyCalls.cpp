@@ -46,7 +46,8 @@ class NotificationAnswers : public QObject {
     if (!listening_) {
       listening_ = true;
       QDBusConnection bus = QDBusConnection::sessionBus();
-      bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(ActionInvoked(uint, QString)));
+      bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(ActionInvoked(uint, QString)));
     }
     id_ = id;
   }
@@ -69,8 +70,8 @@ void SendNotification() {
   const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("io.github.lumio.lumio")},
                           {QStringLiteral("urgency"), QVariant::fromValue(uchar(2))}};
   notify << App().TitleText() << uint(0) << QStringLiteral("lumio") << CallSummary()
-         << CallBody(ToQString(BabyState.BabyName)) << QStringList{QStringLiteral("default"), QString::fromUtf8("去看寶寶")} << hints
-         << int(-1);
+         << CallBody(ToQString(BabyState.BabyName))
+         << QStringList{QStringLiteral("default"), QString::fromUtf8("去看寶寶")} << hints << int(-1);
   // No service, or one that fails: the player is simply not told, and nothing is reported.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* done) {

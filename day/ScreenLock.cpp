@@ -34,14 +34,16 @@ class LockWatch : public QObject {
     if (SessionBusNamed()) {
       QDBusConnection session = QDBusConnection::sessionBus();
       for (const auto& saver : kScreenSavers) {
-        session.connect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"), this, SLOT(ActiveChanged(bool)));
+        session.connect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"),
+                        this, SLOT(ActiveChanged(bool)));
       }
     }
     // Only this login session's lock: its object is asked for first, without waiting for it.
     QDBusConnection system = QDBusConnection::systemBus();
     if (!system.isConnected()) return;
     QDBusMessage ask = QDBusMessage::createMethodCall(kLogind, QStringLiteral("/org/freedesktop/login1"),
-                                                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
+                                                      QStringLiteral("org.freedesktop.login1.Manager"),
+                                                      QStringLiteral("GetSessionByPID"));
     ask << uint(getpid());
     auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -59,7 +61,8 @@ class LockWatch : public QObject {
     if (SessionBusNamed()) {
       QDBusConnection session = QDBusConnection::sessionBus();
       for (const auto& saver : kScreenSavers) {
-        session.disconnect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"), this, SLOT(ActiveChanged(bool)));
+        session.disconnect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"),
+                           this, SLOT(ActiveChanged(bool)));
       }
     }
     if (!session_.isEmpty()) {

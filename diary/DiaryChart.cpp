@@ -612,10 +612,10 @@ bool DiaryChart::event(QEvent* event) {
     QString families;
     for (const QString& family : face.families()) families += QStringLiteral("'%1',").arg(family);
     families.chop(1);
-    QToolTip::showText(
-        help->globalPos(),
-        QStringLiteral("<p style=\"white-space:pre; font-family:%1\">%2</p>").arg(families, DayText(day).toHtmlEscaped()),
-        this);
+    QToolTip::showText(help->globalPos(),
+                       QStringLiteral("<p style=\"white-space:pre; font-family:%1\">%2</p>")
+                           .arg(families, DayText(day).toHtmlEscaped()),
+                       this);
     return true;
   }
   return QWidget::event(event);
