@@ -720,7 +720,7 @@ struct ZoneCase {
 class TimeFormatTest : public ::testing::TestWithParam<ZoneCase> {};
 
 TEST_P(TimeFormatTest, DropsTheTimeZoneAndItsBrackets) {
-  EXPECT_EQ(WithoutTimeZone(QLatin1String(GetParam().format)).toStdString(), GetParam().withoutZone);
+  EXPECT_EQ(WithoutTimeZone(QString::fromUtf8(GetParam().format)).toStdString(), GetParam().withoutZone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
