@@ -57,7 +57,7 @@ void TForm1::Banner1Click(QObject*) {
 void TForm1::FormKeyDown(QObject*, int key, TShiftState shift) {
   if (key != vkF10 || shift != TShiftState{.Alt = true}) return;
   // However the box is closed, exhibition mode follows; the tick goes on while it is open.
-  App().MessageBox("For ZazIdod", "Information", MsgButtons::Ok, MsgIcon::Information);
+  App().MessageBox(QStringLiteral("For ZazIdod"), QStringLiteral("Information"), MsgButtons::Ok, MsgIcon::Information);
   BabyState.ExhibitionMode = true;
   BabyState.SoundOn = false;
   Banner1->SetColor(clGreen);

@@ -38,7 +38,8 @@ constexpr ButtonSetting kButtons[11] = {
 // The banner's face stands in for the Ming face the texts were written for.
 QFont BannerFont() {
   QFont font;
-  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   return font;
@@ -77,7 +78,7 @@ TForm1::TForm1()
       Timer2([this] { Timer2Timer(this); }, kStartUpDelayMs, false) {
   // The handlers reach the window through Form1, FormCreate included.
   Form1 = this;
-  SetCaption(form1_text::kCaption);
+  SetCaption(QLatin1String(form1_text::kCaption));
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
   SetClientSize(175, 160);
   SetColor(clFuchsia);
@@ -203,7 +204,7 @@ void TForm1::FormCreate(QObject*) {
   // Until the start-up sequence has run again there is no baby to save or to play on with.
   StartUpDue = true;
   BabyChosen = false;
-  BabyState.WorkDir = CurrentFolder();
+  BabyState.WorkDir = Text(CurrentFolder());
   SetOuterSize(177, 181);
   PlaceInCorner();
   Animated1->SetBounds(35, 35, 105, 105);

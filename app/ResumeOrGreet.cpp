@@ -16,7 +16,7 @@
 void TForm1::Timer2Timer(QObject*) {
   Timer2.SetEnabled(false);
   StartUpDue = false;
-  Text decision = "No";
+  Text decision("No");
   // Asked only for a save that can be read. One in a refused place is told once (the start has
   // told it already when the data folder itself is refused) and a new baby is greeted.
   bool saved = false;
@@ -34,7 +34,7 @@ void TForm1::Timer2Timer(QObject*) {
       BabyChosen = true;
       diary::Resumed();
       Timer1.SetEnabled(true);
-      decision = "Yes";
+      decision = Text("Yes");
       // The resumed baby's first tick comes at once.
       Timer1Timer(this);
     }
@@ -50,7 +50,7 @@ void TForm1::Timer2Timer(QObject*) {
     if (!Form2) Form2 = new TForm2;
     // How the dialog was closed does not matter: the first tick loads whatever file there is.
     App().ShowModal(*Form2);
-    BabyState.LoadPending = "Yes";
+    BabyState.LoadPending = Text("Yes");
     BabyChosen = true;
     Timer1.SetInterval(kFirstTickOfNewBabyMs);
   }

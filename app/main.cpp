@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const auto setApplicationFont = [&start, &applicationFontSet] {
     if (std::exchange(applicationFontSet, true)) return;
     QFont font = QApplication::font();
-    font.setFamilies({start.ApplicationFontFamily(), "AR PL UMing TW"});
+    font.setFamilies({start.ApplicationFontFamily(), QStringLiteral("AR PL UMing TW")});
     QApplication::setFont(font);
   };
   App().BeforeFirstBox(setApplicationFont);

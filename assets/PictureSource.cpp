@@ -46,7 +46,7 @@ QString Entry(const QString& name, const QImage& image) {
       .arg(image.height())
       .arg(image.bytesPerLine())
       .arg(int(image.format()))
-      .arg(image.colorCount() > 0 ? name + "Colors" : QStringLiteral("nullptr"))
+      .arg(image.colorCount() > 0 ? name + QStringLiteral("Colors") : QStringLiteral("nullptr"))
       .arg(image.colorCount());
 }
 
@@ -85,9 +85,9 @@ bool WritePictureSource(const QString& path, QString* error) {
     icons << Entry(name, icon);
   }
   out << "\n}  // namespace\n\n"
-      << "const BuiltPicture kBuiltButtonGlyphs[2][11] = {\n  {" << glyphs[0].join(",\n   ") << "},\n  {"
-      << glyphs[1].join(",\n   ") << "}};\n\n"
-      << "const BuiltPicture kBuiltAppIcons[] = {\n  " << icons.join(",\n  ") << "};\n\n"
+      << "const BuiltPicture kBuiltButtonGlyphs[2][11] = {\n  {" << glyphs[0].join(QStringLiteral(",\n   "))
+      << "},\n  {" << glyphs[1].join(QStringLiteral(",\n   ")) << "}};\n\n"
+      << "const BuiltPicture kBuiltAppIcons[] = {\n  " << icons.join(QStringLiteral(",\n  ")) << "};\n\n"
       << "}  // namespace art\n";
   out.flush();
 

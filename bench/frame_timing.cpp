@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   }
 
   TForm form;
-  form.SetCaption("frame timing");
+  form.SetCaption(QStringLiteral("frame timing"));
   form.SetClientSize(175, 160);
   form.SetColor(clFuchsia);
   auto* animated = new TAnimated(&form);
@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   banner->setGeometry(0, 140, 177, 20);
   banner->SetColor(clBlue);
   QFont font;
-  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   banner->SetTextFont(font, clWhite);

@@ -18,9 +18,9 @@ namespace day {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr QLatin1String kService("org.freedesktop.Notifications");
+constexpr QLatin1String kPath("/org/freedesktop/Notifications");
+constexpr QLatin1String kInterface("org.freedesktop.Notifications");
 
 bool calledThisSpell = false;
 std::function<void(QWidget*)> attentionRequest = sight::AskForAttention;
@@ -46,7 +46,8 @@ class NotificationAnswers : public QObject {
     if (!listening_) {
       listening_ = true;
       QDBusConnection bus = QDBusConnection::sessionBus();
-      bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(ActionInvoked(uint, QString)));
+      bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(ActionInvoked(uint, QString)));
     }
     id_ = id;
   }
@@ -65,12 +66,12 @@ void SendNotification() {
   if (!SessionBusNamed()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-  const QVariantMap hints{{"desktop-entry", QStringLiteral("io.github.lumio.lumio")},
-                          {"urgency", QVariant::fromValue(uchar(2))}};
+  QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("io.github.lumio.lumio")},
+                          {QStringLiteral("urgency"), QVariant::fromValue(uchar(2))}};
   notify << App().TitleText() << uint(0) << QStringLiteral("lumio") << CallSummary()
-         << CallBody(ToQString(BabyState.BabyName)) << QStringList{"default", QString::fromUtf8("去看寶寶")} << hints
-         << int(-1);
+         << CallBody(ToQString(BabyState.BabyName))
+         << QStringList{QStringLiteral("default"), QString::fromUtf8("去看寶寶")} << hints << int(-1);
   // No service, or one that fails: the player is simply not told, and nothing is reported.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* done) {

@@ -43,7 +43,8 @@ QImage WithBadge(const QImage& strip, int scale) {
   QPainter painter(&shown);
   painter.scale(scale, scale);
   QFont font;
-  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(14);
   font.setBold(true);
   painter.setFont(font);

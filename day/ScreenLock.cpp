@@ -15,8 +15,8 @@ namespace day {
 
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
+constexpr QLatin1String kLogind("org.freedesktop.login1");
+constexpr QLatin1String kLogindSession("org.freedesktop.login1.Session");
 
 // The screen savers' names for the same signal: freedesktop's, GNOME's, MATE's, Cinnamon's.
 constexpr const char* kScreenSavers[][2] = {
@@ -34,14 +34,16 @@ class LockWatch : public QObject {
     if (SessionBusNamed()) {
       QDBusConnection session = QDBusConnection::sessionBus();
       for (const auto& saver : kScreenSavers) {
-        session.connect(QString(), saver[0], saver[1], "ActiveChanged", this, SLOT(ActiveChanged(bool)));
+        session.connect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"),
+                        this, SLOT(ActiveChanged(bool)));
       }
     }
     // Only this login session's lock: its object is asked for first, without waiting for it.
     QDBusConnection system = QDBusConnection::systemBus();
     if (!system.isConnected()) return;
-    QDBusMessage ask = QDBusMessage::createMethodCall(kLogind, "/org/freedesktop/login1",
-                                                      "org.freedesktop.login1.Manager", "GetSessionByPID");
+    QDBusMessage ask = QDBusMessage::createMethodCall(kLogind, QStringLiteral("/org/freedesktop/login1"),
+                                                      QStringLiteral("org.freedesktop.login1.Manager"),
+                                                      QStringLiteral("GetSessionByPID"));
     ask << uint(getpid());
     auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -50,8 +52,8 @@ class LockWatch : public QObject {
       if (reply.isError()) return;
       session_ = reply.value().path();
       QDBusConnection bus = QDBusConnection::systemBus();
-      bus.connect(kLogind, session_, kLogindSession, "Lock", this, SLOT(Locked()));
-      bus.connect(kLogind, session_, kLogindSession, "Unlock", this, SLOT(Unlocked()));
+      bus.connect(kLogind, session_, kLogindSession, QStringLiteral("Lock"), this, SLOT(Locked()));
+      bus.connect(kLogind, session_, kLogindSession, QStringLiteral("Unlock"), this, SLOT(Unlocked()));
     });
   }
 
@@ -59,13 +61,14 @@ class LockWatch : public QObject {
     if (SessionBusNamed()) {
       QDBusConnection session = QDBusConnection::sessionBus();
       for (const auto& saver : kScreenSavers) {
-        session.disconnect(QString(), saver[0], saver[1], "ActiveChanged", this, SLOT(ActiveChanged(bool)));
+        session.disconnect(QString(), QLatin1String(saver[0]), QLatin1String(saver[1]), QStringLiteral("ActiveChanged"),
+                           this, SLOT(ActiveChanged(bool)));
       }
     }
     if (!session_.isEmpty()) {
       QDBusConnection bus = QDBusConnection::systemBus();
-      bus.disconnect(kLogind, session_, kLogindSession, "Lock", this, SLOT(Locked()));
-      bus.disconnect(kLogind, session_, kLogindSession, "Unlock", this, SLOT(Unlocked()));
+      bus.disconnect(kLogind, session_, kLogindSession, QStringLiteral("Lock"), this, SLOT(Locked()));
+      bus.disconnect(kLogind, session_, kLogindSession, QStringLiteral("Unlock"), this, SLOT(Unlocked()));
     }
   }
 

@@ -30,7 +30,7 @@ double Factor(WindowScale scale) {
 
 QString SettingsPath() {
   // XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/lumio/lumio.conf";
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumio/lumio.conf");
 }
 
 Choices ReadChoices() {

@@ -44,7 +44,8 @@ QString AboutText() {
   return QString::fromUtf8(
              "Lumio %1\n一個需要你照顧的小寶寶。\n\n授權：GPL-3.0-or-later\n\n存檔：%2\n日記：%3\n\n"
              "說明書：在終端機輸入 man 6 Lumio")
-      .arg(LUMIO_VERSION, QString::fromStdString(SaveFilePath()), QString::fromStdString(DiaryFilePath()));
+      .arg(QStringLiteral(LUMIO_VERSION), QString::fromStdString(SaveFilePath()),
+           QString::fromStdString(DiaryFilePath()));
 }
 
 AboutBox::AboutBox(QWidget* over) : QDialog(over) {

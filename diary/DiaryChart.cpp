@@ -215,7 +215,7 @@ const DiaryChart::Layout& DiaryChart::Laid() const {
                            Qt::AlignLeft | Qt::AlignVCenter, kNeedColors[static_cast<std::size_t>(need)]});
     const qreal x = 2 + nameWidth, w = left - 8 - x;
     for (int value : laid.values) {
-      const QString text = QString("%1%").arg(value);
+      const QString text = QStringLiteral("%1%").arg(value);
       if (value == highest) {
         laid.labels.push_back({QRectF(x, area.top() - 2, w, line), text, Qt::AlignRight | Qt::AlignTop});
       } else if (value == lowest) {
@@ -389,7 +389,7 @@ QString DiaryChart::DayText(int index) const {
   const QString happened = DayHappenings(day);
   lines << (happened.isEmpty() ? QString::fromUtf8("沒有哭，也沒有餵奶、看醫生或玩遊戲") : happened);
   if (day.gaps > 0) lines << QString::fromUtf8("之前有 %1 段日子沒記到").arg(day.gaps);
-  return lines.join('\n');
+  return lines.join(u'\n');
 }
 
 void DiaryChart::paintEvent(QPaintEvent*) {
@@ -610,12 +610,12 @@ bool DiaryChart::event(QEvent* event) {
     // In the diary's own faces: a tip's own font would set the digits in the Ming face's thin Latin.
     const QFont face = Laid().font;
     QString families;
-    for (const QString& family : face.families()) families += QString("'%1',").arg(family);
+    for (const QString& family : face.families()) families += QStringLiteral("'%1',").arg(family);
     families.chop(1);
-    QToolTip::showText(
-        help->globalPos(),
-        QString("<p style=\"white-space:pre; font-family:%1\">%2</p>").arg(families, DayText(day).toHtmlEscaped()),
-        this);
+    QToolTip::showText(help->globalPos(),
+                       QStringLiteral("<p style=\"white-space:pre; font-family:%1\">%2</p>")
+                           .arg(families, DayText(day).toHtmlEscaped()),
+                       this);
     return true;
   }
   return QWidget::event(event);

@@ -87,7 +87,7 @@ class SummaryFigure : public QWidget {
   }
   void Show(const QString& value, const QString& spoken) {
     value_ = value;
-    setAccessibleName(caption_ + " " + spoken);
+    setAccessibleName(caption_ + u' ' + spoken);
     update();
   }
   QString Value() const { return value_; }
@@ -189,7 +189,7 @@ class EntryTable : public QAbstractTableModel {
       case 3:
       case 4:
         if (day.ticks == 0) return QString();
-        return QString("%1%").arg(
+        return QStringLiteral("%1%").arg(
             Shown(static_cast<int>(std::lround(day.needs[static_cast<std::size_t>(index.column() - 1)].mean))));
       default: return DayHappenings(day);
     }
@@ -375,9 +375,9 @@ void DiaryWindow::ShowBaby(int row) {
     const int day = DayOfLife(baby->lastLife) + 1;
     days_->Show(QString::number(day), QString::fromUtf8("第 %1 天").arg(day));
     feeds_->Show(QString::number(baby->feeds), QString::fromUtf8("%1 次").arg(baby->feeds));
-    games_->Show(QString("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
+    games_->Show(QStringLiteral("%1 / %2").arg(baby->gamesWon).arg(baby->gamesLost),
                  QString::fromUtf8("贏了 %1 次，輸了 %2 次").arg(baby->gamesWon).arg(baby->gamesLost));
-    cries_->Show(QString("%1 / %2").arg(baby->cries).arg(baby->hardCries),
+    cries_->Show(QStringLiteral("%1 / %2").arg(baby->cries).arg(baby->hardCries),
                  QString::fromUtf8("哭了 %1 次，哭得很厲害 %2 次").arg(baby->cries).arg(baby->hardCries));
     doctor_->Show(QString::number(baby->doctorVisits), QString::fromUtf8("%1 次").arg(baby->doctorVisits));
   }

@@ -30,7 +30,7 @@ QString InTenThousands(const QString& text) {
     if (ok && value >= 10000) {
       // Tenths of 萬, rounded; "3萬" rather than "3.0萬".
       const qlonglong tenths = (value + 500) / 1000;
-      out += QString::number(tenths / 10) + (tenths % 10 != 0 ? "." + QString::number(tenths % 10) : QString()) +
+      out += QString::number(tenths / 10) + (tenths % 10 != 0 ? u'.' + QString::number(tenths % 10) : QString()) +
              QString::fromUtf8("萬");
     } else {
       out += digits;

@@ -53,7 +53,7 @@ void RunEvent(int number) {
 
 void LoadNewBaby() {
   ReadSaveLines(Form1->Outline1, BabyState, 7);
-  BabyState.LoadPending = "No";
+  BabyState.LoadPending = Text("No");
   // Any other word, "fast" too, keeps the decay the baby has.
   std::int16_t decay;
   if (BabyState.SpeedSetting == Text("Slow")) {

@@ -40,10 +40,10 @@ TForm2::TForm2() : Outline1{"1", "55", "55", "55", "55", "Baby", "Normal"} {
 
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(33, 15, 121, 24);
-  Edit1->setText("Baby");
+  Edit1->setText(QStringLiteral("Baby"));
   Edit1->setAccessibleName(QString::fromUtf8("寶寶的乳名"));
 
-  Button1 = new QPushButton("OK", this);
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setGeometry(49, 115, 89, 33);
   // Enter in the name field must not press OK.
   Button1->setAutoDefault(false);
@@ -86,9 +86,9 @@ void TForm2::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
 }
 
-void TForm2::RadioButton1Click(QObject*) { Outline1.SetLine(7, "Fast"); }
-void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, "Normal"); }
-void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, "Slow"); }
+void TForm2::RadioButton1Click(QObject*) { Outline1.SetLine(7, Text("Fast")); }
+void TForm2::RadioButton2Click(QObject*) { Outline1.SetLine(7, Text("Normal")); }
+void TForm2::RadioButton3Click(QObject*) { Outline1.SetLine(7, Text("Slow")); }
 
 void TForm2::WriteNewBaby() {
   try {

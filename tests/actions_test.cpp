@@ -702,7 +702,7 @@ class ClockLineTest : public ActionsTest, public ::testing::WithParamInterface<C
 
 TEST_P(ClockLineTest, ShowsDateAndTimeInTheUsersFormatsWithoutATimeZone) {
   const ClockCase& row = GetParam();
-  App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale(row.locale)));
+  App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale(QLatin1String(row.locale))));
   const QDateTime moment(QDate(2026, 12, 21), row.time);
   App().SetWallClock([&] { return moment; });
   StartWith({60, 60, 60, 60});
@@ -713,7 +713,7 @@ TEST_P(ClockLineTest, ShowsDateAndTimeInTheUsersFormatsWithoutATimeZone) {
 INSTANTIATE_TEST_SUITE_P(Locales, ClockLineTest, ::testing::ValuesIn(kClockCases));
 
 TEST_F(ActionsTest, ClockLineFollowsTheWallClock) {
-  App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale("en_GB")));
+  App().SetRegionalFormats(RegionalFormats::FromLocale(QLocale(QStringLiteral("en_GB"))));
   const QDateTime start(QDate(2026, 2, 28), QTime(23, 59, 58));
   App().SetWallClock([&] { return start.addMSecs(clock.Now()); });
   StartWith({60, 60, 60, 60});

@@ -50,7 +50,7 @@ TEST_F(ProgramStart, SetsTheStartValuesPlaysTheStartSoundAndMakesTheDataFolder) 
 
 TEST_F(ProgramStart, BuildsTheFixedWindowAtTheTopRight) {
   StartProgram();
-  EXPECT_EQ(Form1->windowTitle(), "Lumio");
+  EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Lumio"));
   EXPECT_EQ(Form1->size(), QSize(175, 160));
   EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
   EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -395,10 +395,10 @@ TEST_F(ProgramStart, SecondRunResetsTheWindowAndStartValuesButKeepsTheBaby) {
   BabyState.SoundOn = false;
   BabyState.ExhibitionMode = true;
   BabyState.AgeTicks = 77;
-  BabyState.BabyName = "Mei";
+  BabyState.BabyName = Text("Mei");
   BabyState.Weather = WeatherKind::Rain;
   Form1->SetPosition(5, 300);
-  Form1->Banner1->SetScrollText("farewell");
+  Form1->Banner1->SetScrollText(Text("farewell"));
   Form1->Animated1->SetInterval(50);
 
   Form1->FormCreate(Form1);
@@ -425,12 +425,12 @@ TEST_F(ProgramStart, SecondRunStoppedBySoundKeepsExhibitionMode) {
 }
 
 TEST(AssetPath, JoinsTheWorkingFolderAndTheName) {
-  BabyState.WorkDir = "/home/mei/baby";
+  BabyState.WorkDir = Text("/home/mei/baby");
   EXPECT_EQ(AssetPath(Picture::Stork), Text("/home/mei/baby/4013.bmp"));
   // The root is kept as the empty text, so that the path holds one separator.
-  BabyState.WorkDir = "";
+  BabyState.WorkDir = Text("");
   EXPECT_EQ(AssetPath(Picture::Stork), Text("/4013.bmp"));
-  BabyState.WorkDir = std::string(250, 'd');
+  BabyState.WorkDir = Text(std::string(250, 'd'));
   EXPECT_EQ(AssetPath(Picture::Stork).Length(), 255u);
 }
 
@@ -448,9 +448,9 @@ TEST_F(ProgramStart, SayRestartsTheBannerEvenWithTheSameText) {
   ASSERT_GT(Form1->Banner1->ScrollOffset(), 0);
   Say(Form1->Banner1->ScrollText());
   EXPECT_EQ(Form1->Banner1->ScrollOffset(), 0);
-  Say("one");
-  Say("two");
-  Say("three");
+  Say(Text("one"));
+  Say(Text("two"));
+  Say(Text("three"));
   EXPECT_EQ(BannerText(), "three");
 }
 

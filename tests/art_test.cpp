@@ -26,7 +26,7 @@ namespace {
 // The folder written once by the generator for the whole suite.
 class Written : public testing::Environment {
  public:
-  static QString Folder() { return folder_->path() + "/out/assets"; }
+  static QString Folder() { return folder_->path() + QStringLiteral("/out/assets"); }
   void SetUp() override {
     folder_ = new QTemporaryDir;
     QString error;
@@ -39,10 +39,11 @@ class Written : public testing::Environment {
 };
 const auto* const kWritten = testing::AddGlobalTestEnvironment(new Written);
 
-QString Suffix(int scale) { return scale == 2 ? "@2x" : ""; }
+QString Suffix(int scale) { return scale == 2 ? QStringLiteral("@2x") : QStringLiteral(""); }
 
 QImage LoadedStrip(Picture picture, int scale) {
-  return QImage(QDir(Written::Folder()).filePath(QString::number(Number(picture)) + Suffix(scale) + ".bmp"))
+  return QImage(QDir(Written::Folder())
+                    .filePath(QString::number(Number(picture)) + Suffix(scale) + QStringLiteral(".bmp")))
       .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -416,9 +417,11 @@ TEST(Glyphs, PlayFileLooksLikeThePlayButtonsOwnGlyph) {
   // The play button reloads its glyph from the file after every game; it must not change look.
   for (int scale : {1, 2}) {
     const QImage own = art::DrawButtonGlyph(10, scale).convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(QImage(Written::Folder() + "/B5" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32), own);
-    const QImage stop =
-        QImage(Written::Folder() + "/BStop" + Suffix(scale) + ".bmp").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(Written::Folder() + QStringLiteral("/B5") + Suffix(scale) + QStringLiteral(".bmp"))
+                  .convertToFormat(QImage::Format_RGB32),
+              own);
+    const QImage stop = QImage(Written::Folder() + QStringLiteral("/BStop") + Suffix(scale) + QStringLiteral(".bmp"))
+                            .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(stop, art::DrawStopGlyph(scale).convertToFormat(QImage::Format_RGB32));
     EXPECT_NE(stop, own);
   }
@@ -491,20 +494,21 @@ Wave Parse(const QByteArray& bytes) {
   Wave wave;
   auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
   auto u16 = [&](int at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-  if (bytes.size() < 44) return wave.problem = "too short", wave;
-  if (bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE") return wave.problem = "not RIFF/WAVE", wave;
-  if (u32(4) != quint32(bytes.size() - 8)) return wave.problem = "RIFF size", wave;
-  if (bytes.mid(12, 4) != "fmt " || u32(16) != 16) return wave.problem = "fmt chunk", wave;
+  if (bytes.size() < 44) return wave.problem = QStringLiteral("too short"), wave;
+  if (bytes.left(4) != "RIFF" || bytes.mid(8, 4) != "WAVE") return wave.problem = QStringLiteral("not RIFF/WAVE"), wave;
+  if (u32(4) != quint32(bytes.size() - 8)) return wave.problem = QStringLiteral("RIFF size"), wave;
+  if (bytes.mid(12, 4) != "fmt " || u32(16) != 16) return wave.problem = QStringLiteral("fmt chunk"), wave;
   wave.format = u16(20), wave.channels = u16(22), wave.rate = int(u32(24)), wave.bits = u16(34);
   if (u32(28) != quint32(wave.rate * wave.channels * wave.bits / 8) || u16(32) != wave.channels * wave.bits / 8)
-    return wave.problem = "byte rate or block align", wave;
-  if (bytes.mid(36, 4) != "data" || u32(40) != quint32(bytes.size() - 44)) return wave.problem = "data chunk", wave;
+    return wave.problem = QStringLiteral("byte rate or block align"), wave;
+  if (bytes.mid(36, 4) != "data" || u32(40) != quint32(bytes.size() - 44))
+    return wave.problem = QStringLiteral("data chunk"), wave;
   for (int at = 44; at + 1 < bytes.size(); at += 2) wave.samples.push_back(qint16(u16(at)) / 32768.0);
   return wave;
 }
 
 Wave WaveOf(Sound sound) {
-  QFile file(QDir(Written::Folder()).filePath(QString::number(Number(sound)) + ".wav"));
+  QFile file(QDir(Written::Folder()).filePath(QString::number(Number(sound)) + QStringLiteral(".wav")));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return Parse(file.readAll());
 }
@@ -1286,10 +1290,12 @@ INSTANTIATE_TEST_SUITE_P(Melodies, PitchTest,
 // ---- writing ----
 
 TEST(WriteAll, CreatesTheFolderAndEveryFile) {
-  QStringList names{"B5.bmp", "BStop.bmp", "B5@2x.bmp", "BStop@2x.bmp"};
-  for (int n = 4001; n <= 4022; ++n) names << QString::number(n) + ".bmp" << QString::number(n) + "@2x.bmp";
-  for (int n = 1101; n <= 1113; ++n) names << QString::number(n) + ".wav";
-  names << "1116.wav";
+  QStringList names{QStringLiteral("B5.bmp"), QStringLiteral("BStop.bmp"), QStringLiteral("B5@2x.bmp"),
+                    QStringLiteral("BStop@2x.bmp")};
+  for (int n = 4001; n <= 4022; ++n)
+    names << QString::number(n) + QStringLiteral(".bmp") << QString::number(n) + QStringLiteral("@2x.bmp");
+  for (int n = 1101; n <= 1113; ++n) names << QString::number(n) + QStringLiteral(".wav");
+  names << QStringLiteral("1116.wav");
   const QDir folder(Written::Folder());
   for (const QString& name : names) EXPECT_TRUE(folder.exists(name)) << name.toStdString();
   EXPECT_EQ(folder.entryList(QDir::Files).size(), names.size());
@@ -1297,11 +1303,11 @@ TEST(WriteAll, CreatesTheFolderAndEveryFile) {
 
 TEST(WriteAll, ReportsAFolderThatCannotBeMade) {
   QTemporaryDir scratch;
-  QFile blocker(scratch.filePath("taken"));
+  QFile blocker(scratch.filePath(QStringLiteral("taken")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   QString error;
-  EXPECT_FALSE(art::WriteAll(scratch.filePath("taken/assets"), &error));
+  EXPECT_FALSE(art::WriteAll(scratch.filePath(QStringLiteral("taken/assets")), &error));
   EXPECT_FALSE(error.isEmpty());
 }
 

@@ -59,7 +59,7 @@ bool ServeBusUntil(const std::function<bool()>& done) {
 void LetBusSettle() {
   if (!SessionBusNamed()) return;
   for (int i = 0; i < 3; ++i) {
-    QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.DBus");
+    QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
@@ -87,7 +87,7 @@ class FakeNotifications : public QObject {
     sent.push_back({appName, icon, summary, body, actions});
     return static_cast<uint>(sent.size()) + 40;
   }
-  QStringList GetCapabilities() { return {"actions", "body"}; }
+  QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 };
 
 // logind's manager, enough to name this process's session.
@@ -110,31 +110,33 @@ class DayTest : public GameTest {
     day::FollowScreenLock({});
     day::SetAttentionRequest({});
     if (fake_) {
-      fake_->unregisterObject("/org/freedesktop/Notifications");
-      fake_->unregisterObject("/org/freedesktop/login1");
-      fake_->unregisterService("org.freedesktop.Notifications");
-      fake_->unregisterService("org.freedesktop.login1");
-      QDBusConnection::disconnectFromBus("fake");
+      fake_->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+      fake_->unregisterObject(QStringLiteral("/org/freedesktop/login1"));
+      fake_->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+      fake_->unregisterService(QStringLiteral("org.freedesktop.login1"));
+      QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
     }
     GameTest::TearDown();
   }
 
   // Another connection on the bus, for the fakes and the signals they send.
   QDBusConnection& Fake() {
-    if (!fake_) fake_.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake"));
+    if (!fake_) fake_.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake")));
     return *fake_;
   }
   void OfferNotifications() {
-    ASSERT_TRUE(Fake().registerService("org.freedesktop.Notifications"));
-    ASSERT_TRUE(
-        Fake().registerObject("/org/freedesktop/Notifications", &notifications, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(Fake().registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(Fake().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                      QDBusConnection::ExportAllSlots));
   }
   void OfferLogind() {
-    ASSERT_TRUE(Fake().registerService("org.freedesktop.login1"));
-    ASSERT_TRUE(Fake().registerObject("/org/freedesktop/login1", &logind, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(Fake().registerService(QStringLiteral("org.freedesktop.login1")));
+    ASSERT_TRUE(
+        Fake().registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
   }
   void Signal(const char* path, const char* interface, const char* name, const QVariantList& arguments = {}) {
-    QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface), QLatin1String(name));
     signal.setArguments(arguments);
     ASSERT_TRUE(Fake().send(signal));
   }
@@ -214,7 +216,8 @@ TEST_F(DayTest, TheBabysitterHoldsTimeStillAndTheBabyGoesOnWhereItStopped) {
   // The baby sound asleep, with the babysitter's white badge on the blanket of every frame.
   const QImage sitter = Form1->Animated1->BitMap();
   ASSERT_EQ(sitter.size(), QSize(420, 105));
-  const QImage asleep = QImage((workDir / "4008.bmp").c_str()).convertToFormat(QImage::Format_RGB32);
+  const QImage asleep =
+      QImage(QString::fromStdString((workDir / "4008.bmp").string())).convertToFormat(QImage::Format_RGB32);
   for (int frame = 0; frame < 4; ++frame) {
     EXPECT_EQ(sitter.pixel(frame * 105 + 6, 82), qRgb(255, 255, 255)) << "frame " << frame;
     EXPECT_EQ(sitter.pixel(frame * 105 + 60, 40), asleep.pixel(frame * 105 + 60, 40)) << "frame " << frame;
@@ -599,7 +602,8 @@ TEST_F(DayTest, AHiddenBabyCryingHardCallsOncePerSpellAndAVisibleOneNever) {
   EXPECT_EQ(calls, 2);
 
   // A click on the notification shows the window.
-  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked", {uint(42), "default"});
+  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+         {uint(42), QStringLiteral("default")});
   ASSERT_TRUE(ServeBusUntil([] { return !Form1->isMinimized(); }));
   EXPECT_TRUE(Form1->isVisible());
   EXPECT_TRUE(dialogs.boxes.size() == 1u) << "nothing but the start's question";
@@ -612,8 +616,10 @@ TEST_F(DayTest, AClickOnAnOlderOrOtherNotificationDoesNothing) {
   Advance(15000);
   ASSERT_TRUE(ServeBusUntil([this] { return !notifications.sent.empty(); }));
   LetBusSettle();
-  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked", {uint(7), "default"});
-  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked", {uint(41), "other"});
+  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+         {uint(7), QStringLiteral("default")});
+  Signal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+         {uint(41), QStringLiteral("other")});
   LetBusSettle();
   EXPECT_TRUE(Form1->isMinimized());
 }

@@ -509,7 +509,7 @@ TEST_F(DesktopWindows, ButtonsBannerAndNameFieldHaveNames) {
   QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Form2->Edit1);
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->text(QAccessible::Name), QString::fromUtf8("寶寶的乳名"));
-  EXPECT_EQ(field->text(QAccessible::Value), "Baby");
+  EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("Baby"));
 
   QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(Form1->Banner1);
   ASSERT_NE(banner, nullptr);

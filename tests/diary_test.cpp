@@ -1064,7 +1064,7 @@ TEST_F(DiaryTest, TheChartDrawsEachDaysMeansAndCountsWhereTheyBelongAtOneAndTwoT
   QHelpEvent hover(QEvent::ToolTip, at, chart.mapToGlobal(at));
   QApplication::sendEvent(&chart, &hover);
   EXPECT_TRUE(QToolTip::text().contains(chart.DayText(3).toHtmlEscaped())) << QToolTip::text().toStdString();
-  EXPECT_TRUE(QToolTip::text().contains("DejaVu Sans")) << "the digits in the diary's Latin face";
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("DejaVu Sans"))) << "the digits in the diary's Latin face";
   EXPECT_EQ(chart.DayText(3).toStdString(),
             "第4天\n健康 60%（最低 40%，最高 80%）\n食物 60%（最低 40%，最高 80%）\n"
             "舒服 60%（最低 40%，最高 80%）\n滿意 60%（最低 40%，最高 80%）\n"
@@ -1226,7 +1226,8 @@ TEST_F(DiaryTest, TheTableHoldsTheChartsFigures) {
   EXPECT_EQ(window->Summary().toStdString(),
             "Mei 出生第 7 天，餵了 1 次奶，遊戲贏了 0 次、輸了 0 次；哭了 0 次，哭得很厲害 0 次，看了 0 次醫生。"
             "日記從出生第 7 天才開始記。");
-  EXPECT_EQ(window->Figures(), (std::vector<QString>{"7", "1", "0 / 0", "0 / 0", "0"}));
+  EXPECT_EQ(window->Figures(), (std::vector<QString>{QStringLiteral("7"), QStringLiteral("1"), QStringLiteral("0 / 0"),
+                                                     QStringLiteral("0 / 0"), QStringLiteral("0")}));
 }
 
 // ---- the file's form
@@ -1752,7 +1753,7 @@ TEST_F(DiaryTest, TheTableAndTheChartShowTheNeedsAsTheGameDoes) {
   for (int row = 0; row < table->rowCount(); ++row) {
     for (int column = 1; column <= 4; ++column) {
       const QString cell = table->index(row, column).data().toString();
-      ASSERT_TRUE(cell.endsWith('%')) << cell.toStdString();
+      ASSERT_TRUE(cell.endsWith(u'%')) << cell.toStdString();
       const int value = cell.chopped(1).toInt();
       EXPECT_GE(value, 0);
       EXPECT_LE(value, 100) << "row " << row << " column " << column;
@@ -1774,10 +1775,10 @@ TEST_F(DiaryTest, TheTableAndTheChartShowTheNeedsAsTheGameDoes) {
   for (int row = 0; row < table->rowCount(); ++row) {
     for (int column = 1; column <= 4; ++column) {
       const QString cell = table->index(row, column).data().toString();
-      ASSERT_TRUE(cell.endsWith('%')) << cell.toStdString();
+      ASSERT_TRUE(cell.endsWith(u'%')) << cell.toStdString();
       EXPECT_LE(cell.chopped(1).toInt(), 100) << "row " << row << " column " << column;
     }
-    full += table->index(row, 1).data().toString() == "100%";
+    full += table->index(row, 1).data().toString() == QStringLiteral("100%");
   }
   EXPECT_GE(full, 1) << "a day of ticks at 100 to 149";
   int most = 0;
@@ -1840,9 +1841,10 @@ TEST(DiaryLook, DigitsAndLatinLettersStandAsTallAsTheHanzi) {
   for (int pixels : {12, 16}) {
     SCOPED_TRACE(std::to_string(pixels) + " px");
     QFont ming;
-    ming.setFamilies({"AR PL UMing TW"});
+    ming.setFamilies({QStringLiteral("AR PL UMing TW")});
     ming.setPixelSize(pixels);
-    if (!QFontInfo(ming).family().startsWith("AR PL UMing")) GTEST_SKIP() << "the Ming face is not installed";
+    if (!QFontInfo(ming).family().startsWith(QStringLiteral("AR PL UMing")))
+      GTEST_SKIP() << "the Ming face is not installed";
     const QFont diary = DiaryFont(ming);
     const double before = double(InkHeight(ming, "0123456789")) / InkHeight(ming, "日");
     const double after = double(InkHeight(diary, "0123456789")) / InkHeight(diary, "日");
@@ -1850,7 +1852,7 @@ TEST(DiaryLook, DigitsAndLatinLettersStandAsTallAsTheHanzi) {
     EXPECT_GE(after, 0.9);
     EXPECT_LE(after, 1.15);
     EXPECT_EQ(InkHeight(diary, "日"), InkHeight(ming, "日")) << "the hanzi still in the Ming face";
-    EXPECT_TRUE(diary.families().contains("AR PL UMing TW"));
+    EXPECT_TRUE(diary.families().contains(QStringLiteral("AR PL UMing TW")));
     // Full-width punctuation is the Ming face's: the Latin face has none to take it.
     QFont latin(QFontInfo(diary).family());
     EXPECT_FALSE(QRawFont::fromFont(latin).supportsCharacter(0xFF0C));
@@ -1896,7 +1898,7 @@ TEST_F(DiaryTest, TheBabysMenuOpensTheDiaryWhichIsNotModalAndClosesWithEscape) {
   EXPECT_FALSE(window->isModal());
   EXPECT_EQ(window->windowModality(), Qt::NonModal);
   EXPECT_EQ(window->Babies()->count(), 1);
-  EXPECT_TRUE(window->Babies()->itemText(0).startsWith("Mei"));
+  EXPECT_TRUE(window->Babies()->itemText(0).startsWith(QStringLiteral("Mei")));
 
   // The game goes on while it is open.
   const std::int16_t age = BabyState.AgeTicks;
@@ -1939,10 +1941,10 @@ TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
   ASSERT_EQ(window->Babies()->count(), 2);
   const QDate day = QDateTime::fromSecsSinceEpoch(kStartSeconds).date();
   const QString date = QString::fromUtf8("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
-  EXPECT_TRUE(window->Babies()->itemText(0).startsWith("Lin")) << "the baby there is now first";
-  EXPECT_TRUE(window->Babies()->itemText(0).endsWith("（現在的寶寶）"));
-  EXPECT_TRUE(window->Babies()->itemText(1).startsWith("Mei"));
-  EXPECT_TRUE(window->Babies()->itemText(1).endsWith("（被帶走了）"));
+  EXPECT_TRUE(window->Babies()->itemText(0).startsWith(QStringLiteral("Lin"))) << "the baby there is now first";
+  EXPECT_TRUE(window->Babies()->itemText(0).endsWith(QString::fromUtf8("（現在的寶寶）")));
+  EXPECT_TRUE(window->Babies()->itemText(1).startsWith(QStringLiteral("Mei")));
+  EXPECT_TRUE(window->Babies()->itemText(1).endsWith(QString::fromUtf8("（被帶走了）")));
   EXPECT_NE(window->Babies()->itemText(1).indexOf(date), -1) << window->Babies()->itemText(1).toStdString();
   window->Babies()->setCurrentIndex(1);
   EXPECT_EQ(window->Table()->model()->rowCount(), 1) << "Mei's one saved tick";
@@ -1950,7 +1952,7 @@ TEST_F(DiaryTest, TheWindowListsEarlierBabiesByNameAndDates) {
             "Mei 活到出生第 7 天，餵了 0 次奶，遊戲贏了 0 次、輸了 0 次；哭了 0 次，哭得很厲害 1 次，看了 0 次醫生。"
             "後來被帶走了。日記從出生第 7 天才開始記。");
   window->Babies()->setCurrentIndex(0);
-  EXPECT_TRUE(window->Summary().startsWith("Lin 出生第 1 天")) << window->Summary().toStdString();
+  EXPECT_TRUE(window->Summary().startsWith(QString::fromUtf8("Lin 出生第 1 天"))) << window->Summary().toStdString();
 }
 
 TEST_F(DiaryTest, AnEmptyDiarySaysHowItFillsAndTheWindowFitsTheScreen) {

@@ -34,7 +34,7 @@ class DrawingTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     DrawEventNumber = [] { return 7; };
   }
   void TearDown() override {
@@ -135,7 +135,7 @@ class DrawingThreadTest : public ::testing::Test {
   static constexpr QRgb kFrameColours[4] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0)};
 
   void SetUp() override {
-    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     App().SetScheduler(nullptr);
     App().SetDialogs(&dialogs);
     form.SetClientSize(40, 40);

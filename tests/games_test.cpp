@@ -449,7 +449,7 @@ TEST_F(GamesTest, PlayInTheStartUpDelayHoldsTheStartUpSequenceBackUntilGameModeC
     if (before != Before::FirstStartNoSave) WriteSave({"100", "90", "90", "90", "90", kName, "Normal"});
     dialogs.modalScripts.push_back([](TForm& form) {
       form.show();
-      Form2->Edit1->setText("Bo");
+      Form2->Edit1->setText(QStringLiteral("Bo"));
       Form2->Button1->click();
     });
     StartProgram();

@@ -65,7 +65,7 @@ TEST_F(HiDpiTest, BannerTextIsDrawnAtTheScreensResolution) {
   TBanner banner(&form);
   banner.setGeometry(0, 140, 177, 20);
   QFont font;
-  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC"});
+  font.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   banner.SetTextFont(font, clWhite);
@@ -88,16 +88,16 @@ class StripOnHiDpi : public HiDpiTest, public ::testing::WithParamInterface<Stri
 TEST_P(StripOnHiDpi, ShowsTheDoubleSizeVersionOnlyWhenItFits) {
   const StripCase& row = GetParam();
   const QImage strip = LoadBitmapFile((GeneratedAssets() / "4001.bmp").string());
-  Save(strip, "4001.bmp");
+  Save(strip, QStringLiteral("4001.bmp"));
   const QImage fine = FineVersion(strip);
-  if (row.largeScale == 2) Save(fine, "4001@2x.bmp");
-  if (row.largeScale == 3) Save(strip.scaled(strip.size() * 3), "4001@2x.bmp");
+  if (row.largeScale == 2) Save(fine, QStringLiteral("4001@2x.bmp"));
+  if (row.largeScale == 3) Save(strip.scaled(strip.size() * 3), QStringLiteral("4001@2x.bmp"));
 
   TAnimated animated(&form);
   animated.SetBounds(35, 35, 105, 105);
   animated.SetFrameCount(4);
   animated.SetTransparentColor(clFuchsia);
-  animated.BitMap() = LoadBitmapFile(Path("4001.bmp"));
+  animated.BitMap() = LoadBitmapFile(Path(QStringLiteral("4001.bmp")));
   animated.SetFrame(2);
   const QImage shown = Grab(animated);
   ASSERT_EQ(shown.size(), QSize(210, 210));
@@ -117,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripOnHiDpi,
 TEST_F(HiDpiTest, GlyphFileShowsItsDoubleSizeVersion) {
   QImage glyph(105, 35, QImage::Format_RGB32);
   glyph.fill(Qt::darkGreen);
-  Save(glyph, "B5.bmp");
+  Save(glyph, QStringLiteral("B5.bmp"));
   const QImage fine = FineVersion(glyph);
-  Save(fine, "B5@2x.bmp");
+  Save(fine, QStringLiteral("B5@2x.bmp"));
   TBitBtn button(&form);
   button.setGeometry(70, 0, 35, 35);
-  button.LoadGlyph(Path("B5.bmp"));
+  button.LoadGlyph(Path(QStringLiteral("B5.bmp")));
   EXPECT_EQ(Grab(button), fine.copy(0, 0, 70, 70));
   // A glyph given with its large version shows that, one without it the glyph doubled.
   button.SetGlyph(glyph);

@@ -1122,7 +1122,7 @@ TEST_F(SaveFaultTest, ASaveInARefusedPlaceIsNotOfferedButToldOnceAndANewBabyCome
     WriteBytes(SaveFile(), kEarlierSave);
     if (!test.make()) continue;  // giving files away needs root
     dialogs.modalScripts.push_back([](TForm&) {
-      Form2->Edit1->setText("Lan");
+      Form2->Edit1->setText(QStringLiteral("Lan"));
       Form2->RadioButton3->click();
       Form2->Button1->click();
     });

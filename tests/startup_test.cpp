@@ -50,8 +50,8 @@ struct NewBabyCase {
 };
 
 const NewBabyCase kNewBabyCases[] = {
-    {"Untouched", "", nullptr, "Normal", "Baby", 4},
-    {"Fast", "", &TForm2::RadioButton1, "Fast", "Baby", 6},
+    {"Untouched", "", nullptr, "Normal", Text("Baby"), 4},
+    {"Fast", "", &TForm2::RadioButton1, "Fast", Text("Baby"), 6},
     {"SlowNamed", "小明", &TForm2::RadioButton3, "Slow", Big5("小明"), 2},
 };
 
@@ -367,7 +367,7 @@ TEST_F(StartUpTest, DialogClosedWithoutOkWritesItsBabyOnlyWhenThereIsNoSaveFile)
     }
     dialogs.modalScripts.push_back([](TForm& form) {
       form.show();
-      Form2->Edit1->setText("Mei");
+      Form2->Edit1->setText(QStringLiteral("Mei"));
       Form2->RadioButton1->click();
       form.close();  // by its close box
     });

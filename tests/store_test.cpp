@@ -138,10 +138,10 @@ TEST_F(SaveFileFormat, AFileThatCannotBeOpenedLeavesTheListUnchanged) {
 
 TEST_F(SaveFileFormat, WritesDepthAsTabsAndReplacesTheWholeFile) {
   TOutline list;
-  list.Add("a");
+  list.Add(Text("a"));
   list.Add(Big5("寶寶"), 2);
-  list.Add("", 3);
-  list.Add("d");
+  list.Add(Text(""), 3);
+  list.Add(Text("d"));
   const fs::path file = workDir / "out.lst";
   WriteBytes(file, std::string(100, 'z'));
   WriteLines(list, file.string());
@@ -321,8 +321,8 @@ TEST_F(SaveLines, StoreEachLineCutAndConverted) {
     BabyState.Food = 33;
     BabyState.Comfort = 44;
     BabyState.Satisfaction = 77;
-    BabyState.BabyName = "old";
-    BabyState.SpeedSetting = "old";
+    BabyState.BabyName = Text("old");
+    BabyState.SpeedSetting = Text("old");
     WriteBytes(SaveFile(), CrLfLines(test.lines));
     EXPECT_EQ(RaisedBy([&] { ReadSaveLines(Form1->Outline1, BabyState, test.lastLine); }), test.raised);
     EXPECT_EQ(BabyState.AgeTicks, test.stored.age);
@@ -387,7 +387,7 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
     const bool nameIt = test.nameIt;
     dialogs.modalScripts.push_back([nameIt](TForm& form) {
       form.show();
-      Form2->Edit1->setText("Mei");
+      Form2->Edit1->setText(QStringLiteral("Mei"));
       Form2->RadioButton3->click();
       if (nameIt)
         Form2->Button1->click();
@@ -439,7 +439,7 @@ TEST_F(SaveButton, ASaveBeforeTheBabyIsThereKeepsTheBabyOnDisk) {
 TEST_F(SaveButton, BeforeTheFirstTickASaveWritesTheDialogsBabyWhenItsWriteFailed) {
   dialogs.modalScripts.push_back([](TForm& form) {
     form.show();
-    Form2->Edit1->setText("Mei");
+    Form2->Edit1->setText(QStringLiteral("Mei"));
     FileSizeLimit full(10);
     Form2->Button1->click();  // fails: the dialog stays
     form.close();             // fails again, and closes
@@ -485,7 +485,7 @@ TEST_F(SaveButton, WritesTheStateAndKeepsTheSpeedAndLaterLines) {
 TEST_F(SaveButton, AFailedWriteIsReportedAfterTheTextAndTheItemsAreSet) {
   StartProgram();
   Form1->BabyChosen = true;  // as after the start-up sequence
-  BabyState.BabyName = "Bo";
+  BabyState.BabyName = Text("Bo");
   fs::remove_all(dataHome / "TAVEN");
   Form1->BitBtn5->click();
   EXPECT_EQ(dialogs.ErrorTexts(), std::vector<std::string>{"Cannot create file " + SaveFile().string() + "."});
@@ -552,8 +552,8 @@ TEST_F(NewBabyDialog, IsBuiltHiddenWithItsControlsAndTemplate) {
     QString caption;
   };
   const std::vector<Control> controls = {
-      {Form2->Edit1, {33, 15, 121, 24}, "Baby"},
-      {Form2->Button1, {49, 115, 89, 33}, "OK"},
+      {Form2->Edit1, {33, 15, 121, 24}, QStringLiteral("Baby")},
+      {Form2->Button1, {49, 115, 89, 33}, QStringLiteral("OK")},
       {Form2->GroupBox1, {9, 48, 168, 57}, QString::fromUtf8("執行速度")},
       {Form2->RadioButton1, {12, 28, 45, 17}, QString::fromUtf8("快")},
       {Form2->RadioButton2, {68, 28, 45, 17}, QString::fromUtf8("中")},
@@ -659,7 +659,7 @@ TEST_F(NewBabyDialog, WritesTheTypedNameInBig5WithoutLeadingBlanks) {
 
 TEST_F(NewBabyDialog, ASecondShowingKeepsTheLastNameAndSpeed) {
   Show([] {
-    Form2->Edit1->setText("Mei");
+    Form2->Edit1->setText(QStringLiteral("Mei"));
     Form2->RadioButton3->click();
     Form2->Button1->click();
   });
@@ -671,7 +671,7 @@ TEST_F(NewBabyDialog, ASecondShowingKeepsTheLastNameAndSpeed) {
     slowChecked = Form2->RadioButton3->isChecked();
     Form2->close();
   });
-  EXPECT_EQ(shownName, "Mei");
+  EXPECT_EQ(shownName, QStringLiteral("Mei"));
   EXPECT_TRUE(slowChecked);
   EXPECT_EQ(ReadBytes(SaveFile()), firstFile);
 
@@ -683,7 +683,7 @@ TEST_F(NewBabyDialog, ASecondShowingKeepsTheLastNameAndSpeed) {
 TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShowsWhenThereIsNoSave) {
   WriteBytes(SaveFile(), "earlier\r\n");
   Show([this] {
-    Form2->Edit1->setText("Zed");
+    Form2->Edit1->setText(QStringLiteral("Zed"));
     Form2->RadioButton1->click();
     PressKey(Form2->Edit1, Qt::Key_Return);
     PressKey(Form2->Edit1, Qt::Key_Enter);
@@ -703,7 +703,7 @@ TEST_F(NewBabyDialog, EnterDoesNotAnswerButClosingTheWindowWritesWhatItShowsWhen
 
   // With no data folder yet, closing makes it and writes the 33 bytes of an untouched dialog.
   fs::remove_all(dataHome / "TAVEN");
-  Form2->Edit1->setText("Baby");
+  Form2->Edit1->setText(QStringLiteral("Baby"));
   Form2->RadioButton2->click();
   Show([] { Form2->close(); });
   EXPECT_EQ(ReadBytes(SaveFile()), kDialogFile);
@@ -735,7 +735,7 @@ TEST_F(NewBabyDialog, AFailedOkIsReportedAndTheDialogStaysOpen) {
   fs::remove_all(dataHome / "TAVEN");
   WriteBytes(dataHome / "TAVEN", "a file in the folder's place");
   Show([] {
-    Form2->Edit1->setText("Mei");
+    Form2->Edit1->setText(QStringLiteral("Mei"));
     Form2->Button1->click();
   });
   EXPECT_EQ(dialogs.ErrorTexts(),
@@ -776,7 +776,7 @@ TEST_F(NewBabyDialog, TheCloseBoxAfterAFailedOkWritesTheFile) {
     closings = 0;
     fail();
     Show([this] {
-      Form2->Edit1->setText("Mei");
+      Form2->Edit1->setText(QStringLiteral("Mei"));
       Form2->Button1->click();
       ASSERT_EQ(dialogs.ErrorTexts().size(), 1u);
       ASSERT_TRUE(Form2->isVisible());

@@ -16,7 +16,7 @@
 namespace {
 
 QByteArray Maps() {
-  QFile maps("/proc/self/maps");
+  QFile maps(QStringLiteral("/proc/self/maps"));
   return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 

@@ -404,7 +404,7 @@ TEST_P(SpeedWordTest, OnlyTheExactWordsSetTheDecay) {
 
   // The speed is looked at only by the load: a changed file or speed later changes nothing.
   WriteSave({"1", "80", "80", "80", "80", "Baby", "Slow"});
-  BabyState.SpeedSetting = "Fast";
+  BabyState.SpeedSetting = Text("Fast");
   Advance(15000);
   EXPECT_EQ(NeedsNow(),
             (Needs{80 - 2 * row.decay[0], 80 - 2 * row.decay[1], 80 - 2 * row.decay[2], 80 - 2 * row.decay[3]}));

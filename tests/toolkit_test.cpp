@@ -301,7 +301,8 @@ TEST(ApplicationBoxes, AKeyHeldDownWhenABoxAppearsNeverAnswersIt) {
       closedByFreshKey = !box->isVisible();
       if (box->isVisible()) static_cast<QDialog*>(box)->done(QMessageBox::Close);
     });
-    const ModalResult answer = boxes.MessageBox("Held?", "Lumio", test.buttons, MsgIcon::None);
+    const ModalResult answer =
+        boxes.MessageBox(QStringLiteral("Held?"), QStringLiteral("Lumio"), test.buttons, MsgIcon::None);
     EXPECT_TRUE(upAfterHeldKey) << "a key held down answered the box";
     EXPECT_TRUE(closedByFreshKey) << "a key pressed while the box was up did not answer it";
     if (closedByFreshKey) {
@@ -350,12 +351,12 @@ TEST(Big5Text, ConvertsWithTheCodePageAndCutsAt255Bytes) {
 
 TEST(LineList, ReadsWithDepthTabsAndRejectsIndexesPastTheEnd) {
   TOutline list{"a", "b"};
-  list.Add("nested", 3);
+  list.Add(Text("nested"), 3);
   EXPECT_EQ(list.Line(3).Bytes(), "\t\tnested");
-  list.SetLine(3, "deep");
+  list.SetLine(3, Text("deep"));
   EXPECT_EQ(list.Line(3).Bytes(), "\t\tdeep");
   EXPECT_EQ(list.ItemAt(3).depth, 3);
-  list.Add(std::string(255, 'z'), 2);
+  list.Add(Text(std::string(255, 'z')), 2);
   EXPECT_EQ(list.Line(4).Length(), 255u);
   EXPECT_EQ(list.Line(4).Bytes().front(), '\t');
   for (int bad : {0, 5, 99}) {
@@ -365,7 +366,7 @@ TEST(LineList, ReadsWithDepthTabsAndRejectsIndexesPastTheEnd) {
     } catch (const EOutlineError& error) {
       EXPECT_EQ(error.Message(), "Outline index not found");
     }
-    EXPECT_THROW(list.SetLine(bad, "x"), EOutlineError);
+    EXPECT_THROW(list.SetLine(bad, Text("x")), EOutlineError);
   }
 }
 
@@ -373,12 +374,12 @@ TEST_F(ToolkitTest, BannerScrollsOnePixelEvery20msAndRestartsWhenTextIsSet) {
   TForm form;
   TBanner banner(&form);
   banner.setGeometry(0, 0, 177, 20);
-  banner.SetScrollText("hello");
+  banner.SetScrollText(Text("hello"));
   EXPECT_EQ(banner.TextLeft(), 177);  // enters at the right edge
   clock.Advance(200);
   EXPECT_EQ(banner.ScrollOffset(), 10);
   EXPECT_EQ(banner.TextLeft(), 167);
-  banner.SetScrollText("hello");  // the same text restarts too
+  banner.SetScrollText(Text("hello"));  // the same text restarts too
   EXPECT_EQ(banner.ScrollOffset(), 0);
   EXPECT_EQ(banner.TextLeft(), 177);
 }
@@ -387,7 +388,7 @@ TEST_F(ToolkitTest, BannerRepeatsTheTextWithNoGap) {
   TForm form;
   TBanner banner(&form);
   banner.setGeometry(0, 0, 100, 20);
-  banner.SetScrollText("repeat me  ");
+  banner.SetScrollText(Text("repeat me  "));
   const int textWidth = banner.TextWidth();
   ASSERT_GT(textWidth, 10);
   // After the whole text has passed the left edge, the copy behind it starts exactly there.
@@ -413,12 +414,12 @@ TEST_F(ToolkitTest, BannerSetWhileHiddenShowsItsLastText) {
     }
     return count;
   };
-  banner.SetScrollText("WWWW");
+  banner.SetScrollText(Text("WWWW"));
   form.show();
   clock.Advance(20 * 100);  // the text has reached the left edge
   EXPECT_GT(textPixels(), 20);
   form.hide();
-  banner.SetScrollText("");
+  banner.SetScrollText(Text(""));
   form.show();
   clock.Advance(20 * 100);
   EXPECT_EQ(textPixels(), 0) << "the text set while hidden was not the one shown";
@@ -428,7 +429,8 @@ TEST_F(ToolkitTest, BannerSetWhileHiddenShowsItsLastText) {
 // strip this thread would draw.
 TEST(BannerStrip, DrawnOnAnotherThreadIsTheSameAsHere) {
   QFont font;
-  font.setFamilies({"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+  font.setFamilies(
+      {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
   font.setPixelSize(16);
   font.setBold(true);
   for (const qreal ratio : {1.0, 2.0}) {
@@ -718,7 +720,7 @@ struct ZoneCase {
 class TimeFormatTest : public ::testing::TestWithParam<ZoneCase> {};
 
 TEST_P(TimeFormatTest, DropsTheTimeZoneAndItsBrackets) {
-  EXPECT_EQ(WithoutTimeZone(GetParam().format).toStdString(), GetParam().withoutZone);
+  EXPECT_EQ(WithoutTimeZone(QString::fromUtf8(GetParam().format)).toStdString(), GetParam().withoutZone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TimeFormatTest,
@@ -741,11 +743,11 @@ TEST(RegionalFormats, NoLocaleShowsATimeZoneOrALiteralB) {
        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
     const RegionalFormats formats = RegionalFormats::FromLocale(locale);
     const QString shown = locale.toString(moment, formats.longTime);
-    EXPECT_FALSE(shown.contains("UTC") || shown.contains("GMT"))
+    EXPECT_FALSE(shown.contains(QStringLiteral("UTC")) || shown.contains(QStringLiteral("GMT")))
         << locale.name().toStdString() << ": " << shown.toStdString();
     QString fields = formats.longTime;
-    fields.remove(QRegularExpression("'[^']*'"));
-    EXPECT_FALSE(fields.contains('t') || fields.contains('B'))
+    fields.remove(QRegularExpression(QStringLiteral("'[^']*'")));
+    EXPECT_FALSE(fields.contains(u't') || fields.contains(u'B'))
         << locale.name().toStdString() << ": " << formats.longTime.toStdString();
     EXPECT_FALSE(formats.shortDate.isEmpty()) << locale.name().toStdString();
   }

@@ -35,8 +35,8 @@ QImage LoadBitmapFile(const std::string& path) {
 
 QImage LoadDoubleSizeBitmap(const QImage& picture) {
   const QString source = picture.text(kSourceKey);
-  if (source.isEmpty() || !source.endsWith(".bmp", Qt::CaseInsensitive)) return {};
-  const QString path = source.left(source.size() - 4) + "@2x.bmp";
+  if (source.isEmpty() || !source.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) return {};
+  const QString path = source.left(source.size() - 4) + QStringLiteral("@2x.bmp");
   if (!QFileInfo(path).isFile()) return {};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};

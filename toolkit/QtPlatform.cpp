@@ -67,7 +67,7 @@ class StyleReadingButtonIconsDirectly : public QProxyStyle {
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
     const char* name = icon == SP_DialogOkButton ? "ok" : icon == SP_DialogCancelButton ? "cancel" : nullptr;
     // An icon theme's own icon comes first, as in Qt's style.
-    if (!name || !QIcon::fromTheme(QStringLiteral("dialog-") + name).isNull()) {
+    if (!name || !QIcon::fromTheme(QStringLiteral("dialog-") + QLatin1String(name)).isNull()) {
       return QProxyStyle::standardIcon(icon, option, widget);
     }
     QIcon read;

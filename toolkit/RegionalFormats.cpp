@@ -71,5 +71,5 @@ RegionalFormats RegionalFormats::FromLocale(const QLocale& locale) {
 }
 
 QString RegionalFormats::DateAndTime(const QDateTime& moment) const {
-  return locale.toString(moment.date(), shortDate) + ' ' + locale.toString(moment.time(), longTime);
+  return locale.toString(moment.date(), shortDate) + u' ' + locale.toString(moment.time(), longTime);
 }

@@ -135,7 +135,7 @@ class Drawer {
 
  private:
   Drawer() {
-    if (QGuiApplication::platformName() != "xcb") return;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) || !ScreenFits(connection)) {
       xcb_disconnect(connection);

@@ -3,7 +3,7 @@
 #include "files/Errors.h"
 
 TOutline::TOutline(std::initializer_list<const char*> topLevelTexts) {
-  for (const char* text : topLevelTexts) Add(text);
+  for (const char* text : topLevelTexts) Add(Text(text));
 }
 
 const TOutline::Item& TOutline::ItemAt(int k) const {

@@ -12,7 +12,7 @@ class TOutline {
   };
 
   TOutline() = default;
-  TOutline(std::initializer_list<const char*> topLevelTexts);
+  explicit TOutline(std::initializer_list<const char*> topLevelTexts);
 
   int Count() const { return static_cast<int>(items_.size()); }
   // (depth - 1) TABs and the text, cut to 255 bytes. Raises EOutlineError past the end.

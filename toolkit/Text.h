@@ -9,9 +9,9 @@ class Text {
   static constexpr std::size_t kMaxBytes = 255;
 
   Text() = default;
-  Text(std::string_view bytes) : bytes_(bytes.substr(0, kMaxBytes)) {}
-  Text(const char* bytes) : Text(std::string_view(bytes)) {}
-  Text(const std::string& bytes) : Text(std::string_view(bytes)) {}
+  explicit Text(std::string_view bytes) : bytes_(bytes.substr(0, kMaxBytes)) {}
+  explicit Text(const char* bytes) : Text(std::string_view(bytes)) {}
+  explicit Text(const std::string& bytes) : Text(std::string_view(bytes)) {}
 
   const std::string& Bytes() const { return bytes_; }
   std::size_t Length() const { return bytes_.size(); }
