@@ -76,8 +76,9 @@ bool Playable(std::uint16_t tag, std::uint16_t bits) {
 
 }  // namespace
 
-SoundPlayer::SoundPlayer(std::string helper, int answerTimeoutMs, int lingerMs)
-    : helperProgram_(std::move(helper)),
+SoundPlayer::SoundPlayer(SoundPlayerHost host, std::string helper, int answerTimeoutMs, int lingerMs)
+    : host_(std::move(host)),
+      helperProgram_(std::move(helper)),
       answerTimeoutMs_(answerTimeoutMs),
       lingerMs_(lingerMs),
       answerTimer_([this] { NoAnswer(); }, answerTimeoutMs, false),
@@ -166,7 +167,7 @@ Q_LOGGING_CATEGORY(lumioAudio, "lumio.audio", QtWarningMsg)
 
 void SoundPlayer::Report(const std::string& text) {
   qCInfo(lumioAudio, "no sound device: %s", text.c_str());
-  App().ReportMissingAudioDevice(ENoAudioDevice(text));
+  host_.reportMissing(ENoAudioDevice(text));
 }
 
 bool SoundPlayer::EnsureHelper() {
@@ -191,11 +192,11 @@ bool SoundPlayer::EnsureHelper() {
 }
 
 void SoundPlayer::Watch() {
-  Scheduler& scheduler = App().GetScheduler();
-  socketWatch_ = scheduler.WatchReadable(helper_.SocketFd(), [this] { App().Dispatch([this] { ReadAnswers(); }); });
+  Scheduler& scheduler = host_.scheduler();
+  socketWatch_ = scheduler.WatchReadable(helper_.SocketFd(), [this] { host_.dispatch([this] { ReadAnswers(); }); });
   processWatch_.reset();
   if (helper_.ProcessFd() >= 0) {
-    processWatch_ = scheduler.WatchReadable(helper_.ProcessFd(), [this] { App().Dispatch([this] { HelperEnded(); }); });
+    processWatch_ = scheduler.WatchReadable(helper_.ProcessFd(), [this] { host_.dispatch([this] { HelperEnded(); }); });
   }
 }
 
@@ -325,10 +326,10 @@ void SoundPlayer::LetGo(bool kill) {
     leaving_.pop_back();
     return;
   }
-  Scheduler& scheduler = App().GetScheduler();
+  Scheduler& scheduler = host_.scheduler();
   if (leaving->helper.ProcessFd() >= 0) {
     leaving->watch = scheduler.WatchReadable(leaving->helper.ProcessFd(),
-                                             [this, leaving] { App().Dispatch([this, leaving] { Reaped(leaving); }); });
+                                             [this, leaving] { host_.dispatch([this, leaving] { Reaped(leaving); }); });
   }
   // One stuck in the sound system, or stopped, is killed; without a pidfd this is also when it is reaped.
   leaving->deadline = std::make_unique<TTimer>(
@@ -345,7 +346,18 @@ void SoundPlayer::Reaped(Leaving* leaving) {
   leaving_.remove_if([leaving](const Leaving& each) { return &each == leaving; });
 }
 
+namespace {
+
+// The application's own scheduler, event loop and report to the player.
+SoundPlayerHost ApplicationSoundPlayerHost() {
+  return {[]() -> Scheduler& { return App().GetScheduler(); },
+          [](const std::function<void()>& handler) { App().Dispatch(handler); },
+          [](const Exception& error) { App().ReportMissingAudioDevice(error); }};
+}
+
+}  // namespace
+
 void UseSoundPlayer() {
-  App().SetAudioSystem({[] { return std::make_unique<SoundPlayer>(); }, [] { SoundPlayer::Prepare(); },
-                        [] { SoundPlayer::DropPrepared(); }});
+  App().SetAudioSystem({[] { return std::make_unique<SoundPlayer>(ApplicationSoundPlayerHost()); },
+                        [] { SoundPlayer::Prepare(); }, [] { SoundPlayer::DropPrepared(); }});
 }

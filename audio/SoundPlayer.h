@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -16,13 +17,23 @@
 // a missing or broken wave fails its handler at once; Play hands it to the helper and returns.
 // What the helper answers, or that it gives no answer, ends or hangs, comes through the event
 // loop: a device that cannot be opened, or a helper that cannot be started or gives no answer,
-// is reported once (Application::ReportMissingAudioDevice) and the run goes on in silence.
+// is reported once (through the host's reportMissing) and the run goes on in silence.
 // A running helper is kept for the next sound, which cuts what plays; once lingerMs have passed
 // with nothing to hear it is let go.
+// What the player needs of the program around it, handed in so that it stands on no global.
+struct SoundPlayerHost {
+  // Asked at each use, so that a scheduler set later is the one watched on.
+  std::function<Scheduler&()> scheduler;
+  // Runs a handler the way the event loop runs every handler.
+  std::function<void(const std::function<void()>&)> dispatch;
+  // Tells the player, once a run, that the game goes on in silence.
+  std::function<void(const Exception&)> reportMissing;
+};
+
 class SoundPlayer : public AudioOutput {
  public:
   // helper: the lumio-audio to run, by default the one installed with this executable.
-  explicit SoundPlayer(std::string helper = SoundHelperClient::InstalledProgram(),
+  explicit SoundPlayer(SoundPlayerHost host, std::string helper = SoundHelperClient::InstalledProgram(),
                        int answerTimeoutMs = kAnswerTimeoutMs, int lingerMs = kLingerMs);
   ~SoundPlayer() override;
   void Open(const std::string& path) override;
@@ -78,6 +89,7 @@ class SoundPlayer : public AudioOutput {
   void Reaped(Leaving* leaving);
   void Report(const std::string& text);
 
+  SoundPlayerHost host_;
   std::string helperProgram_;
   int answerTimeoutMs_;
   int lingerMs_;

@@ -525,20 +525,9 @@ bool DiaryReader::Keeps(int keep, std::size_t index) const {
 
 void DiaryReader::Line(std::string_view line) {
   const std::size_t space = line.rfind(' ');
-  const bool sealed = space != std::string_view::npos && line.size() - space - 1 == 8 &&
-                      Hex8(Crc32(line.substr(0, space))) == line.substr(space + 1);
+  const bool sealed = Sealed(line, space);
   if (lineNumber_ == 1) {
-    const std::string_view text = sealed ? line.substr(0, space) : std::string_view();
-    if (text == kHeader || text == kOldHeader) {
-      read_.version = text == kHeader ? 2 : 1;
-      read_.goodEnd = offset_;
-      if (read_.version == 1 && convert_) {
-        convert_(HeaderLine());
-        convertedSize_ = HeaderLine().size();
-      }
-    } else {
-      Damage("line 1 is not a diary's first line");
-    }
+    FirstLine(sealed ? line.substr(0, space) : std::string_view());
     return;
   }
   if (cutShort_) {
@@ -552,25 +541,57 @@ void DiaryReader::Line(std::string_view line) {
     return;
   }
   const std::string_view text = line.substr(0, space);
-  const std::string_view type = text.substr(0, text.find(' '));
   if (read_.version == 2) {
-    if (!NewLine(type, text)) {
+    if (!NewLine(text.substr(0, text.find(' ')), text)) {
       if (!damaged_) Damage(Where() + "a sealed record that is not one of a diary's");
     }
     return;
   }
+  OldRecordLine(text);
+}
+
+// Whether the line ends in the CRC of what comes before its last space: only such a line is a record.
+bool DiaryReader::Sealed(std::string_view line, std::size_t space) {
+  return space != std::string_view::npos && line.size() - space - 1 == 8 &&
+         Hex8(Crc32(line.substr(0, space))) == line.substr(space + 1);
+}
+
+// The first line tells the version; every later line is read by it.
+void DiaryReader::FirstLine(std::string_view text) {
+  if (text != kHeader && text != kOldHeader) {
+    Damage("line 1 is not a diary's first line");
+    return;
+  }
+  read_.version = text == kHeader ? 2 : 1;
+  read_.goodEnd = offset_;
+  if (read_.version == 1 && convert_) {
+    convert_(HeaderLine());
+    convertedSize_ = HeaderLine().size();
+  }
+}
+
+void DiaryReader::OldRecordLine(std::string_view text) {
   Fields(text, fields_);
-  const std::vector<std::string_view>& f = fields_;
   Record record;
-  if (!OldLine(f, record)) {
+  if (!OldLine(fields_, record)) {
     Damage(Where() + "a sealed record that is not one of a diary's");
     return;
   }
-  // The order a writer of ours keeps: a baby's records inside its BABY .. END.
+  if (!InOldOrder(record)) return;
+  const bool save = record.type == Record::Type::Save;
+  Push(std::move(record));
+  if (!save) return;
+  if (convert_) ConvertSavedBatch();
+  Close();
+}
+
+// The order a writer of ours keeps: a baby's records inside its BABY .. END. A record in order
+// takes the baby's life it stands at; one out of order damages the diary.
+bool DiaryReader::InOldOrder(Record& record) {
   const bool needsOpen = record.type != Record::Type::Beginning;
   if (needsOpen != openInBatch_) {
     Damage(Where() + (needsOpen ? "a record outside any baby's diary" : "a baby begun inside another's diary"));
-    return;
+    return false;
   }
   if (record.type == Record::Type::Beginning) {
     openInBatch_ = true;
@@ -584,46 +605,51 @@ void DiaryReader::Line(std::string_view line) {
     record.entry.life = life_;
   }
   if (record.type == Record::Type::Save) record.life = life_;
-  const bool save = record.type == Record::Type::Save;
-  Push(std::move(record));
-  if (!save) return;
-  if (convert_) {
-    Batch converted;
-    for (const Record& r : batch_) {
-      switch (r.type) {
-        case Record::Type::End:
-          converted.end = r.reason;
-          converted.endedAt = r.time;
-          break;
-        case Record::Type::Beginning: converted.begin = r.beginning; break;
-        case Record::Type::Entry: break;
-        case Record::Type::Save:
-          converted.time = r.time;
-          converted.age = r.age;
-          converted.needs = r.needs;
-          break;
-        case Record::Type::Gap:
-        case Record::Type::Days: break;
-      }
-    }
-    converted.entries = batchEntries_;
-    const Baby* open = convertedOpen_ ? &*convertedOpen_ : nullptr;
-    // The stretch since the last DAYS line written, summed up as today's writer would.
-    const std::string lines = BatchLines(converted, open, convertedSize_, false, &since_);
-    if (open && since_.ticks >= kTicksPerSpan) since_ = Span{since_.toLife, since_.toLife};
-    if (converted.begin) since_ = Span{converted.begin->age, converted.begin->age};
-    if (converted.begin) {
-      convertedOpen_ = Baby{};
-      convertedOpen_->beganAt =
-          convertedSize_ + (converted.end && open ? EndLine(*converted.endedAt, *converted.end).size() : 0);
-    }
-    convertedOpen_->lastLife = life_;
-    convertedOpen_->lastAge = converted.age;
-    convertedOpen_->lastNeeds = converted.needs;
-    convertedSize_ += lines.size();
-    convert_(lines);
+  return true;
+}
+
+// An old diary's batch, just saved, written out again as today's writer writes it.
+void DiaryReader::ConvertSavedBatch() {
+  const Batch converted = BatchOfRecords();
+  const Baby* open = convertedOpen_ ? &*convertedOpen_ : nullptr;
+  // The stretch since the last DAYS line written, summed up as today's writer would.
+  const std::string lines = BatchLines(converted, open, convertedSize_, false, &since_);
+  if (open && since_.ticks >= kTicksPerSpan) since_ = Span{since_.toLife, since_.toLife};
+  if (converted.begin) since_ = Span{converted.begin->age, converted.begin->age};
+  if (converted.begin) {
+    convertedOpen_ = Baby{};
+    convertedOpen_->beganAt =
+        convertedSize_ + (converted.end && open ? EndLine(*converted.endedAt, *converted.end).size() : 0);
   }
-  Close();
+  convertedOpen_->lastLife = life_;
+  convertedOpen_->lastAge = converted.age;
+  convertedOpen_->lastNeeds = converted.needs;
+  convertedSize_ += lines.size();
+  convert_(lines);
+}
+
+// The batch the records read since the last save make, as a writer would have been handed it.
+Batch DiaryReader::BatchOfRecords() const {
+  Batch converted;
+  for (const Record& r : batch_) {
+    switch (r.type) {
+      case Record::Type::End:
+        converted.end = r.reason;
+        converted.endedAt = r.time;
+        break;
+      case Record::Type::Beginning: converted.begin = r.beginning; break;
+      case Record::Type::Entry: break;
+      case Record::Type::Save:
+        converted.time = r.time;
+        converted.age = r.age;
+        converted.needs = r.needs;
+        break;
+      case Record::Type::Gap:
+      case Record::Type::Days: break;
+    }
+  }
+  converted.entries = batchEntries_;
+  return converted;
 }
 
 bool DiaryReader::OldLine(const std::vector<std::string_view>& f, Record& record) {

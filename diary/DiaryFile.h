@@ -231,6 +231,12 @@ class DiaryReader {
     EndReason reason = EndReason::Replaced;
   };
   void Line(std::string_view line);
+  static bool Sealed(std::string_view line, std::size_t space);
+  void FirstLine(std::string_view text);
+  void OldRecordLine(std::string_view text);
+  bool InOldOrder(Record& record);
+  void ConvertSavedBatch();
+  Batch BatchOfRecords() const;
   bool OldLine(const std::vector<std::string_view>& f, Record& record);
   bool NewLine(std::string_view type, std::string_view text);
   std::string Where() const;

@@ -355,66 +355,80 @@ std::optional<Baby> DiaryStore::OpenBaby(Outcome& outcome, std::int64_t now) {
   return tail.open;
 }
 
+// Opens the diary anew after what stood at its name changed; false, with why, when it cannot be.
+static bool Reopen(const std::string& path, OpenedDiary& opened, std::string& failure) {
+  opened = OpenDiary(path, true);
+  if (opened.file.Valid()) return true;
+  failure = opened.failure;
+  return false;
+}
+
+// The diary's tail, an old diary converted to today's form first; nullopt, with outcome.failure
+// set, when it cannot be read or converted.
+static std::optional<Tail> TailInTodaysForm(const std::string& path, OpenedDiary& opened,
+                                            DiaryStore::Outcome& outcome) {
+  Tail tail = TailOf(opened.file.Get());
+  if (tail.readError) {
+    outcome.failure = Reason(errno);
+    return std::nullopt;
+  }
+  if (tail.version != 1) return tail;
+  if (!ConvertOldDiary(*opened.place, opened.file.Get(), outcome.failure)) return std::nullopt;
+  if (!Reopen(path, opened, outcome.failure)) return std::nullopt;
+  tail = TailOf(opened.file.Get());
+  if (tail.readError) {
+    outcome.failure = Reason(errno);
+    return std::nullopt;
+  }
+  return tail;
+}
+
+// Writes the batch at start, durably; false, with errno telling why, when it was not. A batch cut
+// short earlier is cut away first, so that this one follows the last save's.
+static bool WriteBatchAt(int fd, off_t start, const std::string& bytes) {
+  struct stat info {};
+  if ((fstat(fd, &info) != 0 || info.st_size != start) && ftruncate(fd, start) != 0) return false;
+  if (lseek(fd, start, SEEK_SET) != start) return false;
+  if (!WriteAllBytes(fd, bytes) || CurrentFileCalls().Sync(fd) != 0) {
+    const int error = errno;
+    // Without its SAVE the part written would not count anyway; cut away, it need not be read past.
+    if (ftruncate(fd, start) == 0) CurrentFileCalls().Sync(fd);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 DiaryStore::Outcome DiaryStore::Append(const std::function<Batch(const Baby* open)>& batch, std::int64_t now) {
   Outcome outcome;
-  auto failed = [&](int error) {
-    outcome.failure = Reason(error);
-    return outcome;
-  };
   OpenedDiary opened = OpenDiary(path_, true);
   if (!opened.file.Valid()) {
     outcome.failure = opened.failure;
     return outcome;
   }
-  FileHandle* file = &opened.file;
-  Tail tail = TailOf(file->Get());
-  if (tail.readError) return failed(errno);
-  if (tail.version == 1) {
-    std::string failure;
-    if (!ConvertOldDiary(*opened.place, file->Get(), failure)) {
-      outcome.failure = failure;
+  std::optional<Tail> tail = TailInTodaysForm(path_, opened, outcome);
+  if (!tail) return outcome;
+  // A damaged diary, or an old one that stayed old, makes way for a fresh one.
+  if (tail->state == DiaryRead::State::Damaged || tail->version == 1) {
+    opened.file.Close();
+    if (!SetAside(*opened.place, now, outcome.setAsideAs)) {
+      outcome.failure = Reason(errno);
       return outcome;
     }
-    opened = OpenDiary(path_, true);
-    file = &opened.file;
-    if (!file->Valid()) {
-      outcome.failure = opened.failure;
-      return outcome;
-    }
-    tail = TailOf(file->Get());
-    if (tail.readError) return failed(errno);
-  }
-  if (tail.state == DiaryRead::State::Damaged || tail.version == 1) {
-    file->Close();
-    if (!SetAside(*opened.place, now, outcome.setAsideAs)) return failed(errno);
-    opened = OpenDiary(path_, true);
-    file = &opened.file;
-    if (!file->Valid()) {
-      outcome.failure = opened.failure;
-      return outcome;
-    }
+    if (!Reopen(path_, opened, outcome.failure)) return outcome;
     tail = Tail{};
   }
-  const bool fresh = tail.state == DiaryRead::State::Fresh;
-  const std::uint64_t goodEnd = fresh ? 0 : tail.goodEnd;
-  const Batch made = batch(tail.open ? &*tail.open : nullptr);
+  const bool fresh = tail->state == DiaryRead::State::Fresh;
+  const std::uint64_t goodEnd = fresh ? 0 : tail->goodEnd;
+  const Baby* open = tail->open ? &*tail->open : nullptr;
+  const Batch made = batch(open);
   // A save with no baby to belong to has nothing to close.
-  if (!tail.open && !made.begin) return outcome;
-  const std::string bytes = BatchLines(made, tail.open ? &*tail.open : nullptr, goodEnd, fresh, &tail.since);
-  const off_t start = static_cast<off_t>(goodEnd);
-  struct stat info {};
-  // A batch cut short earlier is cut away, so that this one follows the last save's.
-  if ((fstat(file->Get(), &info) != 0 || info.st_size != start) && ftruncate(file->Get(), start) != 0) {
-    return failed(errno);
+  if (!open && !made.begin) return outcome;
+  const std::string bytes = BatchLines(made, open, goodEnd, fresh, &tail->since);
+  if (!WriteBatchAt(opened.file.Get(), static_cast<off_t>(goodEnd), bytes) || opened.file.Close() != 0) {
+    outcome.failure = Reason(errno);
+    return outcome;
   }
-  if (lseek(file->Get(), start, SEEK_SET) != start) return failed(errno);
-  if (!WriteAllBytes(file->Get(), bytes) || CurrentFileCalls().Sync(file->Get()) != 0) {
-    const int error = errno;
-    // Without its SAVE the part written would not count anyway; cut away, it need not be read past.
-    if (ftruncate(file->Get(), start) == 0) CurrentFileCalls().Sync(file->Get());
-    return failed(error);
-  }
-  if (file->Close() != 0) return failed(errno);
   // A new file's name lasts through a power cut too.
   if (opened.created) CurrentFileCalls().Sync(opened.place->folder.Get());
   outcome.written = true;

@@ -45,6 +45,13 @@
 
 namespace {
 
+// The player in the application as the game runs it: its scheduler, event loop and report.
+SoundPlayerHost AppHost() {
+  return {[]() -> Scheduler& { return App().GetScheduler(); },
+          [](const std::function<void()>& handler) { App().Dispatch(handler); },
+          [](const Exception& error) { App().ReportMissingAudioDevice(error); }};
+}
+
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -989,7 +996,7 @@ TEST(WaveCheck, FindsWhatIsWrongWithTheFileItself) {
 // Play returns at once; the helper plays the sound, and SDL never enters this process.
 TEST_F(SoundTest, PlaysInTheHelperAndNotHere) {
   Watchdog watchdog;
-  SoundPlayer audio(kHelper);
+  SoundPlayer audio(AppHost(), kHelper);
   audio.Open(shortSound);
   audio.Play();
   EXPECT_TRUE(audio.AwaitingAnswer());
@@ -1006,7 +1013,7 @@ TEST_F(SoundTest, PlaysInTheHelperAndNotHere) {
 // heard for a while the helper is let go, and reaped from the event loop.
 TEST_F(SoundTest, ASoundCutsTheOneThatPlaysAndTheHelperGoesAfterALinger) {
   Watchdog watchdog;
-  SoundPlayer audio(kHelper, SoundPlayer::kAnswerTimeoutMs, 1000);
+  SoundPlayer audio(AppHost(), kHelper, SoundPlayer::kAnswerTimeoutMs, 1000);
   audio.Open(startSound);
   audio.Play();
   ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
@@ -1057,7 +1064,7 @@ TEST_F(SoundTest, EachSoundIsInTheFirstBufferWrittenForIt) {
     const std::size_t silentBuffers = static_cast<std::size_t>(firstSound - heard.begin()) / kOneBuffer;
     return begins - std::min(begins, silentBuffers * kOneBuffer);
   };
-  SoundPlayer audio(kHelper);
+  SoundPlayer audio(AppHost(), kHelper);
   const std::vector<std::int16_t> first = StereoSamples(startSound), cutting = StereoSamples(shortSound),
                                   following = StereoSamples(GeneratedAssets() / "1101.wav");
   audio.Open(startSound);
@@ -1082,7 +1089,7 @@ TEST_F(SoundTest, EachSoundIsInTheFirstBufferWrittenForIt) {
 // A sound that cannot be played fails its handler at once, through the standard error report,
 // and the sound before it has been cut off; the helper goes on with the next sound.
 TEST_F(SoundTest, AMissingWaveEndsItsHandlerAsBefore) {
-  SoundPlayer audio(kHelper);
+  SoundPlayer audio(AppHost(), kHelper);
   App().SetAudio(&audio);
   TMediaPlayer player;
   player.FileName = startSound;
@@ -1133,7 +1140,7 @@ TEST_F(SoundTest, WithoutAWorkingHelperTheReportComesOnceOverTheWindow) {
     SCOPED_TRACE(c.helper + " " + c.driver);
     Watchdog watchdog;
     ScopedVariable driverNamed("SDL_AUDIODRIVER", c.driver);
-    SoundPlayer audio(c.helper, 300);
+    SoundPlayer audio(AppHost(), c.helper, 300);
     App().SetAudio(&audio);
     int ticks = 0;
     TTimer tick([&] { ++ticks; }, 100, true);
@@ -1193,7 +1200,7 @@ TEST_F(SoundTest, AHelperThatAnswersLateHoldsNothing) {
       "        s.send(b'K176400 88200')\n");
   Watchdog watchdog;
   ShowWindow();
-  SoundPlayer audio(answersInOneSecond.path, 2000);
+  SoundPlayer audio(AppHost(), answersInOneSecond.path, 2000);
   int ticks = 0;
   TTimer tick([&] { ++ticks; }, 100, true);
   audio.Open(shortSound);
@@ -1221,7 +1228,7 @@ TEST_F(SoundTest, AHelperThatDiesOrStopsMidSoundTakesOnlyItsSound) {
   ShowWindow();
   for (int signal : {SIGKILL, SIGSTOP}) {
     SCOPED_TRACE(signal);
-    SoundPlayer audio(kHelper, 1000, 500);
+    SoundPlayer audio(AppHost(), kHelper, 1000, 500);
     audio.Open(startSound);
     audio.Play();
     ASSERT_TRUE(Until([&] { return audio.SoundsStarted() == 1; }));
@@ -1283,7 +1290,7 @@ TEST_F(SoundTest, AHelpersNumbersAreBoundedBeforeAnyArithmetic) {
         "    if not request: break\n"
         "    if request[:1] == b'S': s.send(b'" +
         c.answer + "')\n");
-    SoundPlayer audio(answers.path, SoundPlayer::kAnswerTimeoutMs, kLinger);
+    SoundPlayer audio(AppHost(), answers.path, SoundPlayer::kAnswerTimeoutMs, kLinger);
     audio.Open(shortSound);
     audio.Play();
     ASSERT_TRUE(Until([&] { return !audio.AwaitingAnswer(); }));
@@ -1313,7 +1320,7 @@ TEST_F(SoundTest, AFloodOfAnswersIsReadAFewAtATime) {
       sent.string() +
       "', 'w').close()\n"
       "time.sleep(60)\n");
-  SoundPlayer audio(floods.path);
+  SoundPlayer audio(AppHost(), floods.path);
   audio.Open(shortSound);
   audio.Play();
   // All of them wait on the socket before the first turn.
@@ -1341,7 +1348,7 @@ TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
     SCOPED_TRACE(stopped ? "stopped" : "silent");
     Watchdog watchdog;
     ShowWindow();
-    SoundPlayer audio(hangs.path);
+    SoundPlayer audio(AppHost(), hangs.path);
     App().SetAudio(&audio);
     const pid_t prepared = SoundPlayer::Prepare(hangs.path);
     ASSERT_GT(prepared, 0);
@@ -1377,7 +1384,7 @@ TEST_F(SoundTest, APreparedHelperThatHangsIsKilledAfterFiveSeconds) {
 // The start's helper is started before the event loop and taken over by the first sound.
 TEST_F(SoundTest, ThePreparedHelperIsTakenOverByTheFirstSound) {
   {
-    SoundPlayer audio(kHelper);
+    SoundPlayer audio(AppHost(), kHelper);
     const pid_t prepared = SoundPlayer::Prepare(kHelper);
     ASSERT_GT(prepared, 0);
     audio.Open(startSound);
