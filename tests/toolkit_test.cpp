@@ -1628,6 +1628,10 @@ TEST_F(SoundHelperOnFakeSdl, CutsWhatPlaysBeforeReadingTheNextAndClosesItsDevice
   ASSERT_EQ(Ask("S/first.wav").substr(0, 1), "K");
   ASSERT_EQ(Ask("S/second.wav").substr(0, 1), "K");
   ASSERT_EQ(Ask("S/third.wav").substr(0, 1), "K");
+  // The device before closes once the next plays, on the helper's own time: wait for it.
+  ASSERT_TRUE(Eventually([&] { return Index("close 1") >= 0 && Index("close 2") >= 0; }))
+      << "a device before was never closed\n"
+      << Trace();
   const int cut = Index("clear 1"), paused = Index("pause 1 1"), read = Index("read /second.wav");
   const int opened = Index("open 2"), closed = Index("close 1");
   ASSERT_GE(read, 0) << Trace();
