@@ -121,14 +121,14 @@ SDL_RWops* SDL_RWFromFile(const char* path, const char*) {
   return &file;
 }
 
-SDL_AudioSpec* SDL_LoadWAV_RW(SDL_RWops*, int, SDL_AudioSpec* spec, Uint8** samples, Uint32* length) {
+SDL_AudioSpec* SDL_LoadWAV_RW(SDL_RWops*, int, SDL_AudioSpec* wave, Uint8** samples, Uint32* length) {
   const char* bytes = std::getenv("FAKE_SDL_SOUND_BYTES");
   *length = bytes ? static_cast<Uint32>(std::atol(bytes)) : 17640;
   *samples = static_cast<Uint8*>(std::calloc(*length, 1));
-  spec->freq = 44100;
-  spec->format = AUDIO_S16SYS;
-  spec->channels = 2;
-  return spec;
+  wave->freq = 44100;
+  wave->format = AUDIO_S16SYS;
+  wave->channels = 2;
+  return wave;
 }
 
 void SDL_FreeWAV(Uint8* samples) { std::free(samples); }

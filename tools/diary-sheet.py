@@ -124,9 +124,9 @@ def main():
     tmp = tempfile.mkdtemp(prefix="lumio-diary-sheet-")
     if args.play_days:
         where = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "diary_cost.py")
-        spec = importlib.util.spec_from_file_location("diary_cost", where)
-        bench = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(bench)
+        found = importlib.util.spec_from_file_location("diary_cost", where)
+        bench = importlib.util.module_from_spec(found)
+        found.loader.exec_module(bench)
         bench.write_diary(f"{tmp}/TAVEN", args.play_days)
     else:
         write_diary(f"{tmp}/TAVEN", args.days)

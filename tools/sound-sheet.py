@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Spectrograms of the generated sounds, one PNG each.
 
-    tools/spectrograms.py <asset folder> <output folder>
+    tools/sound-sheet.py <asset folder> <output folder>
 
 Reads 1101.wav .. 1116.wav (16-bit mono PCM) and writes <number>.png: time to the right
 (1 pixel per 5.8 ms), 0 to 8 kHz upward (1 pixel per 43 Hz, a faint line every kilohertz),
