@@ -11,6 +11,21 @@ namespace diary {
 
 namespace {
 
+// Adds a stretch's or a day's counts to a day's, each held to what a day's count can hold.
+template <class Counts>
+void AddCounts(DaySummary& to, const Counts& from) {
+  const auto add = [](std::uint16_t& count, std::int64_t more) {
+    count = static_cast<std::uint16_t>(std::min<std::int64_t>(count + more, UINT16_MAX));
+  };
+  add(to.ticks, from.ticks);
+  add(to.cries, from.cries);
+  add(to.hardCries, from.hardCries);
+  add(to.feeds, from.feeds);
+  add(to.doctorVisits, from.doctorVisits);
+  add(to.gamesWon, from.gamesWon);
+  add(to.gamesLost, from.gamesLost);
+}
+
 constexpr std::string_view kHeader = "LUMIO-DIARY 2";
 constexpr std::string_view kOldHeader = "LUMIO-DIARY 1";
 // Far longer than any record the program writes: a SAVE line's records are cut into R lines
@@ -1079,17 +1094,8 @@ DaySummary& DiaryReader::DayOf(Baby& baby, std::int64_t life) {
         }
         sums[sums.size() - 4 + n] += sums_[4 * i + n];
       }
-      auto add = [](std::uint16_t& to, std::uint16_t more) {
-        to = static_cast<std::uint16_t>(std::min<int>(to + more, UINT16_MAX));
-      };
-      add(m.ticks, d.ticks);
-      add(m.cries, d.cries);
-      add(m.hardCries, d.hardCries);
-      add(m.feeds, d.feeds);
-      add(m.doctorVisits, d.doctorVisits);
-      add(m.gamesWon, d.gamesWon);
-      add(m.gamesLost, d.gamesLost);
-      add(m.gaps, d.gaps);
+      AddCounts(m, d);
+      m.gaps = static_cast<std::uint16_t>(std::min<int>(m.gaps + d.gaps, UINT16_MAX));
     }
     baby.days = std::move(merged);
     sums_ = std::move(sums);
@@ -1226,9 +1232,6 @@ void DiaryReader::Apply(const Record& record) {
       // The stretch stands for the days of its ticks, up to the day the next tick falls on.
       day.days = std::max(day.days, DayOfLife(span.toLife + 1) - day.day);
       day.gaps = static_cast<std::uint16_t>(std::min<int>(day.gaps + gaps, UINT16_MAX));
-      auto add = [](std::uint16_t& to, std::int64_t more) {
-        to = static_cast<std::uint16_t>(std::min<std::int64_t>(to + more, UINT16_MAX));
-      };
       const std::size_t at = sums_.size() - 4;
       for (std::size_t n = 0; n < 4; ++n) {
         NeedDay& need = day.needs[n];
@@ -1236,13 +1239,7 @@ void DiaryReader::Apply(const Record& record) {
         need.max = day.ticks == 0 ? span.max[n] : std::max(need.max, span.max[n]);
         sums_[at + n] += span.sum[n];
       }
-      add(day.ticks, span.ticks);
-      add(day.cries, span.cries);
-      add(day.hardCries, span.hardCries);
-      add(day.feeds, span.feeds);
-      add(day.doctorVisits, span.doctorVisits);
-      add(day.gamesWon, span.gamesWon);
-      add(day.gamesLost, span.gamesLost);
+      AddCounts(day, span);
       return;
     }
     case Record::Type::Entry: {
