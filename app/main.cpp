@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
   // Past a file-size limit any write (a warning on standard error too) fails with EFBIG instead
   // of ending the program; set before any thread exists, so that it holds for all of them.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A signal to end is kept from the first moment, so that one that comes during the start still
+  // ends the program as closing its window does, once the event loop runs.
+  desktop::EndOnSignals();
   KeepBusUnstartedWithoutAddress();
   if (std::optional<int> status = desktop::AnswerCommandLine(argc, argv)) return *status;
   if (!desktop::PrepareDisplay()) return 1;
@@ -33,7 +36,6 @@ int main(int argc, char** argv) {
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   desktop::KeepNeedlessQtWarningsQuiet();
   desktop::EndAtOnceWhenTheDisplayIsLost(std::getenv("DISPLAY"));
-  desktop::EndOnSignals();
   desktop::HoldQtMessages();
   UseSoundPlayer();
   // The sound helper, Qt, and the threads that get fonts and the bus ready: in their order.

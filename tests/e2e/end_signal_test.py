@@ -25,6 +25,17 @@ def helpers_on(display):
     return [pid for pid in all_sound_helpers() if helper_display(pid) == display.name]
 
 
+def catches(pid, sig):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) >> (sig - 1) & 1
+    except OSError:
+        pass
+    return False
+
+
 def end_by(exe, workdir, display, number, sig, window_first):
     env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=os.path.join(workdir, "data"),
                QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
@@ -37,7 +48,8 @@ def end_by(exe, workdir, display, number, sig, window_first):
             wait_for(lambda: X(display).windows_named("Lumio"), 20, "the main window")
             wait_for(lambda: helpers_on(display), 10, "the start sound's helper")
         else:
-            time.sleep(0.03)
+            # As soon as Lumio keeps the signal (before that the system ends it, as any program).
+            wait_for(lambda: catches(proc.pid, sig), 10, f"Lumio to catch {sig.name}")
         proc.send_signal(sig)
         try:
             code = proc.wait(timeout=10)
